@@ -1,0 +1,106 @@
+#include "crawl/ConvertGMT.h"
+
+#include "crawl/Exception.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+QStringView trimmedControls(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+// A 32-bit integer: leading blanks and one sign allowed, nothing after the digits.
+int readNumber(QStringView item, int fallback)
+{
+    qsizetype i = 0;
+    while (i < item.size() && item[i].unicode() <= 0x20)
+        ++i;
+    bool negative = false;
+    if (i < item.size() && (item[i] == u'+' || item[i] == u'-')) {
+        negative = item[i] == u'-';
+        ++i;
+    }
+    if (i == item.size())
+        return fallback;
+    int64_t value = 0;
+    for (; i < item.size(); ++i) {
+        const char16_t ch = item[i].unicode();
+        if (ch < u'0' || ch > u'9')
+            return fallback;
+        value = value * 10 + (ch - u'0');
+        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+            return fallback;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
+        return fallback;
+    return int(value);
+}
+
+// The checker sees each number as an unsigned 16-bit value.
+int word(int v)
+{
+    return int(uint16_t(uint32_t(v)));
+}
+
+QString pad(int value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
+}
+
+} // namespace
+
+QString ConvertGMT(const QString& value, const TMonthTable& months)
+{
+    QStringView text = trimmedControls(value);
+    if (text.isEmpty())
+        return QString();
+
+    const QList<QStringView> commaPieces = text.split(u',');
+    if (commaPieces.size() >= 2)
+        text = trimmedControls(commaPieces.at(1));
+
+    const QList<QStringView> items = text.split(u' ');
+    auto item = [&](qsizetype i) { return i < items.size() ? items.at(i) : QStringView(); };
+
+    const int year = word(readNumber(item(2), 1900));
+    QString monthName = item(1).toString();
+    for (QChar& ch : monthName)
+        if (ch >= u'a' && ch <= u'z')
+            ch = QChar(ch.unicode() - 32);
+    const int month = word(readNumber(months.Value(monthName), 1));
+    const int day = word(readNumber(item(0), 1));
+
+    const QList<QStringView> time = item(3).split(u':');
+    auto piece = [&](qsizetype i) { return i < time.size() ? time.at(i) : QStringView(); };
+    const int hour = word(readNumber(piece(0), 0));
+    const int minute = word(readNumber(piece(1), 0));
+    const int second = word(readNumber(piece(2), 0));
+
+    const QDate date(year, month, day); // proleptic Gregorian, like the rule needs
+    if (year < 1 || year > 9999 || !date.isValid() || hour > 23 || minute > 59 || second > 59)
+        throw EConvertError(QStringLiteral("'%1' は正しい日付と時刻ではありません").arg(value));
+
+    QDate outDate = date;
+    int outHour = hour + 9;
+    if (outHour >= 24) {
+        outHour -= 24;
+        outDate = outDate.addDays(1);
+    }
+    return pad(outDate.year(), 4) + u'-' + pad(outDate.month(), 2) + u'-' + pad(outDate.day(), 2)
+        + u'T' + pad(outHour, 2) + u':' + pad(minute, 2) + u':' + pad(second, 2)
+        + QStringLiteral("+09:00");
+}

@@ -1,0 +1,87 @@
+#pragma once
+// A loopback web server for tests, with routes a test can program: status, headers, body bytes,
+// delay, a dropped connection. It binds to 127.0.0.1 on a free port and stops when destroyed.
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+struct TestRoute {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers; // Last-Modified, Set-Cookie, Location ...
+    std::string body;
+    std::string contentType = "text/html";
+    int delayMs = 0;          // before answering
+    bool dropMidBody = false; // send half the body, then close the connection
+};
+
+struct TestRequest {
+    std::string method;
+    std::string path; // with the query, as requested
+    std::map<std::string, std::string> headers; // lower-cased names
+};
+
+class TestServer {
+public:
+    TestServer();
+    ~TestServer();
+
+    void Route(const std::string& path, TestRoute route);
+    // Shortcut: a 200 text/html page.
+    void Page(const std::string& path, const std::string& html) { Route(path, TestRoute{200, {}, html}); }
+    // A handler of one's own for a path (runs on the server's threads).
+    void Handle(const std::string& path, std::function<void(const httplib::Request&, httplib::Response&)> fn);
+
+    int Port() const { return fPort; }
+    QString Url(const QString& path = QStringLiteral("/")) const;
+    std::vector<TestRequest> Requests() const;
+    int Count(const std::string& method, const std::string& path) const;
+
+private:
+    void Serve(const httplib::Request& req, httplib::Response& res);
+
+    std::unique_ptr<httplib::Server> fServer;
+    std::thread fThread;
+    int fPort = 0;
+    mutable std::mutex fMutex;
+    std::map<std::string, TestRoute> fRoutes;
+    std::map<std::string, std::function<void(const httplib::Request&, httplib::Response&)>> fHandlers;
+    std::vector<TestRequest> fRequests;
+};
+
+// A bare TCP server on 127.0.0.1 for answers no well-behaved server gives (garbage, HTTP/0.9,
+// resets, proxies). The script gets the request head and the socket and writes what it likes;
+// the connection closes when it returns.
+class RawServer {
+public:
+    using Script = std::function<void(int fd, const std::string& requestHead)>;
+    explicit RawServer(Script script);
+    ~RawServer();
+    int Port() const { return fPort; }
+    QString Url(const QString& path = QStringLiteral("/")) const;
+    std::vector<std::string> Heads() const;
+    static void Send(int fd, const std::string& bytes);
+
+private:
+    void Loop();
+    Script fScript;
+    int fListen = -1;
+    int fPort = 0;
+    std::atomic<bool> fStop{false};
+    std::thread fThread;
+    mutable std::mutex fMutex;
+    std::vector<std::string> fHeads;
+};

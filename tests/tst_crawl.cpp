@@ -1,0 +1,375 @@
+// The crawl worker against a loopback server: probe, loop, hand-off, stop, lifetime, HTTP rules.
+#include "crawl/TThreadSearchURL.h"
+#include "support/CrawlRecorder.h"
+#include "support/TestServer.h"
+
+#include <QtTest>
+
+#include <httplib.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+namespace {
+
+// A loopback port with nothing listening on it.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+std::shared_ptr<TThreadSearchURL> start(const QString& url, CrawlRecorder& rec,
+                                        const QString& proxyHost = {}, int proxyPort = 0)
+{
+    return TThreadSearchURL::Create(url, rec.Handler(), proxyHost, proxyPort, QString(),
+                                    rec.EndHandler(), quickSettings());
+}
+
+} // namespace
+
+class TestCrawl : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void probe_data();
+    void probe();
+    void rowsInOrder();
+    void statusThreshold_data();
+    void statusThreshold();
+    void redirectKeepsListedUrl();
+    void cookiesFromProbeReachFirstGet();
+    void proxyIsUsed();
+    void stopDuringSlowFetch();
+    void noHandler();
+    void handlerFailureEndsRunWithNotice();
+    void terminateAfterEndIsHarmless();
+    void impossibleLastModifiedKeepsCrawling();
+    void hostileAnswersFailTheRow_data();
+    void hostileAnswersFailTheRow();
+};
+
+void TestCrawl::cleanup()
+{
+    // Every worker of a test has ended and released itself before the next test starts.
+    QTRY_COMPARE(TThread::RunningCount(), 0);
+}
+
+void TestCrawl::probe_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("404 is reachable") << "404" << true;
+    QTest::newRow("500 is reachable") << "500" << true;
+    QTest::newRow("302 to a page is reachable") << "redirect" << true;
+    QTest::newRow("connection refused") << "refused" << false;
+    QTest::newRow("six redirects") << "loop" << false;
+    QTest::newRow("non-http scheme") << "ftp" << false;
+    QTest::newRow("file scheme") << "file" << false;
+    QTest::newRow("redirect to a non-http scheme") << "redirect-ftp" << false;
+    QTest::newRow("unusable url") << "garbage" << false;
+}
+
+void TestCrawl::probe()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, reachable);
+    TestServer server;
+    server.Route("/404", {404, {}, "gone"});
+    server.Route("/500", {500, {}, "broken"});
+    server.Route("/redirect", {302, {{"Location", "/page"}}, ""});
+    server.Route("/redirect-ftp", {302, {{"Location", "ftp://127.0.0.1/x"}}, ""});
+    server.Page("/page", "<title>p</title>");
+    for (int i = 0; i < 6; ++i)
+        server.Route("/loop" + std::to_string(i), {301, {{"Location", "/loop" + std::to_string(i + 1)}}, ""});
+    server.Page("/loop6", "end");
+
+    QString url;
+    if (kind == "refused")
+        url = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+    else if (kind == "ftp")
+        url = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.Port());
+    else if (kind == "file")
+        url = QStringLiteral("file:///etc/passwd");
+    else if (kind == "garbage")
+        url = QStringLiteral("http://[::1/");
+    else if (kind == "loop")
+        url = server.Url("/loop0");
+    else
+        url = server.Url("/" + kind);
+
+    CrawlRecorder rec;
+    auto worker = start(url, rec);
+    QCOMPARE(worker->IsUrlOk(), reachable);
+    if (reachable) {
+        QTRY_VERIFY(rec.Complete());
+        QCOMPARE(rec.events.first().c, 1);
+        QCOMPARE(rec.events.first().url, url);
+        QCOMPARE(rec.events.first().pri, QStringLiteral("1.0"));
+    } else {
+        QTRY_VERIFY(worker->Finished());
+        QCoreApplication::processEvents();
+        QVERIFY(rec.events.isEmpty());
+        QCOMPARE(rec.endedEarly, 0);
+    }
+}
+
+void TestCrawl::rowsInOrder()
+{
+    TestServer server;
+    server.Route("/", {200, {{"Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT"}},
+                       "<html><title>Top</title><a href=\"a.html\">a</a> <a href=\"b/\">b</a>"
+                       "<a href=\"missing.html\">m</a></html>"});
+    server.Page("/a.html", "<title>A</title><a href=\"b/\">again</a><a href=\"c.php\">c</a>");
+    server.Page("/b/", "<title>B</title>");
+    server.Page("/c.php", "<title>C</title>");
+
+    CrawlRecorder rec;
+    auto worker = start(server.Url("/"), rec);
+    QVERIFY(worker->IsUrlOk());
+    QTRY_VERIFY(rec.Complete());
+    const QStringList urls = {server.Url("/"), server.Url("/a.html"), server.Url("/b/"),
+                              server.Url("/missing.html"), server.Url("/c.php")};
+    QCOMPARE(rec.events.size(), urls.size());
+    const int expectedM[] = {4, 5, 5, 5, 5};
+    for (int i = 0; i < rec.events.size(); ++i) {
+        QCOMPARE(rec.events[i].c, i + 1);
+        QCOMPARE(rec.events[i].m, expectedM[i]);
+        QCOMPARE(rec.events[i].url, urls[i]);
+    }
+    QCOMPARE(rec.events[0].gmt, QStringLiteral("2015-10-21T16:28:00+09:00"));
+    QCOMPARE(rec.events[0].title, QStringLiteral("Top"));
+    QCOMPARE(rec.events[1].pri, QStringLiteral("0.9"));
+    QCOMPARE(rec.events[4].pri, QStringLiteral("0.8"));
+    QVERIFY(rec.events[3].connectErr);
+    QVERIFY(rec.events[3].gmt.isEmpty() && rec.events[3].title.isEmpty());
+    QCOMPARE(rec.events[3].pri, QStringLiteral("0.9"));
+    QCOMPARE(rec.endedEarly, 0);
+    // One HEAD, then one GET per row, in table order.
+    QCOMPARE(server.Count("HEAD", "/"), 1);
+    QCOMPARE(server.Count("GET", "/b/"), 1);
+}
+
+void TestCrawl::statusThreshold_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("200") << 200 << false;
+    QTest::newRow("304 not followed") << 304 << false;
+    QTest::newRow("399 is success") << 399 << false;
+    QTest::newRow("400 fails") << 400 << true;
+    QTest::newRow("404 fails") << 404 << true;
+    QTest::newRow("503 fails") << 503 << true;
+}
+
+void TestCrawl::statusThreshold()
+{
+    QFETCH(int, status);
+    QFETCH(bool, failed);
+    TestServer server;
+    server.Page("/", "<a href=\"p.html\">p</a>");
+    server.Route("/p.html", {status, {}, status == 304 ? "" : "<title>T</title><a href=\"q.html\">q</a>"});
+    server.Page("/q.html", "q");
+    CrawlRecorder rec;
+    auto worker = start(server.Url("/"), rec);
+    QTRY_VERIFY(rec.Complete());
+    QCOMPARE(rec.events[1].connectErr, failed);
+    const bool harvested = !failed && status != 304;
+    QCOMPARE(rec.events[1].title, harvested ? QStringLiteral("T") : QString());
+    QCOMPARE(rec.events.size(), harvested ? 3 : 2);
+}
+
+void TestCrawl::redirectKeepsListedUrl()
+{
+    TestServer server;
+    server.Page("/", "<a href=\"old/x.html\">x</a>");
+    server.Route("/old/x.html", {301, {{"Location", "/new/y.html"}, {"Last-Modified", "Mon, 01 Jan 2001 00:00:00 GMT"}},
+                                 "moved"});
+    server.Route("/new/y.html", {200, {{"last-modified", "Tue, 02 Jan 2001 00:00:00 GMT"},
+                                       {"Last-Modified", "Sat, 01 Jan 2000 00:00:00 GMT"}},
+                                 "<title>Y</title><a href=\"z.html\">z</a>"});
+    server.Page("/old/z.html", "<title>Z</title>");
+    CrawlRecorder rec;
+    auto worker = start(server.Url("/"), rec);
+    QTRY_VERIFY(rec.Complete());
+    QCOMPARE(rec.events.size(), 3);
+    QCOMPARE(rec.events[1].url, server.Url("/old/x.html"));
+    QCOMPARE(rec.events[1].title, QStringLiteral("Y"));
+    // The final response's first Last-Modified header, whatever its letter case.
+    QCOMPARE(rec.events[1].gmt, QStringLiteral("2001-01-02T09:00:00+09:00"));
+    // Relative links resolve against the URL as listed.
+    QCOMPARE(rec.events[2].url, server.Url("/old/z.html"));
+}
+
+void TestCrawl::cookiesFromProbeReachFirstGet()
+{
+    TestServer server;
+    server.Handle("/", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.method == "HEAD")
+            res.set_header("Set-Cookie", "session=abc123; Path=/");
+        res.set_content("<title>c</title>", "text/html");
+    });
+    CrawlRecorder rec;
+    auto worker = start(server.Url("/"), rec);
+    QTRY_VERIFY(rec.Complete());
+    const auto requests = server.Requests();
+    QCOMPARE(requests.size(), size_t(2));
+    QCOMPARE(requests[1].method, std::string("GET"));
+    QCOMPARE(requests[1].headers.count("cookie"), size_t(1));
+    QCOMPARE(requests[1].headers.at("cookie"), std::string("session=abc123"));
+}
+
+void TestCrawl::proxyIsUsed()
+{
+    // A proxy receives the absolute URL in the request line and answers for the site.
+    RawServer proxy([](int fd, const std::string&) {
+        RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 15\r\n"
+                            "Connection: close\r\n\r\n<title>P</title>");
+    });
+    const QString url = QStringLiteral("http://127.0.0.1:%1/site/").arg(closedPort());
+    CrawlRecorder rec;
+    auto worker = start(url, rec, QStringLiteral("127.0.0.1"), proxy.Port());
+    QVERIFY(worker->IsUrlOk());
+    QTRY_VERIFY(rec.Complete());
+    const auto heads = proxy.Heads();
+    QCOMPARE(heads.size(), size_t(2));
+    QVERIFY2(heads[0].rfind("HEAD " + url.toStdString() + " HTTP/1.1", 0) == 0, heads[0].c_str());
+    QVERIFY2(heads[1].rfind("GET " + url.toStdString() + " HTTP/1.1", 0) == 0, heads[1].c_str());
+}
+
+void TestCrawl::stopDuringSlowFetch()
+{
+    TestServer server;
+    server.Page("/", "<a href=\"slow.html\">s</a><a href=\"next.html\">n</a>");
+    server.Route("/slow.html", {200, {}, "<title>slow</title>", "text/html", 600});
+    server.Page("/next.html", "n");
+    CrawlRecorder rec;
+    std::shared_ptr<TThreadSearchURL> worker;
+    rec.onEvent = [&](const CrawlEvent& e) {
+        if (e.c == 1)
+            QTimer::singleShot(150, [&] { worker->Terminate(); }); // while /slow.html is in flight
+    };
+    worker = start(server.Url("/"), rec);
+    QTRY_VERIFY(worker->Finished());
+    QCoreApplication::processEvents();
+    QCOMPARE(rec.events.size(), 2); // the row in flight is still reported, and no other
+    QCOMPARE(rec.events[1].title, QStringLiteral("slow"));
+    QCOMPARE(server.Count("GET", "/next.html"), 0);
+}
+
+void TestCrawl::noHandler()
+{
+    TestServer server;
+    server.Page("/", "<a href=\"a.html\">a</a>");
+    server.Page("/a.html", "a");
+    auto worker = TThreadSearchURL::Create(server.Url("/"), {}, {}, 0, {}, {}, quickSettings());
+    QVERIFY(worker->IsUrlOk());
+    QTRY_VERIFY(worker->Finished());
+    QCOMPARE(server.Count("GET", "/a.html"), 1); // the loop went on without a handler
+}
+
+void TestCrawl::handlerFailureEndsRunWithNotice()
+{
+    TestServer server;
+    server.Page("/", "<a href=\"a.html\">a</a>");
+    server.Page("/a.html", "a");
+    CrawlRecorder rec;
+    rec.onEvent = [](const CrawlEvent&) { throw std::runtime_error("handler failed"); };
+    auto worker = start(server.Url("/"), rec);
+    QTRY_COMPARE(rec.endedEarly, 1);
+    QVERIFY(worker->Finished());
+    QCOMPARE(rec.events.size(), 1);
+    QCOMPARE(server.Count("GET", "/a.html"), 0);
+    // A window that withdrew its handlers hears nothing more, not even the notice.
+    CrawlRecorder quiet;
+    std::shared_ptr<TThreadSearchURL> second;
+    quiet.onEvent = [&](const CrawlEvent&) {
+        second->DetachHandlers();
+        throw std::runtime_error("handler failed");
+    };
+    second = start(server.Url("/"), quiet);
+    QTRY_VERIFY(second->Finished());
+    QTest::qWait(50);
+    QCOMPARE(quiet.events.size(), 1);
+    QCOMPARE(quiet.endedEarly, 0);
+}
+
+void TestCrawl::terminateAfterEndIsHarmless()
+{
+    TestServer server;
+    server.Page("/", "x");
+    CrawlRecorder rec;
+    auto worker = start(server.Url("/"), rec);
+    QTRY_VERIFY(rec.Complete());
+    QTRY_VERIFY(worker->Finished());
+    worker->Terminate();
+    worker->DetachHandlers();
+    QVERIFY(worker->IsUrlOk());
+    QCOMPARE(rec.events.size(), 1);
+}
+
+void TestCrawl::impossibleLastModifiedKeepsCrawling()
+{
+    TestServer server;
+    server.Route("/", {200, {{"Last-Modified", "Sat, 31 Jun 2015 07:28:00 GMT"}}, "<a href=\"a.html\">a</a>"});
+    server.Page("/a.html", "a");
+    CrawlRecorder rec;
+    auto worker = start(server.Url("/"), rec);
+    QTRY_VERIFY(rec.Complete());
+    QCOMPARE(rec.events.size(), 2);
+    QVERIFY(!rec.events[0].connectErr);
+    QVERIFY(rec.events[0].gmt.isEmpty());
+    QCOMPARE(rec.endedEarly, 0);
+}
+
+void TestCrawl::hostileAnswersFailTheRow_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("garbage status line") << QByteArray("HTTQ/9 banana\r\n\r\n");
+    QTest::newRow("reset before any byte") << QByteArray();
+    QTest::newRow("body shorter than Content-Length")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort");
+    QTest::newRow("broken chunked encoding")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nxx\r\n");
+    QTest::newRow("redirect to itself")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: /bad\r\nContent-Length: 0\r\n\r\n");
+}
+
+void TestCrawl::hostileAnswersFailTheRow()
+{
+    QFETCH(QByteArray, answer);
+    // One server: a good start page that links to the bad answer and to a good page after it.
+    RawServer site([answer](int fd, const std::string& head) {
+        const auto page = [fd](const std::string& html) {
+            RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                                "Content-Length: " + std::to_string(html.size()) + "\r\n\r\n" + html);
+        };
+        const std::string line = head.substr(0, head.find("\r\n"));
+        if (line.find(" /bad ") != std::string::npos) {
+            if (!answer.isEmpty())
+                RawServer::Send(fd, answer.toStdString());
+        } else if (line.find(" /ok.html ") != std::string::npos) {
+            page("<title>ok</title>");
+        } else {
+            page("<a href=\"bad\">bad</a><a href=\"ok.html\">ok</a>");
+        }
+    });
+    CrawlRecorder rec;
+    auto worker = start(site.Url("/"), rec);
+    QVERIFY(worker->IsUrlOk());
+    QTRY_VERIFY(rec.Complete());
+    QCOMPARE(rec.events.size(), 3);
+    QVERIFY(rec.events[1].connectErr);
+    QVERIFY(!rec.events[2].connectErr);
+    QCOMPARE(rec.events[2].title, QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(TestCrawl)
+#include "tst_crawl.moc"
