@@ -1,0 +1,203 @@
+#include "ui/SitemapDocument.h"
+
+#include <QLocale>
+
+namespace SitemapDocument {
+
+namespace {
+
+const QString kErr = QStringLiteral("err");
+
+bool IsBlank(const QString& text)
+{
+    for (QChar ch : text)
+        if (ch.unicode() > 0x20)
+            return false;
+    return true;
+}
+
+void AppendPercentEncoded(QString& out, const QByteArray& utf8)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    for (char byte : utf8) {
+        const auto b = static_cast<unsigned char>(byte);
+        out += u'%';
+        out += QLatin1Char(kHex[b >> 4]);
+        out += QLatin1Char(kHex[b & 0x0F]);
+    }
+}
+
+bool IsHexDigit(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Index of the first "/", "?" or "#" at or after from, or the length of text.
+qsizetype AuthorityEnd(const QString& text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'/' || ch == u'?' || ch == u'#')
+            return i;
+    }
+    return text.size();
+}
+
+// Element text other than a URL: whatever XML 1.0 cannot carry, and any line break that would
+// split the entry's line, becomes U+FFFD.
+QString SafeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        const char16_t c = ch.unicode();
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += ch;
+            out += text.at(++i);
+        } else if ((c < 0x20 && c != u'\t') || ch.isSurrogate() || c == 0xFFFE || c == 0xFFFF) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += ch;
+        }
+    }
+    return Escape(out);
+}
+
+} // namespace
+
+QString StripUserInfo(const QString& url)
+{
+    const qsizetype scheme = url.indexOf(u"://");
+    if (scheme < 0)
+        return url;
+    const qsizetype start = scheme + 3;
+    const qsizetype end = AuthorityEnd(url, start);
+    if (end == start)
+        return url;
+    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    if (at < start)
+        return url;
+    return url.left(start) + url.mid(at + 1);
+}
+
+QString Escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        case u'\'': out += u"&apos;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString LocText(const QString& url)
+{
+    const QString text = StripUserInfo(url);
+    const qsizetype scheme = text.indexOf(u"://");
+    // The authority is left alone (the crawl only reaches hosts that answered); the rest must
+    // parse as a URI reference.
+    const qsizetype restStart = scheme < 0 ? 0 : AuthorityEnd(text, scheme + 3);
+    bool inFragment = false;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        const char16_t c = ch.unicode();
+        const bool inRest = i >= restStart;
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += ch;
+            out += text.at(++i);
+        } else if (ch.isSurrogate()) {
+            AppendPercentEncoded(out, QByteArrayLiteral("\xEF\xBF\xBD"));
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) {
+            AppendPercentEncoded(out, QString(ch).toUtf8());
+        } else if (inRest && c == u'%'
+                   && !(i + 2 < text.size() && IsHexDigit(text.at(i + 1)) && IsHexDigit(text.at(i + 2)))) {
+            out += u"%25";
+        } else if (inRest && (c == u'[' || c == u']')) {
+            out += c == u'[' ? u"%5B" : u"%5D";
+        } else if (inRest && c == u'#') {
+            if (inFragment)
+                out += u"%23";
+            else
+                out += ch;
+            inFragment = true;
+        } else {
+            out += ch;
+        }
+    }
+    return Escape(out);
+}
+
+QString FilePriority(const QString& displayPriority)
+{
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    const QString zero = locale.zeroDigit();
+    if (point == u"." && zero == u"0")
+        return displayPriority;
+    bool ok = false;
+    locale.toDouble(displayPriority.trimmed(), &ok);
+    if (!ok)
+        return displayPriority;
+    QString out = displayPriority;
+    out.replace(point, u"."_qs);
+    if (zero != u"0") {
+        const char32_t zeroCode = zero.toUcs4().value(0);
+        for (char32_t k = 0; k < 10; ++k) {
+            const char32_t digit = zeroCode + k;
+            out.replace(QString::fromUcs4(&digit, 1), QString(QChar(char16_t(u'0' + k))));
+        }
+    }
+    return out;
+}
+
+QStringList Lines(const QList<Row>& rows, const Options& options)
+{
+    QStringList lines;
+    lines.reserve(7 + rows.size() * 5);
+    lines << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
+          << QStringLiteral("<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
+                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">")
+          << QString() << QStringLiteral("<!-- Created By Lintrove -->") << QString();
+    for (const Row& row : rows) {
+        if (row.priority == kErr || IsBlank(row.url))
+            continue;
+        lines << QStringLiteral("<url>");
+        lines << u"  <loc>"_qs + LocText(row.url) + u"</loc>"_qs;
+        // Schema order: loc, lastmod, changefreq, priority.
+        if (options.lastmod && !IsBlank(row.gmt))
+            lines << u"  <lastmod>"_qs + SafeText(row.gmt) + u"</lastmod>"_qs;
+        if (options.priority && !IsBlank(row.priority))
+            lines << u"  <priority>"_qs + SafeText(FilePriority(row.priority)) + u"</priority>"_qs;
+        lines << QStringLiteral("</url>");
+    }
+    lines << QString() << QStringLiteral("</urlset>");
+    return lines;
+}
+
+QByteArray Bytes(const QList<Row>& rows, const Options& options)
+{
+    const QStringList lines = Lines(rows, options);
+    QString text;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
+    return text.toUtf8();
+}
+
+} // namespace SitemapDocument
