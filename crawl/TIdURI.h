@@ -14,6 +14,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TIdURIOptionalFields)
 class TIdURI {
 public:
     TIdURI() = default;
+    // Splitting never fails; an empty text leaves every part empty.
     explicit TIdURI(const QString& AURI);
 
     // Every part is writable; the harvester overwrites Protocol and composes again.
@@ -33,7 +34,11 @@ public:
     QString URI() const { return GetFullURI({}); }
     QString GetPathAndParams() const;
 
-    // The default port of a protocol by the table (letter case ignored), or empty text.
+    // Host (bracketed when IPv6) and ":" + Port unless Port is the protocol's default, exactly as
+    // GetFullURI writes them. Never fails, also when Host is empty.
+    QString HostAndPort() const;
+
+    // The default port of a protocol by the table (ASCII letter case ignored), or empty text.
     static QString DefaultPort(const QString& protocol);
     // Backslashes before the query become slashes (scanning starts after "scheme:" or "scheme://").
     static QString NormalizePath(const QString& text);
