@@ -79,7 +79,7 @@ void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int chi
     });
     table.SetTitle(ProcCnt, title);
 
-    const QString pageURL = table.URL(ProcCnt);
+    const TIdURI page(table.URL(ProcCnt)); // split once, resolved against for every link
     const QString priority = QString::number(childPriority);
     fLink.ForEachMatch(text, [&](const TRegex::TMatch& m) {
         // Blanks around a value are ignored everywhere, as a browser ignores them.
@@ -92,7 +92,7 @@ void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int chi
         if (!IsPageDocument(link.Document))
             return true;
 
-        QString url = ResolveURL(pageURL, value);
+        QString url = ResolveURL(page, value);
         TIdURI resolved(url);
         if (resolved.Protocol != fBase.Protocol) {
             resolved.Protocol = fBase.Protocol; // an http link on an https site is the same page
