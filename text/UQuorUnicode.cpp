@@ -1,0 +1,124 @@
+#include "text/UQuorUnicode.h"
+
+#include <utility>
+
+namespace {
+
+inline bool IsContinuation(uchar b) { return (b & 0xC0) == 0x80; }
+
+// Walks the UTF-8 source and hands every accepted character to sink(plane, high, low). Over-long
+// forms and C0/C1 leads are refused; surrogate values and values above U+10FFFF are not (their
+// forms pass through as they are). A refused lead byte is dropped alone, so whatever follows it
+// is examined afresh.
+template <class Sink>
+inline void DecodeUtf8(const uchar* s, qsizetype n, Sink&& sink)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar b0 = s[i];
+        if (b0 < 0x80) {
+            sink(0, 0, b0);
+            ++i;
+            continue;
+        }
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            if (i + 1 < n && IsContinuation(s[i + 1])) {
+                const uchar b1 = s[i + 1];
+                sink(0, (b0 & 0x1C) >> 2, ((b0 & 0x03) << 6) | (b1 & 0x3F));
+                i += 2;
+                continue;
+            }
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            if (i + 2 < n && IsContinuation(s[i + 1]) && IsContinuation(s[i + 2])) {
+                const uchar b1 = s[i + 1];
+                const uchar b2 = s[i + 2];
+                if ((b0 & 0x0F) != 0 || (b1 & 0x20) != 0) {
+                    sink(0, ((b0 & 0x0F) << 4) | ((b1 & 0x3C) >> 2), ((b1 & 0x03) << 6) | (b2 & 0x3F));
+                    i += 3;
+                    continue;
+                }
+            }
+        } else if (b0 >= 0xF0 && b0 <= 0xF7) {
+            if (i + 3 < n && IsContinuation(s[i + 1]) && IsContinuation(s[i + 2])
+                && IsContinuation(s[i + 3])) {
+                const uchar b1 = s[i + 1];
+                const uchar b2 = s[i + 2];
+                const uchar b3 = s[i + 3];
+                if ((b0 & 0x07) != 0 || (b1 & 0x30) != 0) {
+                    sink(((b0 & 0x07) << 2) | ((b1 & 0x30) >> 4),
+                         ((b1 & 0x0F) << 4) | ((b2 & 0x3C) >> 2), ((b2 & 0x03) << 6) | (b3 & 0x3F));
+                    i += 4;
+                    continue;
+                }
+            }
+        }
+        ++i; // dropped
+    }
+}
+
+// Appends one entry in UTF-16LE at out and returns the position after it. Planes above 16 wrap
+// round ((plane - 1) mod 16), so every nonzero plane gives a well-formed surrogate pair.
+inline char* PutUtf16(char* out, uint p, uint h, uint l)
+{
+    if (p == 0) {
+        out[0] = char(l);
+        out[1] = char(h);
+        return out + 2;
+    }
+    const uint v = (((p - 1) & 0x0F) << 16) | (h << 8) | l;
+    const uint hi = 0xD800 + (v >> 10);
+    const uint lo = 0xDC00 + (v & 0x3FF);
+    out[0] = char(hi & 0xFF);
+    out[1] = char(hi >> 8);
+    out[2] = char(lo & 0xFF);
+    out[3] = char(lo >> 8);
+    return out + 4;
+}
+
+} // namespace
+
+void UTF8ToCodePoints24(const QByteArray& Source, QByteArray& Dest)
+{
+    const qsizetype n = Source.size();
+    QByteArray out;
+    out.resize(n * 3); // one entry per source byte at most
+    char* const begin = out.data();
+    char* w = begin;
+    DecodeUtf8(reinterpret_cast<const uchar*>(Source.constData()), n, [&w](uint p, uint h, uint l) {
+        w[0] = char(p);
+        w[1] = char(h);
+        w[2] = char(l);
+        w += 3;
+    });
+    out.resize(w - begin);
+    Dest = std::move(out);
+}
+
+void CodePoints24ToUTF16(const QByteArray& Source, QByteArray& Dest)
+{
+    const qsizetype entries = Source.size() / 3;
+    QByteArray out;
+    out.resize(entries * 4); // a surrogate pair per entry at most
+    char* const begin = out.data();
+    char* w = begin;
+    const uchar* s = reinterpret_cast<const uchar*>(Source.constData());
+    for (qsizetype k = 0; k < entries; ++k, s += 3)
+        w = PutUtf16(w, s[0], s[1], s[2]);
+    out.resize(w - begin);
+    Dest = std::move(out);
+}
+
+void UTF8ToUTF16Bytes(const QByteArray& Source, QByteArray& Dest)
+{
+    // Both stages in one pass: the same entries go straight into their UTF-16 form, which spares
+    // the intermediate array on every page.
+    const qsizetype n = Source.size();
+    QByteArray out;
+    out.resize(n * 2); // every source byte yields at most one code unit
+    char* const begin = out.data();
+    char* w = begin;
+    DecodeUtf8(reinterpret_cast<const uchar*>(Source.constData()), n,
+               [&w](uint p, uint h, uint l) { w = PutUtf16(w, p, h, l); });
+    out.resize(w - begin);
+    Dest = std::move(out);
+}

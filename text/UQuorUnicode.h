@@ -1,0 +1,19 @@
+#pragma once
+// The program's own UTF-8 decoder. It never fails: a byte that does not start or complete a
+// sequence it accepts is dropped, never replaced. Decoding runs in two stages through an array in
+// which every character takes three bytes (plane, high, low; most significant first).
+//
+// Each function empties its output array first and then fills it; the input may be the same
+// object as the output.
+#include <QByteArray>
+
+// UTF-8 bytes -> UTF-16 little-endian bytes (CodePoints24ToUTF16 of UTF8ToCodePoints24).
+void UTF8ToUTF16Bytes(const QByteArray& Source, QByteArray& Dest);
+
+// UTF-8 bytes -> three bytes per character: plane, high, low.
+void UTF8ToCodePoints24(const QByteArray& Source, QByteArray& Dest);
+
+// Three bytes per character -> UTF-16 little-endian bytes; a character beyond the Basic
+// Multilingual Plane becomes a surrogate pair, planes above 16 wrap round to plane 1 onwards.
+// An incomplete trailing entry is ignored.
+void CodePoints24ToUTF16(const QByteArray& Source, QByteArray& Dest);
