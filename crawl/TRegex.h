@@ -1,0 +1,75 @@
+#pragma once
+// A Perl-compatible pattern compiled once and matched many times over UTF-16 text.
+//
+// Matching always runs caseless and multi-line, optionally dot-all; every Unicode line ending
+// (CR, LF, CR LF, VT, FF, NEL, LS, PS) ends a line; \s, \d and \w are ASCII classes; caseless
+// folds ASCII letters only. The subject is matched code unit by code unit and never validated,
+// so lone surrogates and NUL characters are ordinary units.
+//
+// An object keeps its own match scratch space: use one object per thread.
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <memory>
+
+class TRegex {
+public:
+    enum Option {
+        NoOption = 0,
+        DotAll = 0x1, // "." matches line endings too
+        NoJit = 0x2,  // never use the JIT compiler, always the interpreter
+    };
+
+    // One match: offsets in code units into the subject, end exclusive.
+    class TMatch {
+    public:
+        qsizetype Start() const { return fOffsets.value(0, -1); }
+        qsizetype End() const { return fOffsets.value(1, -1); }
+        // Number of capture groups of the pattern (group 0, the whole match, not counted).
+        int GroupCount() const { return int(fOffsets.size() / 2) - 1; }
+        // Whether group n took part in the match; group 0 always does.
+        bool HasGroup(int n) const { return CapturedStart(n) >= 0; }
+        qsizetype CapturedStart(int n) const { return fOffsets.value(2 * qsizetype(n), -1); }
+        qsizetype CapturedEnd(int n) const { return fOffsets.value(2 * qsizetype(n) + 1, -1); }
+        // The text of group n; empty when it did not take part.
+        QString Captured(int n = 0) const { return CapturedView(n).toString(); }
+        QStringView CapturedView(int n = 0) const;
+
+    private:
+        friend class TRegex;
+        QString fSubject;
+        QList<qsizetype> fOffsets; // start, end per group; -1 when unset
+    };
+
+    // Throws Exception when the pattern does not compile.
+    explicit TRegex(const QString& Pattern, int Options = NoOption);
+    ~TRegex();
+    TRegex(const TRegex&) = delete;
+    TRegex& operator=(const TRegex&) = delete;
+
+    const QString& Pattern() const { return fPattern; }
+    // Whether matching runs through the JIT compiler (false when it is unavailable or refused
+    // this pattern; the interpreter gives the same results).
+    bool UsesJit() const { return fJit; }
+
+    // Every non-overlapping match, left to right, replaced by Replacement taken literally.
+    QString ReplaceAll(const QString& Subject, const QString& Replacement = QString());
+    // The first (leftmost) match; false when there is none.
+    bool FindFirst(const QString& Subject, TMatch& Match);
+    // Every non-overlapping match, left to right; Visit may return false to stop early.
+    void ForEachMatch(const QString& Subject, const std::function<bool(const TMatch&)>& Visit);
+    // The matches of ForEachMatch, collected.
+    QList<TMatch> FindAll(const QString& Subject);
+
+private:
+    struct TState;
+    // Runs one match attempt from Offset; fills Match and returns true on a match.
+    bool MatchAt(const QString& Subject, qsizetype Offset, bool NotEmptyAnchored, TMatch& Match);
+    // Drives the left-to-right scan shared by ForEachMatch and ReplaceAll.
+    template <class Visit> void Scan(const QString& Subject, Visit&& visit);
+
+    QString fPattern;
+    bool fJit = false;
+    std::unique_ptr<TState> fState;
+};
