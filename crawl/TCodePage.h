@@ -1,0 +1,35 @@
+#pragma once
+// Conversion of bytes in a Windows code page to text. Knows the code pages that pages are read
+// in: 932 (Shift_JIS as Microsoft maps it), 20932 (EUC-JP) and 50220 (ISO-2022-JP).
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+struct UConverter;
+
+class TCodePage {
+public:
+    // The system's ANSI code page: pages are first read in it, and read in it again when their
+    // declared decoding fails.
+    static constexpr int kAnsiCodePage = 932;
+
+    // Opens the converter; throws Exception for a code page without one.
+    explicit TCodePage(int CodePage);
+    ~TCodePage();
+    TCodePage(const TCodePage&) = delete;
+    TCodePage& operator=(const TCodePage&) = delete;
+
+    int CodePage() const { return fCodePage; }
+
+    // Converts all of Bytes. No byte-order mark is recognised or skipped; a byte sequence that the
+    // code page does not map becomes a substitute character. Throws Exception when a non-empty
+    // input yields no characters at all.
+    QString ToUnicode(const QByteArray& Bytes);
+
+private:
+    struct TConverterClose {
+        void operator()(UConverter* p) const;
+    };
+    int fCodePage;
+    std::unique_ptr<UConverter, TConverterClose> fConverter;
+};

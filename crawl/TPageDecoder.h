@@ -1,0 +1,51 @@
+#pragma once
+// Turns a fetched page body into the page line list, in the character set that the page declares
+// in a meta tag: EUC-JP, UTF-8, Shift_JIS or ISO-2022-JP; any other declaration, or none, is read
+// as Shift_JIS. The body is first read in the ANSI code page only to find the declaration.
+//
+// One object per worker thread: it compiles its patterns once and keeps its converters.
+#include "crawl/TCodePage.h"
+#include "crawl/TPageLineList.h"
+#include "crawl/TRegex.h"
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <memory>
+
+class TPageDecoder {
+public:
+    // Stands for the program's own UTF-8 decoder where a code page number is expected.
+    static constexpr int kOwnUtf8Decoder = 65001;
+
+    TPageDecoder();
+    ~TPageDecoder();
+    TPageDecoder(const TPageDecoder&) = delete;
+    TPageDecoder& operator=(const TPageDecoder&) = delete;
+
+    // Replaces the contents of Lines with the decoded page. Throws when the first reading in the
+    // ANSI code page fails or a needed converter cannot be opened; a failure of the declared
+    // decoding itself falls back to the ANSI code page silently.
+    void Decode(const QByteArray& Body, TPageLineList& Lines);
+
+    // The charset name that the last page declared, ASCII letters lower-cased; empty for none.
+    QString LastCharset() const { return fCharset; }
+    // The decoding chosen for the last page: a code page, or kOwnUtf8Decoder.
+    int LastDecoding() const { return fDecoding; }
+    // Whether the last page was read in the ANSI code page after its chosen decoding failed.
+    bool LastFellBack() const { return fFellBack; }
+
+    // The decoding for a charset name (exact comparison of the lower-cased name).
+    static int DecodingFor(const QString& Charset);
+
+private:
+    TCodePage& Converter(int CodePage);
+
+    TRegex fComment;
+    TRegex fMetaCharset;
+    TRegex fMetaContentType;
+    std::map<int, std::unique_ptr<TCodePage>> fConverters;
+    QString fCharset;
+    int fDecoding = TCodePage::kAnsiCodePage;
+    bool fFellBack = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The current page's text, one entry per line.
+//
+// Loading a text splits it at CR LF, at a lone CR and at a lone LF (LF CR is two breaks with an
+// empty line between them); a break at the very end adds no empty last line, and an empty text
+// gives an empty list. NUL is an ordinary character. Reading the list as one text puts CR LF
+// after every line, the last one included.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TPageLineList {
+public:
+    // Replaces the contents with the lines of Text.
+    void SetText(const QString& Text);
+    // The lines, each followed by CR LF; empty for an empty list.
+    QString Text() const { return fText; }
+
+    void Clear();
+    qsizetype Count() const { return fStarts.size(); }
+    bool IsEmpty() const { return fStarts.isEmpty(); }
+    // Line i, without its break.
+    QString Line(qsizetype i) const;
+    QStringList Lines() const;
+
+private:
+    // The list is kept in its joined form, which is what the page's readers ask for, with the
+    // start of every line in it: loading a page costs no allocation per line.
+    QString fText;
+    QList<qsizetype> fStarts;
+};
