@@ -71,12 +71,16 @@ THttpClient::THttpClient(const THttpSettings& settings) : fSettings(settings)
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // in-memory cookies for the worker's life
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, fSettings.ConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // Below 16 bytes a second for the whole stall window counts as no progress: a server that
+    // drips a byte now and then must not hold the crawl for ever.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 16L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, fSettings.StallTimeoutSec);
     curl_easy_setopt(curl, CURLOPT_PROXY, ""); // no proxy unless set: the environment's is ignored
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Lintrove/1.0");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!fSettings.CaFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, fSettings.CaFile.toLocal8Bit().constData());
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(fSettings.MaxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &THttpClient::WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);

@@ -12,6 +12,7 @@ struct THttpSettings {
     long StallTimeoutSec = 60;       // a request fails when no byte moves for this long
     qint64 MaxBodyBytes = 64LL * 1024 * 1024; // a larger body fails the request: memory stays bounded
     int MaxRedirects = 5;
+    QString CaFile; // trusted certificates; empty means the system's CA store
 };
 
 struct THttpResponse {

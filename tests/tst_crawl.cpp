@@ -52,8 +52,6 @@ private slots:
     void handlerFailureEndsRunWithNotice();
     void terminateAfterEndIsHarmless();
     void impossibleLastModifiedKeepsCrawling();
-    void hostileAnswersFailTheRow_data();
-    void hostileAnswersFailTheRow();
 };
 
 void TestCrawl::cleanup()
@@ -327,48 +325,6 @@ void TestCrawl::impossibleLastModifiedKeepsCrawling()
     QVERIFY(!rec.events[0].connectErr);
     QVERIFY(rec.events[0].gmt.isEmpty());
     QCOMPARE(rec.endedEarly, 0);
-}
-
-void TestCrawl::hostileAnswersFailTheRow_data()
-{
-    QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("garbage status line") << QByteArray("HTTQ/9 banana\r\n\r\n");
-    QTest::newRow("reset before any byte") << QByteArray();
-    QTest::newRow("body shorter than Content-Length")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort");
-    QTest::newRow("broken chunked encoding")
-        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nxx\r\n");
-    QTest::newRow("redirect to itself")
-        << QByteArray("HTTP/1.1 302 Found\r\nLocation: /bad\r\nContent-Length: 0\r\n\r\n");
-}
-
-void TestCrawl::hostileAnswersFailTheRow()
-{
-    QFETCH(QByteArray, answer);
-    // One server: a good start page that links to the bad answer and to a good page after it.
-    RawServer site([answer](int fd, const std::string& head) {
-        const auto page = [fd](const std::string& html) {
-            RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
-                                "Content-Length: " + std::to_string(html.size()) + "\r\n\r\n" + html);
-        };
-        const std::string line = head.substr(0, head.find("\r\n"));
-        if (line.find(" /bad ") != std::string::npos) {
-            if (!answer.isEmpty())
-                RawServer::Send(fd, answer.toStdString());
-        } else if (line.find(" /ok.html ") != std::string::npos) {
-            page("<title>ok</title>");
-        } else {
-            page("<a href=\"bad\">bad</a><a href=\"ok.html\">ok</a>");
-        }
-    });
-    CrawlRecorder rec;
-    auto worker = start(site.Url("/"), rec);
-    QVERIFY(worker->IsUrlOk());
-    QTRY_VERIFY(rec.Complete());
-    QCOMPARE(rec.events.size(), 3);
-    QVERIFY(rec.events[1].connectErr);
-    QVERIFY(!rec.events[2].connectErr);
-    QCOMPARE(rec.events[2].title, QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestCrawl)

@@ -10,9 +10,33 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 TestServer::TestServer() : fServer(std::make_unique<httplib::Server>())
+{
+    Start();
+}
+
+TestServer::TestServer(const std::string& certFile, const std::string& keyFile)
+    : fServer(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())), fTls(true)
+{
+    Start();
+}
+
+std::pair<std::string, std::string> TestServer::MakeCertificate(const QString& dir)
+{
+    const std::string cert = (dir + QStringLiteral("/cert.pem")).toStdString();
+    const std::string key = (dir + QStringLiteral("/key.pem")).toStdString();
+    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+                            " -addext subjectAltName=DNS:localhost -keyout '" + key + "' -out '" + cert
+        + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        throw std::runtime_error("test server: openssl could not make a certificate");
+    return {cert, key};
+}
+
+void TestServer::Start()
 {
     auto serve = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
     fServer->Get(".*", serve); // HEAD is routed here too, body stripped
@@ -48,7 +72,8 @@ void TestServer::Handle(const std::string& path,
 
 QString TestServer::Url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(fPort).arg(path);
+    return fTls ? QStringLiteral("https://localhost:%1%2").arg(fPort).arg(path)
+                : QStringLiteral("http://127.0.0.1:%1%2").arg(fPort).arg(path);
 }
 
 std::vector<TestRequest> TestServer::Requests() const

@@ -37,6 +37,8 @@ struct TestRequest {
 class TestServer {
 public:
     TestServer();
+    // Speaks HTTPS with the given PEM certificate and key.
+    TestServer(const std::string& certFile, const std::string& keyFile);
     ~TestServer();
 
     void Route(const std::string& path, TestRoute route);
@@ -48,14 +50,18 @@ public:
     int Port() const { return fPort; }
     QString Url(const QString& path = QStringLiteral("/")) const;
     std::vector<TestRequest> Requests() const;
+    // Makes a self-signed certificate for "localhost" in dir (openssl); returns {cert, key}.
+    static std::pair<std::string, std::string> MakeCertificate(const QString& dir);
     int Count(const std::string& method, const std::string& path) const;
 
 private:
+    void Start();
     void Serve(const httplib::Request& req, httplib::Response& res);
 
     std::unique_ptr<httplib::Server> fServer;
     std::thread fThread;
     int fPort = 0;
+    bool fTls = false;
     mutable std::mutex fMutex;
     std::map<std::string, TestRoute> fRoutes;
     std::map<std::string, std::function<void(const httplib::Request&, httplib::Response&)>> fHandlers;
