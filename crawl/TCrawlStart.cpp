@@ -1,0 +1,58 @@
+#include "crawl/TCrawlStart.h"
+
+#include "crawl/TIdURI.h"
+
+namespace TCrawlStart {
+
+QString TrimControls(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString ComposeStartURL(const QString& typed)
+{
+    return TIdURI(TrimControls(typed)).GetFullURI(ofAuthInfo | ofBookmark);
+}
+
+TProxy ProxySettings(bool checked, const QString& address, const QString& port)
+{
+    TProxy proxy;
+    if (!checked)
+        return proxy;
+    const TIdURI split(address);
+    proxy.Scheme = split.Protocol;
+    proxy.Host = split.Host;
+    bool ok = false;
+    proxy.Port = port.toInt(&ok);
+    if (!ok)
+        proxy.Port = 8080;
+    return proxy;
+}
+
+QString MaskPassword(const QString& url)
+{
+    const qsizetype scheme = url.indexOf(u"://");
+    if (scheme < 0)
+        return url;
+    const qsizetype start = scheme + 3;
+    qsizetype end = start;
+    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
+        ++end;
+    if (end == start)
+        return url;
+    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    if (at < start)
+        return url;
+    const qsizetype colon = url.indexOf(u':', start);
+    if (colon < 0 || colon + 1 >= at)
+        return url;
+    return url.left(colon + 1) + QStringLiteral("****") + url.mid(at);
+}
+
+} // namespace TCrawlStart

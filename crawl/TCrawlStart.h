@@ -1,0 +1,31 @@
+#pragma once
+// What the window and the headless tool both do before a crawl starts: turn the typed start URL
+// and proxy boxes into the worker's arguments, and mask a start URL's password for display.
+// Pure functions, so both front ends behave alike by construction.
+#include <QString>
+
+namespace TCrawlStart {
+
+// Proxy arguments of the worker: an empty Host means no proxy.
+struct TProxy {
+    QString Host;
+    int Port = 0;
+    QString Scheme;
+};
+
+// Removes every character of code 0 to 32 from both ends; other blanks (U+3000 too) stay.
+QString TrimControls(const QString& text);
+
+// The start URL handed to the worker: the trimmed text split by the URI splitter and composed
+// again with user information and bookmark. Throws EIdURIException (no protocol, no host).
+QString ComposeStartURL(const QString& typed);
+
+// The proxy from the check box and the two boxes: scheme and host of the address as the URI
+// splitter cuts them, the port as an integer or 8080 when the text is not one. Unchecked: none.
+TProxy ProxySettings(bool checked, const QString& address, const QString& port);
+
+// The URL as the results show it: a password in the authority becomes "****"
+// ("http://user:secret@host/" -> "http://user:****@host/"); anything else is unchanged.
+QString MaskPassword(const QString& url);
+
+} // namespace TCrawlStart
