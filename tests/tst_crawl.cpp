@@ -42,6 +42,7 @@ private slots:
     void probe_data();
     void probe();
     void rowsInOrder();
+    void siteInEveryEncoding();
     void statusThreshold_data();
     void statusThreshold();
     void redirectKeepsListedUrl();
@@ -153,6 +154,42 @@ void TestCrawl::rowsInOrder()
     // One HEAD, then one GET per row, in table order.
     QCOMPARE(server.Count("HEAD", "/"), 1);
     QCOMPARE(server.Count("GET", "/b/"), 1);
+}
+
+void TestCrawl::siteInEveryEncoding()
+{
+    TestServer server;
+    // The start page is undeclared Shift_JIS: wave dash and a NEC circled digit.
+    server.Page("/", "<html><head><title>\x89\xef\x8e\xd0\x81\x60\x87\x40</title></head><body>"
+                     "<a href=\"euc/index.html\">1</a> <a href=\"jis.php\">2</a> <a href=\"u8/\">3</a>"
+                     "<a href=\"style.css\">css</a><a href=\"mailto:x@y\">m</a>"
+                     "<a href=\"http://elsewhere.invalid/x.html\">out</a></body></html>");
+    server.Page("/euc/index.html", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">"
+                                   "<title>\xba\xce\xcd\xd1\xa1\xc1\xbe\xf0\xca\xf3</title>"
+                                   "<a href=\"../jis.php\">again</a><a href=\"../deep/a.html\">deep</a>");
+    server.Page("/jis.php", "<meta charset=\"iso-2022-jp\"><title>\x1b\x24\x42\x31\x68\x33\x57\x1b\x28\x42</title>");
+    server.Page("/u8/", "<meta charset='UTF-8'><title>\xe3\x81\x8a\xe5\x95\x8f\xe3\x81\x84\xe5\x90\x88"
+                        "\xe3\x82\x8f\xe3\x81\x9b\xf0\x9f\x98\x80</title><a href=\"/DEEP/A.html\">case twin</a>");
+    server.Page("/deep/a.html", "<title>Deep</title><a href=\"/\">home</a>");
+
+    CrawlRecorder rec;
+    auto worker = start(server.Url("/"), rec);
+    QTRY_VERIFY(rec.Complete());
+    struct Row { const char* path; const char* pri; QString title; };
+    const Row expected[] = {
+        {"/", "1.0", QStringLiteral("会社\uFF5E\u2460")},
+        {"/euc/index.html", "0.9", QStringLiteral("採用\uFF5E情報")},
+        {"/jis.php", "0.9", QStringLiteral("沿革")},
+        {"/u8/", "0.9", QStringLiteral("お問い合わせ\U0001F600")},
+        {"/deep/a.html", "0.8", QStringLiteral("Deep")},
+    };
+    QCOMPARE(rec.events.size(), int(std::size(expected)));
+    for (int i = 0; i < rec.events.size(); ++i) {
+        QCOMPARE(rec.events[i].url, server.Url(QString::fromLatin1(expected[i].path)));
+        QCOMPARE(rec.events[i].pri, QString::fromLatin1(expected[i].pri));
+        QCOMPARE(rec.events[i].title, expected[i].title);
+        QVERIFY(!rec.events[i].connectErr);
+    }
 }
 
 void TestCrawl::statusThreshold_data()
