@@ -1,0 +1,441 @@
+// lintrove-crawl run as a program against loopback servers: exit codes, events, the sitemap file
+// (byte for byte what the window writes for the same grid), proxy and Ctrl+C.
+#include "crawl/TCrawlStart.h"
+#include "crawl/TThreadSearchURL.h"
+#include "support/CrawlRecorder.h"
+#include "support/TestServer.h"
+#include "ui/SitemapDocument.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kNoAnswer = QStringLiteral("指定したURLに接続できません");
+
+QString toolPath()
+{
+    return qEnvironmentVariable("LINTROVE_BIN_DIR") + QStringLiteral("/lintrove-crawl");
+}
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+ToolResult runTool(const QStringList& args)
+{
+    QProcess p;
+    p.start(toolPath(), args);
+    ToolResult r;
+    if (!p.waitForStarted() || !p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// A loopback port with nothing listening on it.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// A small site with what the events and the file must carry: a title over two lines with quotes
+// and a backslash, a Japanese UTF-8 page, a missing page, dates, an "&" in a link.
+void buildSite(TestServer& server)
+{
+    const std::vector<std::pair<std::string, std::string>> date = {
+        {"Last-Modified", "Tue, 15 Nov 1994 08:12:31 GMT"}};
+    server.Route("/", TestRoute{200, date,
+                                "<html><head><title>Top \"quoted\" \\ back\r\nsecond\tline</title></head>"
+                                "<body><a href=\"a.html\">a</a> <a href=\"b/c.html\">c</a>"
+                                " <a href=\"missing.html\">gone</a> <a href=\"q.html?x=1&y=2\">q</a>"
+                                "</body></html>"});
+    server.Page("/a.html", "<title>A</title><a href=\"/\">top</a><a href=\"b/c.html\">c</a>");
+    server.Route("/b/c.html",
+                 TestRoute{200, {{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"}},
+                           "<meta charset=\"utf-8\"><title>"
+                           "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8"
+                           "</title><a href=\"../a.html\">a</a>"});
+    server.Route("/missing.html", TestRoute{404, {}, "no"});
+    server.Page("/q.html", "<title>Q</title>");
+}
+
+// The engine's own events for a crawl, recorded in this process like the window receives them.
+QVector<CrawlEvent> engineEvents(const QString& url)
+{
+    CrawlRecorder rec;
+    auto worker = TThreadSearchURL::Create(url, rec.Handler(), QString(), 0, QString(),
+                                           rec.EndHandler(), quickSettings());
+    if (!worker->IsUrlOk())
+        return {};
+    if (!QTest::qWaitFor([&] { return rec.Complete(); }, 30000))
+        return {};
+    return rec.events;
+}
+
+// The window's grid rows for events: the shown URL, then "err" for a failed row.
+QList<SitemapDocument::Row> gridRows(const QVector<CrawlEvent>& events)
+{
+    QList<SitemapDocument::Row> rows;
+    for (const CrawlEvent& e : events) {
+        const QString shown = TCrawlStart::MaskPassword(e.url);
+        if (e.connectErr)
+            rows.append({shown, QStringLiteral("err"), QStringLiteral("err")});
+        else
+            rows.append({shown, e.pri, e.gmt});
+    }
+    return rows;
+}
+
+QList<QJsonObject> parseEvents(const QByteArray& out)
+{
+    QList<QJsonObject> events;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        events.append(error.error == QJsonParseError::NoError ? doc.object() : QJsonObject());
+    }
+    return events;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestToolCrawl : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void refusedArguments_data();
+    void refusedArguments();
+    void help();
+    void probeFailureLeavesFileAlone();
+    void eventsMatchTheEngine();
+    void eventLinesAreStandardJson();
+    void outputMatchesTheWindowsBytes_data();
+    void outputMatchesTheWindowsBytes();
+    void outputToStandardOutput();
+    void passwordMaskedInEventsAndLeftOutOfTheFile();
+    void unwritableOutput();
+    void proxy_data();
+    void proxy();
+    void interruptStopsAfterThePageInFlight();
+    void secondInterruptAbandonsThePageInFlight();
+};
+
+void TestToolCrawl::cleanup()
+{
+    QTRY_COMPARE(TThread::RunningCount(), 0);
+}
+
+void TestToolCrawl::refusedArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+    QTest::newRow("no start URL") << QStringList() << "no START_URL";
+    QTest::newRow("two start URLs") << QStringList{url, url} << "more than one START_URL";
+    QTest::newRow("unknown option") << QStringList{"--fast", url} << "fast";
+    QTest::newRow("option without its value") << QStringList{url, "--output"} << "output";
+    QTest::newRow("--output twice") << QStringList{"--output", "a", "--output", "b", url} << "--output";
+    QTest::newRow("events and sitemap both on stdout") << QStringList{"--events", "--output", "-", url} << "--events";
+    QTest::newRow("no protocol") << QStringList{"example.com/"} << "プロトコル フィールドが空です";
+    QTest::newRow("blank start URL") << QStringList{" \t "} << "プロトコル フィールドが空です";
+    QTest::newRow("no host") << QStringList{"http:///a.html"} << "ホスト フィールドが空です";
+}
+
+void TestToolCrawl::refusedArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const ToolResult r = runTool(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestToolCrawl::help()
+{
+    const ToolResult r = runTool({"--help"});
+    QCOMPARE(r.exitCode, 0);
+    for (const char* part : {"--proxy URL", "--proxy-port N", "--no-priority", "--no-lastmod",
+                             "--output FILE", "--events", "Ctrl+C", "Exit status"})
+        QVERIFY2(r.out.contains(part), part);
+}
+
+void TestToolCrawl::probeFailureLeavesFileAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sitemap.xml");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    const ToolResult r = runTool({"--output", path, "--events",
+                                  QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())});
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains(kNoAnswer), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(readFile(path), QByteArray("old"));
+}
+
+void TestToolCrawl::eventsMatchTheEngine()
+{
+    TestServer server;
+    buildSite(server);
+    const QVector<CrawlEvent> expected = engineEvents(server.Url());
+    QCOMPARE(expected.size(), 5);
+
+    const ToolResult r = runTool({"--events", server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err)); // no terminal: no progress
+    const QList<QJsonObject> events = parseEvents(r.out);
+    QCOMPARE(events.size(), expected.size());
+    for (int i = 0; i < events.size(); ++i) {
+        const QJsonObject& got = events.at(i);
+        const CrawlEvent& want = expected.at(i);
+        QCOMPARE(got.size(), 7);
+        QCOMPARE(got.value("c").toInt(), want.c);
+        QCOMPARE(got.value("m").toInt(), want.m);
+        QCOMPARE(got.value("connectErr").toBool(), want.connectErr);
+        QCOMPARE(got.value("url").toString(), want.url);
+        QCOMPARE(got.value("pri").toString(), want.pri);
+        QCOMPARE(got.value("gmt").toString(), want.gmt);
+        QCOMPARE(got.value("title").toString(), want.title);
+    }
+    // The fixture reaches what it is there for.
+    QCOMPARE(events.first().value("title").toString(), u"Top \"quoted\" \\ back\r\nsecond\tline"_qs);
+    QCOMPARE(events.first().value("gmt").toString(), u"1994-11-15T17:12:31+09:00"_qs);
+    QVERIFY(std::any_of(events.begin(), events.end(),
+                        [](const QJsonObject& e) { return e.value("connectErr").toBool(); }));
+    QVERIFY(std::any_of(events.begin(), events.end(), [](const QJsonObject& e) {
+        return e.value("title").toString() == u"日本語のページ"_qs;
+    }));
+}
+
+void TestToolCrawl::eventLinesAreStandardJson()
+{
+    TestServer server;
+    buildSite(server);
+    const ToolResult r = runTool({"--events", server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    const QList<QByteArray> lines = r.out.split('\n');
+    QVERIFY(r.out.endsWith('\n'));
+    // One object per line, keys in this order, escapes as JSON writes them, UTF-8 as is.
+    const QByteArray first = lines.at(0);
+    QVERIFY2(first.startsWith("{\"c\":1,\"m\":5,\"connectErr\":false,\"url\":\"http://127.0.0.1:"), first);
+    QVERIFY2(first.endsWith(",\"pri\":\"1.0\",\"gmt\":\"1994-11-15T17:12:31+09:00\","
+                            "\"title\":\"Top \\\"quoted\\\" \\\\ back\\r\\nsecond\\tline\"}"),
+             first);
+    QVERIFY(r.out.contains("\"title\":\"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"));
+    QVERIFY(r.out.contains("\"connectErr\":true,"));
+}
+
+void TestToolCrawl::outputMatchesTheWindowsBytes_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<bool>("priority");
+    QTest::addColumn<bool>("lastmod");
+    QTest::newRow("both by default") << QStringList() << true << true;
+    QTest::newRow("--no-priority") << QStringList{"--no-priority"} << false << true;
+    QTest::newRow("--no-lastmod") << QStringList{"--no-lastmod"} << true << false;
+    QTest::newRow("neither") << QStringList{"--no-lastmod", "--no-priority"} << false << false;
+}
+
+void TestToolCrawl::outputMatchesTheWindowsBytes()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(bool, priority);
+    QFETCH(bool, lastmod);
+    TestServer server;
+    buildSite(server);
+    const QVector<CrawlEvent> events = engineEvents(server.Url());
+    QVERIFY(!events.isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+    const ToolResult r = runTool(flags + QStringList{"--output", path, server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.isEmpty());
+    const QByteArray bytes = readFile(path);
+    QCOMPARE(bytes, SitemapDocument::Bytes(gridRows(events), {priority, lastmod}));
+    QVERIFY(bytes.contains("q.html?x=1&amp;y=2"));
+    QCOMPARE(bytes.contains("<priority>"), priority);
+    QCOMPARE(bytes.contains("<lastmod>"), lastmod);
+    QVERIFY(!bytes.contains("missing.html"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.xml"}); // no temporary left
+}
+
+void TestToolCrawl::outputToStandardOutput()
+{
+    TestServer server;
+    buildSite(server);
+    const QVector<CrawlEvent> events = engineEvents(server.Url());
+    const ToolResult r = runTool({"--output", "-", server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, SitemapDocument::Bytes(gridRows(events), {}));
+}
+
+void TestToolCrawl::passwordMaskedInEventsAndLeftOutOfTheFile()
+{
+    TestServer server;
+    server.Page("/", "<title>T</title><a href=\"p.html\">p</a>");
+    server.Page("/p.html", "<title>P</title>");
+    const QString url = QStringLiteral("http://user:secret@127.0.0.1:%1/").arg(server.Port());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+    const ToolResult r = runTool({"--events", "--output", path, url});
+    QCOMPARE(r.exitCode, 0);
+    const QList<QJsonObject> events = parseEvents(r.out);
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(events.at(0).value("url").toString(),
+             QStringLiteral("http://user:****@127.0.0.1:%1/").arg(server.Port()));
+    QVERIFY(!r.out.contains("secret"));
+    const QByteArray bytes = readFile(path);
+    QVERIFY(bytes.contains(QStringLiteral("<loc>http://127.0.0.1:%1/</loc>").arg(server.Port()).toUtf8()));
+    QVERIFY(!bytes.contains("user"));
+    // The crawl itself used the credentials.
+    bool sent = false;
+    for (const TestRequest& req : server.Requests())
+        sent = sent || req.headers.count("authorization") > 0;
+    QVERIFY(sent);
+}
+
+void TestToolCrawl::unwritableOutput()
+{
+    TestServer server;
+    server.Page("/", "<title>T</title>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("no/such/folder/out.xml");
+    const ToolResult r = runTool({"--events", "--output", path, server.Url()});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(parseEvents(r.out).size(), 1); // the crawl ran; only the file failed
+    QVERIFY2(r.err.contains(u"を作成できません"_qs), qPrintable(r.err));
+    QVERIFY2(r.err.contains(path), qPrintable(r.err));
+}
+
+void TestToolCrawl::proxy_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("viaProxy");
+    QTest::newRow("http proxy") << "http://127.0.0.1" << true;
+    QTest::newRow("proxy address with a path") << "http://127.0.0.1/ignored" << true;
+    QTest::newRow("address without scheme: no proxy") << "127.0.0.1" << false;
+    QTest::newRow("empty address: no proxy") << "" << false;
+}
+
+void TestToolCrawl::proxy()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, viaProxy);
+    // The site itself does not answer; only the proxy can.
+    RawServer proxyServer([](int fd, const std::string&) {
+        RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 16\r\n"
+                            "Connection: close\r\n\r\n<title>P</title>");
+    });
+    const QString url = QStringLiteral("http://127.0.0.1:%1/site/").arg(closedPort());
+    const ToolResult r = runTool({"--events", "--proxy", address, "--proxy-port",
+                                  QString::number(proxyServer.Port()), url});
+    if (!viaProxy) {
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY(proxyServer.Heads().empty());
+        return;
+    }
+    QCOMPARE(r.exitCode, 0);
+    const QList<QJsonObject> events = parseEvents(r.out);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.at(0).value("title").toString(), u"P"_qs);
+    QVERIFY(!proxyServer.Heads().empty());
+    QVERIFY(QByteArray::fromStdString(proxyServer.Heads().front()).contains(url.toUtf8()));
+}
+
+void TestToolCrawl::interruptStopsAfterThePageInFlight()
+{
+    TestServer server;
+    server.Page("/", "<title>T</title><a href=\"slow.html\">s</a><a href=\"later.html\">l</a>");
+    server.Route("/slow.html", TestRoute{200, {}, "<title>Slow</title>", "text/html", 2000});
+    server.Page("/later.html", "<title>Later</title>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+
+    QProcess p;
+    p.start(toolPath(), {"--events", "--output", path, server.Url()});
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).contains('\n'), 30000);
+    // The first page is reported; slow.html is being fetched now.
+    QCOMPARE(parseEvents(out).size(), 1);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    out += p.readAllStandardOutput();
+
+    const QList<QJsonObject> events = parseEvents(out);
+    QCOMPARE(events.size(), 2); // the page in flight still arrives, then nothing more
+    QCOMPARE(events.at(1).value("title").toString(), u"Slow"_qs);
+    QCOMPARE(events.at(1).value("c").toInt(), 2);
+    QCOMPARE(events.at(1).value("m").toInt(), 3);
+    QCOMPARE(server.Count("GET", "/later.html"), 0);
+
+    QVector<CrawlEvent> shown;
+    for (const QJsonObject& e : events)
+        shown.append({e.value("connectErr").toBool(), e.value("c").toInt(), e.value("m").toInt(),
+                      e.value("url").toString(), e.value("pri").toString(),
+                      e.value("gmt").toString(), e.value("title").toString()});
+    QCOMPARE(readFile(path), SitemapDocument::Bytes(gridRows(shown), {}));
+}
+
+void TestToolCrawl::secondInterruptAbandonsThePageInFlight()
+{
+    TestServer server;
+    server.Page("/", "<title>T</title><a href=\"slow.html\">s</a>");
+    server.Route("/slow.html", TestRoute{200, {}, "<title>Slow</title>", "text/html", 4000});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+
+    QProcess p;
+    p.start(toolPath(), {"--events", "--output", path, server.Url()});
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).contains('\n'), 30000);
+    // Signals sent at once may merge into one: interrupt again and again until it gives up.
+    const pid_t pid = pid_t(p.processId());
+    QTRY_VERIFY_WITH_TIMEOUT((::kill(pid, SIGINT), p.state() == QProcess::NotRunning), 30000);
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    out += p.readAllStandardOutput();
+    const QList<QJsonObject> events = parseEvents(out);
+    QCOMPARE(events.size(), 1);
+    const QByteArray bytes = readFile(path);
+    QVERIFY(bytes.contains(QStringLiteral("<loc>%1</loc>").arg(server.Url()).toUtf8()));
+    QVERIFY(!bytes.contains("slow.html"));
+}
+
+QTEST_GUILESS_MAIN(TestToolCrawl)
+#include "tst_tool_crawl.moc"
