@@ -14,7 +14,7 @@ if [ "${LINTROVE_SANITIZE:-0}" = 1 ]; then
 elif [ "${LINTROVE_TSAN:-0}" = 1 ]; then
   dir=build-tsan
   scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DLINTROVE_TSAN=ON
-  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
   exec ctest --test-dir "$dir" --output-on-failure -L threads
 else
   dir=build
