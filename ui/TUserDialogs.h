@@ -1,0 +1,21 @@
+#pragma once
+// The window's modal conversations with the user: information boxes, the error box and the save
+// dialog. The window talks to the user only through this class, so a test can stand in for the
+// user without changing what the user sees.
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+class TUserDialogs {
+public:
+    virtual ~TUserDialogs() = default;
+
+    // Modal information box captioned "情報": information icon, the text, one OK button.
+    virtual void Information(QWidget* owner, const QString& text);
+    // The standard error box: critical icon, the failure's message, one OK button, the
+    // application's title as caption.
+    virtual void Error(QWidget* owner, const QString& message);
+    // Shows the save dialog modally; the chosen path, or empty text when the user cancelled.
+    virtual QString ChooseSaveFile(QFileDialog* dialog);
+};
