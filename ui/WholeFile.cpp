@@ -10,7 +10,9 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(false); // never write into the old file in place
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a short write (disk full, size limit) shows in write()'s result instead of
+    // vanishing inside a buffered flush that still reports success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
         throw Exception(QStringLiteral("ファイル \"%1\" を作成できません。%2").arg(fullPath, file.errorString()));
     }
