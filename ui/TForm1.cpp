@@ -1,7 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "crawl/Exception.h"
-#include "crawl/TIdURI.h"
+#include "crawl/TCrawlStart.h"
 #include "ui/SitemapDocument.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TUserDialogs.h"
@@ -73,39 +73,6 @@ Widget* Make(QWidget* parent, const char* name, const QRect& geometry)
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(geometry);
     return widget;
-}
-
-// Removes every character of code 0 to 32 from both ends; other blanks stay.
-QString TrimControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-// The URL as the grid shows it: a password in the authority becomes "****".
-QString MaskPassword(const QString& url)
-{
-    const qsizetype scheme = url.indexOf(u"://");
-    if (scheme < 0)
-        return url;
-    const qsizetype start = scheme + 3;
-    qsizetype end = start;
-    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
-        ++end;
-    if (end == start)
-        return url;
-    const qsizetype at = url.lastIndexOf(u'@', end - 1);
-    if (at < start)
-        return url;
-    const qsizetype colon = url.indexOf(u':', start);
-    if (colon < 0 || colon + 1 >= at)
-        return url;
-    return url.left(colon + 1) + u"****"_qs + url.mid(at);
 }
 
 } // namespace
@@ -330,18 +297,8 @@ void TForm1::SetIdle()
 
 void TForm1::Button1Click()
 {
-    QString pScheme;
-    QString pHost;
-    int pPort = 0;
-    if (CB_Proxy->isChecked()) {
-        const TIdURI proxy(E_URL->text());
-        pScheme = proxy.Protocol;
-        pHost = proxy.Host;
-        bool ok = false;
-        pPort = E_Port->text().toInt(&ok);
-        if (!ok)
-            pPort = 8080;
-    }
+    const TCrawlStart::TProxy proxy =
+        TCrawlStart::ProxySettings(CB_Proxy->isChecked(), E_URL->text(), E_Port->text());
 
     if (IsStart) {
         if (t)
@@ -351,7 +308,7 @@ void TForm1::Button1Click()
         return;
     }
 
-    const QString url = TIdURI(TrimControls(Edit1->text())).GetFullURI(ofAuthInfo | ofBookmark);
+    const QString url = TCrawlStart::ComposeStartURL(Edit1->text());
     // The handlers reach the window only while it exists, whatever a worker does later.
     const QPointer<TForm1> self(this);
     t = TThreadSearchURL::Create(
@@ -361,7 +318,7 @@ void TForm1::Button1Click()
             if (self)
                 self->SearchURLRead(Sender, ConnectErr, c, m, u, pri, gmt, title);
         },
-        pHost, pPort, pScheme,
+        proxy.Host, proxy.Port, proxy.Scheme,
         [self](TThreadSearchURL* Sender) {
             if (self)
                 self->SearchURLEnd(Sender);
@@ -385,7 +342,7 @@ void TForm1::SearchURLRead(TThreadSearchURL* /*Sender*/, bool ConnectErr, int c,
 {
     JvStringGrid1->SetRowCount(c + 1);
     // A password typed into the start URL is not shown; the worker keeps the real one.
-    const QString shown = MaskPassword(url);
+    const QString shown = TCrawlStart::MaskPassword(url);
     if (ConnectErr)
         JvStringGrid1->SetRowCells(c, {shown, kErr, kErr, kErr});
     else
