@@ -298,6 +298,13 @@ void TstUiSave::writeFailureKeepsOldFile()
     QCOMPARE(ReadAll(path), old);
     // No temporary file is left beside it.
     QCOMPARE(QDir(fDir.path()).entryList({u"keep*"_qs}, QDir::Files | QDir::Hidden), QStringList{u"keep.xml"_qs});
+
+    // Once there is room again, the same save goes through and replaces the old file.
+    fDialogs->errors.clear();
+    fForm->Button2->click();
+    QVERIFY(fDialogs->errors.isEmpty());
+    QCOMPARE(fDialogs->infos, QStringList{kSaved});
+    QVERIFY(ReadAll(path).endsWith("</urlset>\r\n"));
 }
 
 void TstUiSave::dialogSettings()
