@@ -5,6 +5,11 @@
 #include <unicode/ucnv.h>
 
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +30,147 @@ const char* IcuName(int CodePage)
 
 } // namespace
 
+namespace {
+
+// What windows-31j gives, in its initial state, for each single byte and each lead-trail pair
+// read as one character: the one UTF-16 unit (a substitute for an unmapped pair), or 0 where the
+// bytes are not read as one character (an illegal sequence), which is then left to ICU.
+struct TShiftJisTable {
+    char16_t single[256] = {};
+    std::vector<char16_t> pair = std::vector<char16_t>(65536, 0); // index: lead << 8 | trail
+    // A lead byte followed by a byte below 0x80 that cannot be its trail: the lead alone is read
+    // as this unit and the next byte as a character of its own; 0 where that does not hold.
+    char16_t leadAlone[256] = {};
+    // Bytes below 0x80 that do not map to themselves.
+    char special[4] = {};
+    int specialCount = 0;
+    bool usable = false;
+};
+
+bool IsTrail932(uchar b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+bool IsLead932(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Fills the table from ICU itself. Every probe stands between line feeds, which are characters
+// of their own and leave the converter in its initial state, so one conversion gives them all.
+TShiftJisTable BuildShiftJisTable()
+{
+    TShiftJisTable table;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> cnv(ucnv_open("windows-31j", &status), ucnv_close);
+    if (U_FAILURE(status) || !cnv)
+        return table;
+
+    std::string probes = "\n";
+    std::vector<int> keys; // a byte (0..255) or lead << 8 | trail
+    for (int b = 0; b < 256; ++b) {
+        if (b == '\n')
+            continue; // the separator itself: out[0] shows how it converts
+        probes += char(b);
+        probes += '\n';
+        keys.push_back(b);
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsLead932(uchar(lead)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            probes += char(lead);
+            probes += char(trail);
+            probes += '\n';
+            keys.push_back(lead << 8 | trail);
+        }
+    }
+    std::vector<UChar> out(probes.size() * 2 + 16);
+    const int32_t length = ucnv_toUChars(cnv.get(), out.data(), int32_t(out.size()), probes.data(),
+                                         int32_t(probes.size()), &status);
+    if (U_FAILURE(status) || length <= 0 || out[0] != u'\n')
+        return table;
+    // Cut the result at the line feeds: piece k belongs to probe k.
+    size_t k = 0;
+    int32_t from = 1;
+    bool nulIsItself = false;
+    for (int32_t i = 1; i < length && k < keys.size(); ++i) {
+        if (out[i] != u'\n')
+            continue;
+        const int key = keys[k++];
+        const bool one = i - from == 1;
+        const char16_t unit = one ? out[from] : 0;
+        // Exactly one unit means the probe was read as one character, a substitute for an
+        // unmapped pair included.
+        const bool plain = one && unit != 0;
+        if (key == 0)
+            nulIsItself = one && unit == 0;
+        if (key < 256) {
+            if (plain && !IsLead932(uchar(key)))
+                table.single[key] = unit;
+        } else if (plain) {
+            table.pair[size_t(key)] = unit;
+        }
+        from = i + 1;
+    }
+    if (k != keys.size())
+        return table;
+    // The bytes below 0x80, each a character of its own (not all of them map to themselves: the
+    // table swaps some control characters). Line feed must be itself: it separated the probes.
+    if (!nulIsItself || out[0] != u'\n')
+        return table;
+    {
+        char all[0x80];
+        for (int b = 0; b < 0x80; ++b)
+            all[b] = char(b);
+        UChar low[0x80 + 1];
+        status = U_ZERO_ERROR;
+        if (ucnv_toUChars(cnv.get(), low, 0x80 + 1, all, 0x80, &status) != 0x80 || U_FAILURE(status))
+            return table;
+        for (int b = 0; b < 0x80; ++b) {
+            if (b != 0 && b != '\n' && table.single[b] != low[b])
+                return table;
+            table.single[b] = low[b];
+            if (low[b] != b && table.specialCount < int(sizeof table.special))
+                table.special[table.specialCount++] = char(b);
+            else if (low[b] != b)
+                table.specialCount = int(sizeof table.special) + 1; // too many for the wide path
+        }
+    }
+
+    // Each lead byte before every byte below 0x80 that is no trail, line feed included.
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsLead932(uchar(lead)))
+            continue;
+        std::string probe;
+        std::vector<UChar> expect;
+        for (int next = 0; next < 0x80; ++next) {
+            if (IsTrail932(uchar(next)))
+                continue;
+            probe += char(lead);
+            probe += char(next);
+            expect.push_back(0);
+            expect.push_back(table.single[next]);
+        }
+        std::vector<UChar> got(probe.size() * 2 + 16);
+        status = U_ZERO_ERROR;
+        const int32_t n = ucnv_toUChars(cnv.get(), got.data(), int32_t(got.size()), probe.data(),
+                                        int32_t(probe.size()), &status);
+        if (U_FAILURE(status) || size_t(n) != expect.size() || got[0] == 0)
+            continue;
+        bool same = true;
+        for (size_t i = 0; same && i < expect.size(); i += 2)
+            same = got[i] == got[0] && got[i + 1] == expect[i + 1];
+        if (same)
+            table.leadAlone[lead] = got[0];
+    }
+    table.usable = true;
+    return table;
+}
+
+const TShiftJisTable& ShiftJisTable()
+{
+    static const TShiftJisTable table = BuildShiftJisTable();
+    return table;
+}
+
+} // namespace
+
 void TCodePage::TConverterClose::operator()(UConverter* p) const
 {
     ucnv_close(p);
@@ -41,6 +187,10 @@ TCodePage::TCodePage(int CodePage) : fCodePage(CodePage)
         throw Exception(QStringLiteral("Code page %1 cannot be opened: %2")
                             .arg(CodePage).arg(QString::fromLatin1(u_errorName(status))));
     // Substitution is ICU's default for unmapped and illegal input: conversion goes on past them.
+
+    // Shift_JIS as Microsoft maps it has no shift states, so most of a page can be converted
+    // character by character from a table taken from ICU (ConvertSplit).
+    fAsciiRuns = CodePage == 932 && ShiftJisTable().usable;
 }
 
 TCodePage::~TCodePage() = default;
@@ -51,6 +201,99 @@ QString TCodePage::ToUnicode(const QByteArray& Bytes)
         return QString();
     if (Bytes.size() > std::numeric_limits<int32_t>::max())
         throw Exception(QStringLiteral("Text too large for code page %1").arg(fCodePage));
+    QString text;
+    if (fAsciiRuns && ConvertSplit(Bytes, text))
+        return text;
+    return ConvertWhole(Bytes);
+}
+
+
+bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
+{
+    // Characters that the table knows are written directly; the rest, up to the next byte below
+    // 0x80 (after which the converter is in its initial state again), goes through ICU. Windows-31j
+    // has no shift states, so the pieces give what one conversion of the whole would.
+    const TShiftJisTable& table = ShiftJisTable();
+    const qsizetype n = Bytes.size();
+    const auto* s = reinterpret_cast<const uchar*>(Bytes.constData());
+    QString text(n, Qt::Uninitialized);
+    char16_t* const w = reinterpret_cast<char16_t*>(text.data());
+    qsizetype out = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const bool wide = table.specialCount <= int(sizeof table.special);
+    __m128i special[sizeof table.special];
+    for (int k = 0; k < table.specialCount && wide; ++k)
+        special[k] = _mm_set1_epi8(table.special[k]);
+#endif
+    while (i < n) {
+        const uchar b = s[i];
+        if (b < 0x80) {
+#if defined(__SSE2__)
+            // Sixteen bytes below 0x80 that map to themselves at a time.
+            if (wide) {
+                while (i + 16 <= n) {
+                    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                    __m128i odd = chunk; // a high bit marks a byte that must not go this way
+                    for (int k = 0; k < table.specialCount; ++k)
+                        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(chunk, special[k]));
+                    if (_mm_movemask_epi8(odd) != 0)
+                        break;
+                    const __m128i zero = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + out), _mm_unpacklo_epi8(chunk, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + out + 8), _mm_unpackhi_epi8(chunk, zero));
+                    i += 16;
+                    out += 16;
+                }
+                if (i >= n || s[i] >= 0x80)
+                    continue;
+            }
+#endif
+            w[out++] = table.single[s[i]];
+            ++i;
+            continue;
+        }
+        if (const char16_t unit = table.single[b]) {
+            w[out++] = unit;
+            ++i;
+            continue;
+        }
+        if (i + 1 < n) {
+            const uchar next = s[i + 1];
+            if (const char16_t unit = table.pair[size_t(b) << 8 | next]) {
+                w[out++] = unit;
+                i += 2;
+                continue;
+            }
+            if (next < 0x80 && !IsTrail932(next)) {
+                if (const char16_t unit = table.leadAlone[b]) {
+                    w[out++] = unit;
+                    ++i;
+                    continue;
+                }
+            }
+        }
+        qsizetype j = i + 1;
+        while (j < n && s[j - 1] >= 0x80)
+            ++j;
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = ucnv_toUChars(fConverter.get(), reinterpret_cast<UChar*>(w + out),
+                                             int32_t(n - out), Bytes.constData() + i,
+                                             int32_t(j - i), &status);
+        if (U_FAILURE(status)) // no room (more units than bytes), or worse
+            return false;
+        out += length;
+        i = j;
+    }
+    if (out <= 0)
+        return false;
+    text.truncate(out);
+    Text = std::move(text);
+    return true;
+}
+
+QString TCodePage::ConvertWhole(const QByteArray& Bytes)
+{
     const int32_t n = int32_t(Bytes.size());
 
     // One byte never yields more than one UTF-16 unit in these code pages; the retry covers a

@@ -27,9 +27,16 @@ public:
     QString ToUnicode(const QByteArray& Bytes);
 
 private:
+    // ICU over all of Bytes at once.
+    QString ConvertWhole(const QByteArray& Bytes);
+    // The same result, with runs of plain ASCII copied directly and ICU run only on the rest;
+    // false when that cannot be done (the caller then converts whole).
+    bool ConvertSplit(const QByteArray& Bytes, QString& Text);
+
     struct TConverterClose {
         void operator()(UConverter* p) const;
     };
     int fCodePage;
     std::unique_ptr<UConverter, TConverterClose> fConverter;
+    bool fAsciiRuns = false; // ConvertSplit may be used
 };
