@@ -1,6 +1,9 @@
 #include "text/UQuorUnicode.h"
 
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -117,8 +120,35 @@ void UTF8ToUTF16Bytes(const QByteArray& Source, QByteArray& Dest)
     out.resize(n * 2); // every source byte yields at most one code unit
     char* const begin = out.data();
     char* w = begin;
-    DecodeUtf8(reinterpret_cast<const uchar*>(Source.constData()), n,
-               [&w](uint p, uint h, uint l) { w = PutUtf16(w, p, h, l); });
+    const auto* s = reinterpret_cast<const uchar*>(Source.constData());
+#if defined(__SSE2__)
+    // Pages are mostly markup: runs of bytes below 0x80, each its own unit, go sixteen at a time.
+    // Everything else goes through the decoder, one run between ASCII stretches at a time.
+    qsizetype i = 0;
+    while (i < n) {
+        while (i + 16 <= n) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(chunk) != 0)
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 16), _mm_unpackhi_epi8(chunk, zero));
+            i += 16;
+            w += 32;
+        }
+        if (i >= n)
+            break;
+        // Up to the next byte below 0x80: no sequence goes on through such a byte, so the decoder
+        // reads or drops what lies before it exactly as it would within the whole.
+        qsizetype j = i + 1;
+        while (j < n && s[j] >= 0x80)
+            ++j;
+        DecodeUtf8(s + i, j - i, [&w](uint p, uint h, uint l) { w = PutUtf16(w, p, h, l); });
+        i = j;
+    }
+#else
+    DecodeUtf8(s, n, [&w](uint p, uint h, uint l) { w = PutUtf16(w, p, h, l); });
+#endif
     out.resize(w - begin);
     Dest = std::move(out);
 }
