@@ -1,6 +1,33 @@
 #include "crawl/TPageLineList.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Index of the first CR or LF at or after i, or n. Pages have long stretches without either.
+inline qsizetype NextBreak(const char16_t* s, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (i + 8 <= n) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+        i += 8;
+    }
+#endif
+    while (i < n && s[i] != u'\r' && s[i] != u'\n')
+        ++i;
+    return i;
+}
+
+} // namespace
 
 void TPageLineList::SetText(const QString& Text)
 {
@@ -14,17 +41,13 @@ void TPageLineList::SetText(const QString& Text)
     // other than CR LF, or a last line without a break).
     qsizetype lines = 0;
     qsizetype loneBreaks = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c == u'\r') {
-            ++lines;
-            if (i + 1 < n && s[i + 1] == u'\n')
-                ++i;
-            else
-                ++loneBreaks;
-        } else if (c == u'\n') {
-            ++lines;
+    for (qsizetype i = NextBreak(s, 0, n); i < n; i = NextBreak(s, i, n)) {
+        ++lines;
+        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') {
+            i += 2;
+        } else {
             ++loneBreaks;
+            ++i;
         }
     }
     const bool openEnd = s[n - 1] != u'\r' && s[n - 1] != u'\n';
@@ -55,15 +78,9 @@ void TPageLineList::SetText(const QString& Text)
         }
     };
     qsizetype lineStart = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const char16_t c = s[i];
-        if (c != u'\r' && c != u'\n') {
-            ++i;
-            continue;
-        }
+    for (qsizetype i = NextBreak(s, 0, n); i < n; i = NextBreak(s, lineStart, n)) {
         addLine(lineStart, i);
-        i += (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ? 2 : 1;
+        i += (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') ? 2 : 1;
         lineStart = i;
     }
     if (lineStart < n)
