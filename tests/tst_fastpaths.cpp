@@ -1,0 +1,223 @@
+// The engine's fast paths give exactly what the plain conversions give: the Shift_JIS table
+// against ICU itself, the UTF-8 decoder's ASCII runs against its two-stage form, the line
+// splitting's wide scan against a plain split, and the URL lookup's ASCII key against toUpper().
+#include "crawl/TCodePage.h"
+#include "crawl/TPageLineList.h"
+#include "crawl/TUrlTable.h"
+#include "text/UQuorUnicode.h"
+
+#include <QTest>
+#include <unicode/ucnv.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+// windows-31j through ICU in one call: what the code page converter must always give.
+QString IcuWhole(const QByteArray& bytes)
+{
+    static std::unique_ptr<UConverter, void (*)(UConverter*)> cnv = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<UConverter, void (*)(UConverter*)>(ucnv_open("windows-31j", &status),
+                                                                  ucnv_close);
+    }();
+    QString text(bytes.size() * 2 + 4, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(cnv.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                    bytes.constData(), int32_t(bytes.size()), &status);
+    text.truncate(U_SUCCESS(status) ? n : 0);
+    return text;
+}
+
+QByteArray Hex(const QByteArray& bytes) { return bytes.left(80).toHex(' '); }
+
+// Random bytes with runs of the kinds the fast paths treat differently.
+QByteArray Mixed(std::mt19937& rng, const QByteArray& pool, int maxPieces)
+{
+    QByteArray out;
+    const int pieces = int(rng() % unsigned(maxPieces));
+    for (int p = 0; p < pieces; ++p) {
+        switch (rng() % 4) {
+        case 0: { // printable ASCII, long enough for the sixteen-at-a-time path
+            const int run = int(rng() % 40);
+            for (int i = 0; i < run; ++i)
+                out += char(0x20 + rng() % 0x5F);
+            break;
+        }
+        case 1: // any byte
+            out += char(rng() % 256);
+            break;
+        default: // a byte of the interesting ones
+            out += pool.at(qsizetype(rng() % unsigned(pool.size())));
+            break;
+        }
+    }
+    return out;
+}
+
+// The split as the line list defines it, written out plainly.
+QStringList PlainLines(const QString& text)
+{
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(line);
+            line.clear();
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+} // namespace
+
+class TestFastPaths : public QObject {
+    Q_OBJECT
+private slots:
+    void shiftJisEveryPairInContext();
+    void shiftJisSamples_data();
+    void shiftJisSamples();
+    void shiftJisRandom();
+    void utf8Random();
+    void lineSplitRandom();
+    void urlLookupKeys_data();
+    void urlLookupKeys();
+};
+
+void TestFastPaths::shiftJisEveryPairInContext()
+{
+    // Every byte pair, after bytes that leave the converter in different places and before
+    // bytes that may or may not be read with it.
+    TCodePage cp(932);
+    const char before[] = {'x', char(0x81), char(0xE0), char(0xA0)};
+    const int after[] = {0x00, 0x0A, 0x1A, 0x3F, 0x40, 0x7F, 0x80, 0x81, 0xA0, 0xE0, 0xFD, 0xFF};
+    int mismatches = 0;
+    QByteArray first;
+    for (int b1 = 0; b1 < 256; ++b1)
+        for (int b2 = 0; b2 < 256; ++b2)
+            for (char pre : before)
+                for (int b3 : after) {
+                    QByteArray bytes;
+                    bytes += pre;
+                    bytes += char(b1);
+                    bytes += char(b2);
+                    bytes += char(b3);
+                    if (cp.ToUnicode(bytes) != IcuWhole(bytes) && mismatches++ == 0)
+                        first = bytes;
+                }
+    QVERIFY2(mismatches == 0, Hex(first));
+}
+
+void TestFastPaths::shiftJisSamples_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain ASCII page") << QByteArray("<html><head><title>Plain page title</title></head><body>text</body></html>\r\n");
+    QTest::newRow("swapped controls inside long ASCII runs")
+        << QByteArray("0123456789abcdef\x1a" "0123456789abcdef\x1c" "0123456789abcdef\x7f" "0123456789abcdef\x1a\x1c\x7f tail");
+    QTest::newRow("Shift_JIS text") << QByteArray::fromHex("93fa967b8cea82cc91e896bc3c2f613e82b182ea82cd8e8e8cb1").repeated(5);
+    QTest::newRow("UTF-8 text read as Shift_JIS")
+        << QByteArray("<p>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8</p>\n").repeated(4);
+    QTest::newRow("lead byte at the very end") << QByteArray("abcdefghijklmnopqrstuvwxyz\x81");
+    QTest::newRow("lead byte before line feed") << QByteArray("abc\x81\ndef\xE0\r\n");
+    QTest::newRow("lead byte before a byte above the trails") << QByteArray("a\x81\xFD\x82\xFE\x83\xFF" "b");
+    QTest::newRow("half-width katakana and user area") << QByteArray::fromHex("b1b2b3f040f9fc8740ed40fa40");
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\0\x81\0c", 7);
+}
+
+void TestFastPaths::shiftJisSamples()
+{
+    QFETCH(QByteArray, bytes);
+    TCodePage cp(932);
+    QCOMPARE(cp.ToUnicode(bytes), IcuWhole(bytes));
+}
+
+void TestFastPaths::shiftJisRandom()
+{
+    TCodePage cp(932);
+    std::mt19937 rng(1);
+    const QByteArray pool = QByteArray::fromHex("000a0d1a1c7f40417e8081829fa0a1dfe0e3effcfdfe ff5c");
+    for (int k = 0; k < 30000; ++k) {
+        const QByteArray bytes = Mixed(rng, pool, 40);
+        QVERIFY2(cp.ToUnicode(bytes) == IcuWhole(bytes), Hex(bytes));
+    }
+}
+
+void TestFastPaths::utf8Random()
+{
+    // The two-stage form never takes the ASCII path.
+    std::mt19937 rng(2);
+    const QByteArray pool = QByteArray::fromHex("000a417f808fbfc0c1c2dfe0e3edeff0f4f5f7f8ffa09f");
+    for (int k = 0; k < 30000; ++k) {
+        const QByteArray bytes = Mixed(rng, pool, 40);
+        QByteArray direct, points, staged;
+        UTF8ToUTF16Bytes(bytes, direct);
+        UTF8ToCodePoints24(bytes, points);
+        CodePoints24ToUTF16(points, staged);
+        QVERIFY2(direct == staged, Hex(bytes));
+    }
+}
+
+void TestFastPaths::lineSplitRandom()
+{
+    std::mt19937 rng(3);
+    const char16_t units[] = {u'a', u'\r', u'\n', u' ', u'\0', 0x3042, 0x0D0A, 0x0A0D, 0x2028, 0x0085};
+    TPageLineList list;
+    for (int k = 0; k < 20000; ++k) {
+        QString text;
+        const int len = int(rng() % 60);
+        for (int i = 0; i < len; ++i)
+            text += QChar(rng() % 3 == 0 ? units[rng() % 10] : char16_t(u'a' + rng() % 26));
+        list.SetText(text);
+        const QStringList expected = PlainLines(text);
+        QVERIFY2(list.Lines() == expected, qPrintable(text.toUtf8().toHex(' ')));
+        QString joined;
+        for (const QString& line : expected)
+            joined += line + u"\r\n"_qs;
+        QCOMPARE(list.Text(), joined);
+    }
+}
+
+void TestFastPaths::urlLookupKeys_data()
+{
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("ASCII letters fold") << u"http://h/Abc?q=x"_qs << u"HTTP://H/aBC?Q=X"_qs << true;
+    QTest::newRow("ASCII punctuation does not fold") << u"http://h/{a}"_qs << u"http://h/[a]"_qs << false;
+    QTest::newRow("@ and ` are not letters") << u"http://h/@`"_qs << u"http://h/`@"_qs << false;
+    QTest::newRow("non-ASCII folds over Unicode") << u"http://h/été"_qs << u"HTTP://H/ÉTÉ"_qs << true;
+    QTest::newRow("sharp s folds to SS") << u"http://h/straße"_qs << u"http://h/STRASSE"_qs << true;
+    QTest::newRow("micro sign and Greek mu") << u"http://h/\u00B5"_qs << u"http://h/\u039C"_qs << true;
+    QTest::newRow("fullwidth letters fold") << u"http://h/\uFF41"_qs << u"http://h/\uFF21"_qs << true;
+    QTest::newRow("trailing slash differs") << u"http://h/a"_qs << u"http://h/a/"_qs << false;
+}
+
+void TestFastPaths::urlLookupKeys()
+{
+    QFETCH(QString, listed);
+    QFETCH(QString, probe);
+    QFETCH(bool, found);
+    TUrlTable table;
+    table.Append(u"http://h/other"_qs, u"10"_qs);
+    table.Append(listed, u"9"_qs);
+    QCOMPARE(table.IndexOf(probe), found ? qsizetype(1) : qsizetype(-1));
+    QCOMPARE(table.IndexOf(listed), qsizetype(1));
+    // Every ASCII character alone: only a to z fold.
+    for (char16_t c = 1; c < 0x80; ++c) {
+        TUrlTable one;
+        one.Append(u"http://h/"_qs + QChar(c), u"10"_qs);
+        const QChar upper = QChar(c).toUpper();
+        QCOMPARE(one.IndexOf(u"HTTP://H/"_qs + upper), qsizetype(0));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestFastPaths)
+#include "tst_fastpaths.moc"
