@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libcurl4-openssl-dev
           libpcre2-dev libicu-dev libcpp-httplib-dev fonts-noto-cjk xvfb xauth libxml2-utils curl
-          ca-certificates openssl)
+          ca-certificates openssl qt6-translations-l10n)
 PACKAGES+=("$@")
 missing=()
 for p in "${PACKAGES[@]}"; do
