@@ -154,11 +154,14 @@ void TCrawlRun::SearchURLRead(bool ConnectErr, int c, int m, const QString& url,
 {
     const QString shown = TCrawlStart::MaskPassword(url);
     // Row c of the grid, and nothing after it.
-    fRows.resize(c);
-    if (ConnectErr)
-        fRows[c - 1] = {shown, kErr, kErr};
-    else
-        fRows[c - 1] = {shown, pri, gmt};
+    SitemapDocument::Row row = ConnectErr ? SitemapDocument::Row{shown, kErr, kErr}
+                                          : SitemapDocument::Row{shown, pri, gmt};
+    if (c == fRows.size() + 1) {
+        fRows.append(std::move(row));
+    } else {
+        fRows.resize(c);
+        fRows[c - 1] = std::move(row);
+    }
 
     if (fOptions.Events) {
         QByteArray line;

@@ -11,6 +11,9 @@ int main(int argc, char* argv[])
 {
     // A file-size limit must fail the save with a message, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Nothing here needs GLib's main loop; Qt's own dispatcher hands each page over faster.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lintrove-crawl"));
 
