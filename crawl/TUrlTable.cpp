@@ -4,21 +4,69 @@
 
 namespace {
 
-// The lookup key: the URL upper-cased over the whole of Unicode. Nearly every URL is plain ASCII,
-// whose only case mapping is a-z to A-Z, so that is done directly; toUpper() is slow per call and
-// runs for every link of every page.
+bool IsAscii(const QString& text)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        if (s[i] >= 0x80)
+            return false;
+    return true;
+}
+
+inline char16_t AsciiUpper(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
+}
+
+// The URL upper-cased over the whole of Unicode. A plain ASCII URL's only case mapping is a-z to
+// A-Z, which needs no toUpper() (slow, and it runs for every link of every page).
 QString UpperKey(const QString& url)
 {
+    if (!IsAscii(url))
+        return url.toUpper();
     const qsizetype n = url.size();
     const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
-    for (qsizetype i = 0; i < n; ++i)
-        if (s[i] >= 0x80)
-            return url.toUpper();
     QString key(n, Qt::Uninitialized);
     char16_t* w = reinterpret_cast<char16_t*>(key.data());
     for (qsizetype i = 0; i < n; ++i)
-        w[i] = (s[i] >= u'a' && s[i] <= u'z') ? char16_t(s[i] - (u'a' - u'A')) : s[i];
+        w[i] = AsciiUpper(s[i]);
     return key;
+}
+
+// FNV-1a over the units of the upper-cased URL; an ASCII URL is folded on the fly.
+size_t UpperHash(const QString& url)
+{
+    quint64 h = 14695981039346656037ULL;
+    auto mix = [&h](char16_t u) {
+        h = (h ^ (u & 0xFF)) * 1099511628211ULL;
+        h = (h ^ (u >> 8)) * 1099511628211ULL;
+    };
+    if (IsAscii(url)) {
+        const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
+        for (qsizetype i = 0, n = url.size(); i < n; ++i)
+            mix(AsciiUpper(s[i]));
+    } else {
+        const QString key = url.toUpper();
+        for (QChar c : key)
+            mix(c.unicode());
+    }
+    return size_t(h);
+}
+
+// Whether both URLs upper-case to the same text.
+bool SameUpper(const QString& a, const QString& b)
+{
+    if (IsAscii(a) && IsAscii(b)) {
+        if (a.size() != b.size())
+            return false;
+        const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+        const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+        for (qsizetype i = 0, n = a.size(); i < n; ++i)
+            if (AsciiUpper(x[i]) != AsciiUpper(y[i]))
+                return false;
+        return true;
+    }
+    return UpperKey(a) == UpperKey(b);
 }
 
 } // namespace
@@ -30,13 +78,27 @@ qsizetype TUrlTable::Append(const QString& url, const QString& priority)
     fPriorityList.append(priority);
     fGMTList.append(QString());
     fTitleList.append(QString());
-    fIndex.insert(UpperKey(url), row); // harvesting appends only after IndexOf gave -1
+    // Harvesting appends only after IndexOf gave -1; a URL listed again takes over the lookup,
+    // as the newest entry of its key.
+    const size_t hash = UpperHash(url);
+    const auto it = fIndex.find(hash);
+    if (it == fIndex.end())
+        fIndex.insert(hash, row);
+    else if (SameUpper(fURLList.at(*it), url))
+        *it = row;
+    else
+        fCollisions.insert(UpperKey(url), row);
     return row;
 }
 
 qsizetype TUrlTable::IndexOf(const QString& url) const
 {
-    return fIndex.value(UpperKey(url), -1);
+    const auto it = fIndex.constFind(UpperHash(url));
+    if (it == fIndex.cend())
+        return -1;
+    if (SameUpper(fURLList.at(*it), url))
+        return *it;
+    return fCollisions.isEmpty() ? -1 : fCollisions.value(UpperKey(url), -1);
 }
 
 QString TUrlTable::DisplayPriority(const QString& priority)

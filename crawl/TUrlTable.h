@@ -32,5 +32,8 @@ private:
     QStringList fPriorityList;
     QStringList fGMTList;
     QStringList fTitleList;
-    QHash<QString, qsizetype> fIndex; // upper-cased URL -> first row
+    // The lookup keeps no copy of the URLs: a hash of the upper-cased URL leads to its row, and
+    // the rare URL whose hash another key already holds goes by its upper-cased text instead.
+    QHash<size_t, qsizetype> fIndex;
+    QHash<QString, qsizetype> fCollisions;
 };

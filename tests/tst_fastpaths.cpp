@@ -90,6 +90,7 @@ private slots:
     void lineSplitRandom();
     void urlLookupKeys_data();
     void urlLookupKeys();
+    void urlListedTwiceFindsTheNewestRow();
 };
 
 void TestFastPaths::shiftJisEveryPairInContext()
@@ -217,6 +218,21 @@ void TestFastPaths::urlLookupKeys()
         const QChar upper = QChar(c).toUpper();
         QCOMPARE(one.IndexOf(u"HTTP://H/"_qs + upper), qsizetype(0));
     }
+}
+
+void TestFastPaths::urlListedTwiceFindsTheNewestRow()
+{
+    // Harvesting never lists a URL twice; the table itself lets the newest entry of a key win.
+    TUrlTable table;
+    table.Append(u"http://h/A"_qs, u"10"_qs);
+    table.Append(u"http://h/b"_qs, u"9"_qs);
+    table.Append(u"http://h/a"_qs, u"9"_qs);
+    table.Append(u"http://h/\u00E9"_qs, u"9"_qs);
+    table.Append(u"HTTP://H/\u00C9"_qs, u"9"_qs);
+    QCOMPARE(table.IndexOf(u"http://H/A"_qs), qsizetype(2));
+    QCOMPARE(table.IndexOf(u"http://h/B"_qs), qsizetype(1));
+    QCOMPARE(table.IndexOf(u"http://h/\u00E9"_qs), qsizetype(4));
+    QCOMPARE(table.IndexOf(u"http://h/c"_qs), qsizetype(-1));
 }
 
 QTEST_APPLESS_MAIN(TestFastPaths)
