@@ -143,6 +143,10 @@ int TCrawlRun::Exec()
         ShowProgress(fLastC, fLastM, true);
         std::fputc('\n', stderr);
     }
+    // The worker's table is not needed any more: let it go before the document is built, so a
+    // large crawl does not hold both at once.
+    t->DetachHandlers();
+    t.reset();
     const bool written = WriteOutput();
     if (!written)
         return kFailed;
@@ -154,8 +158,12 @@ void TCrawlRun::SearchURLRead(bool ConnectErr, int c, int m, const QString& url,
 {
     const QString shown = TCrawlStart::MaskPassword(url);
     // Row c of the grid, and nothing after it.
+    // A crawl has a handful of distinct priority texts: rows share them instead of each
+    // holding a copy.
+    if (pri != fLastPri)
+        fLastPri = pri;
     SitemapDocument::Row row = ConnectErr ? SitemapDocument::Row{shown, kErr, kErr}
-                                          : SitemapDocument::Row{shown, pri, gmt};
+                                          : SitemapDocument::Row{shown, fLastPri, gmt};
     if (c == fRows.size() + 1) {
         fRows.append(std::move(row));
     } else {
@@ -242,11 +250,29 @@ void TCrawlRun::ShowProgress(int c, int m, bool force)
     std::fflush(stderr);
 }
 
+QByteArray TCrawlRun::DocumentBytes()
+{
+    // What SitemapDocument::Bytes gives (every line followed by CR LF, in UTF-8), encoded line by
+    // line: a crawl of 100,000 pages never holds the document as text and as bytes at once.
+    const QStringList lines = SitemapDocument::Lines(fRows, fOptions.Sitemap);
+    fRows.clear(); // the grid is not needed any more
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 bool TCrawlRun::WriteOutput()
 {
     if (fOptions.OutputPath.isEmpty())
         return true;
-    const QByteArray bytes = SitemapDocument::Bytes(fRows, fOptions.Sitemap);
+    const QByteArray bytes = DocumentBytes();
     if (fOptions.OutputPath == u"-") {
         std::fflush(stdout);
         if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())

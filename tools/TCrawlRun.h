@@ -37,11 +37,13 @@ private:
     void CheckFinished();
     void Conclude(TEnd end);
     void ShowProgress(int c, int m, bool force);
+    QByteArray DocumentBytes();
     bool WriteOutput();
 
     TCrawlOptions fOptions;
     std::shared_ptr<TThreadSearchURL> t;
     QList<SitemapDocument::Row> fRows; // the window's grid, header left out
+    QString fLastPri;
     TEnd fEnd = TEnd::Running;
     int fInterrupts = 0;
     bool fProgress = false; // standard error is a terminal
