@@ -189,6 +189,9 @@ void RawServer::Send(int fd, const std::string& bytes)
 
 void RawServer::Loop()
 {
+    // Each connection gets a thread of its own, so a slow script (a drip) cannot hold up the
+    // next request; scripts are bounded, and all are joined before the server goes.
+    std::vector<std::thread> connections;
     while (!fStop.load()) {
         pollfd p{fListen, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
@@ -196,27 +199,34 @@ void RawServer::Loop()
         const int fd = ::accept(fListen, nullptr, nullptr);
         if (fd < 0)
             continue;
-        // Read the request head (bounded in time, so a silent client cannot stall the test).
-        std::string head;
-        char buf[4096];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (head.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline
-               && !fStop.load()) {
-            pollfd c{fd, POLLIN, 0};
-            if (::poll(&c, 1, 50) <= 0)
-                continue;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            head.append(buf, size_t(n));
-        }
-        {
-            std::lock_guard lock(fMutex);
-            fHeads.push_back(head);
-        }
-        if (!head.empty())
-            fScript(fd, head);
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
+        connections.emplace_back([this, fd] { Serve(fd); });
     }
+    for (std::thread& t : connections)
+        t.join();
+}
+
+void RawServer::Serve(int fd)
+{
+    // Read the request head (bounded in time, so a silent client cannot stall the test).
+    std::string head;
+    char buf[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (head.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline
+           && !fStop.load()) {
+        pollfd c{fd, POLLIN, 0};
+        if (::poll(&c, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        head.append(buf, size_t(n));
+    }
+    {
+        std::lock_guard lock(fMutex);
+        fHeads.push_back(head);
+    }
+    if (!head.empty())
+        fScript(fd, head);
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
 }

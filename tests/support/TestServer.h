@@ -70,7 +70,8 @@ private:
 
 // A bare TCP server on 127.0.0.1 for answers no well-behaved server gives (garbage, HTTP/0.9,
 // resets, proxies). The script gets the request head and the socket and writes what it likes;
-// the connection closes when it returns.
+// the connection closes when it returns. Scripts run concurrently, one per connection, and must
+// end by themselves.
 class RawServer {
 public:
     using Script = std::function<void(int fd, const std::string& requestHead)>;
@@ -83,6 +84,7 @@ public:
 
 private:
     void Loop();
+    void Serve(int fd);
     Script fScript;
     int fListen = -1;
     int fPort = 0;
