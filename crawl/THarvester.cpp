@@ -2,6 +2,7 @@
 
 #include "crawl/LinkResolution.h"
 #include "crawl/TPageLineList.h"
+#include "crawl/TPatternStarts.h"
 #include "crawl/TUrlTable.h"
 
 namespace {
@@ -70,10 +71,12 @@ void THarvester::Harvest(const TPageLineList& lines, qsizetype ProcCnt, int chil
 void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int childPriority,
                              TUrlTable& table)
 {
-    const QString text = fComment.ReplaceAll(pageText);
+    // The searches try only the starts from which a match is still possible: same matches, and
+    // linear work on pages full of openers that are never closed.
+    const QString text = fComment.ReplaceAll(pageText, QString(), TPatternStarts::Comment(pageText));
 
     QString title;
-    fTitle.ForEachMatch(text, [&](const TRegex::TMatch& m) {
+    fTitle.ForEachMatch(text, TPatternStarts::Title(text), [&](const TRegex::TMatch& m) {
         title = m.Captured(1); // the last title of the page wins
         return true;
     });
@@ -81,7 +84,7 @@ void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int chi
 
     const TIdURI page(table.URL(ProcCnt)); // split once, resolved against for every link
     const QString priority = QString::number(childPriority);
-    fLink.ForEachMatch(text, [&](const TRegex::TMatch& m) {
+    fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
         // Blanks around a value are ignored everywhere, as a browser ignores them.
         const QString value = trimmedControls(m.Captured(1));
         if (value.isEmpty())

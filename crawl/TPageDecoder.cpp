@@ -1,5 +1,6 @@
 #include "crawl/TPageDecoder.h"
 
+#include "crawl/TPatternStarts.h"
 #include "text/UQuorUnicode.h"
 
 #include <QtEndian>
@@ -79,11 +80,14 @@ void TPageDecoder::Decode(const QByteArray& Body, TPageLineList& Lines)
     // two differ only in CR, LF and CR LF standing for one another and in a final CR LF, and
     // both are line ends and white space alike to these patterns.
     const QString ansiText = Converter(TCodePage::kAnsiCodePage).ToUnicode(Body);
-    const QString text = fComment.ReplaceAll(ansiText);
+    // Each search tries only the starts from which a match is still possible, so a page full of
+    // unclosed comments or tags cannot make it try every start against the rest of its line.
+    const QString text = fComment.ReplaceAll(ansiText, QString(), TPatternStarts::LineComment(ansiText));
     TRegex::TMatch match;
-    if (fMetaCharset.FindFirst(text, match))
+    if (fMetaCharset.FindFirst(text, match, TPatternStarts::MetaCharset(text)))
         fCharset = AsciiLower(match.Captured(1));
-    if (fMetaContentType.FindFirst(text, match)) // beats a charset declaration, wherever it stands
+    // Beats a charset declaration, wherever it stands.
+    if (fMetaContentType.FindFirst(text, match, TPatternStarts::MetaContentType(text)))
         fCharset = AsciiLower(match.Captured(1));
 
     // The converter is obtained before the guarded reload: failing to open one is not a

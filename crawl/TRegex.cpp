@@ -2,6 +2,9 @@
 
 #include "crawl/Exception.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -26,6 +29,17 @@ struct TJitStackFree {
 // JIT matching of lazy repeats over whole pages can outgrow the default 32 KiB machine stack.
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 4 * 1024 * 1024;
+
+// The match limit stops runaway backtracking. A lazy repeat spends one step of it on every code
+// unit it passes, so a fixed limit would also end a match that is merely long (a comment or a
+// link that runs over more than ten million units of a huge page) and lose it; the limit grows
+// with the subject, which keeps every search that does linear work exact.
+constexpr quint64 kBaseMatchLimit = 10'000'000;
+
+uint32_t MatchLimit(qsizetype subjectSize)
+{
+    return uint32_t(std::min<quint64>(kBaseMatchLimit + 2 * quint64(subjectSize), UINT32_MAX));
+}
 
 PCRE2_SPTR Units(const QString& s) { return reinterpret_cast<PCRE2_SPTR>(s.utf16()); }
 
@@ -64,7 +78,8 @@ TRegex::TRegex(const QString& Pattern, int Options) : fPattern(Pattern), fState(
     // never validated, so text with lone surrogates matches without an error. No PCRE2_UCP: \s \d
     // \w stay ASCII, and caseless folds ASCII letters only.
     pcre2_set_newline(cctx.get(), PCRE2_NEWLINE_ANY);
-    uint32_t options = PCRE2_CASELESS | PCRE2_MULTILINE;
+    // PCRE2_USE_OFFSET_LIMIT lets a bounded search stop trying starts past its window.
+    uint32_t options = PCRE2_CASELESS | PCRE2_MULTILINE | PCRE2_USE_OFFSET_LIMIT;
     if (Options & DotAll)
         options |= PCRE2_DOTALL;
 
@@ -92,14 +107,17 @@ TRegex::TRegex(const QString& Pattern, int Options) : fPattern(Pattern), fState(
 
 TRegex::~TRegex() = default;
 
-bool TRegex::MatchAt(const QString& Subject, qsizetype Offset, bool NotEmptyAnchored, TMatch& Match)
+bool TRegex::MatchAt(const QString& Subject, qsizetype Offset, bool NotEmptyAnchored, TMatch& Match,
+                     qsizetype LastStart)
 {
     uint32_t options = 0;
     if (NotEmptyAnchored)
         options = PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED; // JIT hands such calls to the interpreter
+    pcre2_match_context* context = fState->fMatchContext.get();
+    pcre2_set_offset_limit(context, LastStart < 0 ? PCRE2_UNSET : PCRE2_SIZE(LastStart));
+    pcre2_set_match_limit(context, MatchLimit(Subject.size()));
     const int rc = pcre2_match(fState->fCode.get(), Units(Subject), PCRE2_SIZE(Subject.size()),
-                               PCRE2_SIZE(Offset), options, fState->fMatchData.get(),
-                               fState->fMatchContext.get());
+                               PCRE2_SIZE(Offset), options, fState->fMatchData.get(), context);
     // A negative result is no match, and so is every other failure: a match, depth or heap limit
     // or an exhausted JIT stack (pathological backtracking on a huge page) ends the search quietly
     // instead of failing the page. rc == 0 cannot happen: the match data fits the pattern.
@@ -117,7 +135,24 @@ bool TRegex::MatchAt(const QString& Subject, qsizetype Offset, bool NotEmptyAnch
     return true;
 }
 
-template <class Visit> void TRegex::Scan(const QString& Subject, Visit&& visit)
+bool TRegex::MatchBounded(const QString& Subject, qsizetype Offset, const TBounds& Bounds, TMatch& Match)
+{
+    const qsizetype n = Subject.size();
+    qsizetype from = Offset;
+    while (from <= n) {
+        const TWindow window = Bounds(from);
+        if (window.First < 0 || window.First > n)
+            return false;
+        const qsizetype first = std::max(window.First, from);
+        const qsizetype last = std::min(window.Last, n);
+        if (last >= first && MatchAt(Subject, first, false, Match, last))
+            return true;
+        from = std::max(first, last) + 1; // an empty window goes on after its first offset
+    }
+    return false;
+}
+
+template <class Visit> void TRegex::Scan(const QString& Subject, const TBounds* Bounds, Visit&& visit)
 {
     const qsizetype n = Subject.size();
     TMatch match;
@@ -138,7 +173,8 @@ template <class Visit> void TRegex::Scan(const QString& Subject, Visit&& visit)
                 lastEmpty = false;
                 continue;
             }
-        } else if (!MatchAt(Subject, offset, false, match)) {
+        } else if (!(Bounds ? MatchBounded(Subject, offset, *Bounds, match)
+                            : MatchAt(Subject, offset, false, match))) {
             break;
         }
         // A match that lies before the scan position or ends before its start (\K games) cannot
@@ -152,12 +188,12 @@ template <class Visit> void TRegex::Scan(const QString& Subject, Visit&& visit)
     }
 }
 
-QString TRegex::ReplaceAll(const QString& Subject, const QString& Replacement)
+QString TRegex::Replace(const QString& Subject, const QString& Replacement, const TBounds* Bounds)
 {
     QString result;
     qsizetype copied = 0;
     bool replaced = false;
-    Scan(Subject, [&](const TMatch& m) {
+    Scan(Subject, Bounds, [&](const TMatch& m) {
         if (!replaced) {
             result.reserve(Subject.size());
             replaced = true;
@@ -173,6 +209,16 @@ QString TRegex::ReplaceAll(const QString& Subject, const QString& Replacement)
     return result;
 }
 
+QString TRegex::ReplaceAll(const QString& Subject, const QString& Replacement)
+{
+    return Replace(Subject, Replacement, nullptr);
+}
+
+QString TRegex::ReplaceAll(const QString& Subject, const QString& Replacement, const TBounds& Bounds)
+{
+    return Replace(Subject, Replacement, &Bounds);
+}
+
 bool TRegex::FindFirst(const QString& Subject, TMatch& Match)
 {
     Match.fSubject = Subject;
@@ -182,15 +228,30 @@ bool TRegex::FindFirst(const QString& Subject, TMatch& Match)
     return false;
 }
 
+bool TRegex::FindFirst(const QString& Subject, TMatch& Match, const TBounds& Bounds)
+{
+    Match.fSubject = Subject;
+    if (MatchBounded(Subject, 0, Bounds, Match))
+        return true;
+    Match.fOffsets.clear();
+    return false;
+}
+
 void TRegex::ForEachMatch(const QString& Subject, const std::function<bool(const TMatch&)>& Visit)
 {
-    Scan(Subject, [&](const TMatch& m) { return Visit(m); });
+    Scan(Subject, nullptr, [&](const TMatch& m) { return Visit(m); });
+}
+
+void TRegex::ForEachMatch(const QString& Subject, const TBounds& Bounds,
+                          const std::function<bool(const TMatch&)>& Visit)
+{
+    Scan(Subject, &Bounds, [&](const TMatch& m) { return Visit(m); });
 }
 
 QList<TRegex::TMatch> TRegex::FindAll(const QString& Subject)
 {
     QList<TMatch> all;
-    Scan(Subject, [&](const TMatch& m) {
+    Scan(Subject, nullptr, [&](const TMatch& m) {
         all.append(m);
         return true;
     });

@@ -53,21 +53,43 @@ public:
     // this pattern; the interpreter gives the same results).
     bool UsesJit() const { return fJit; }
 
+    // Where the next match can start, as its caller knows from the subject (for example: a match
+    // must end at a "-->", so none starts after the last one). Asked with the offset the search
+    // starts from, it names the first and the last offset at which a match can start; the search
+    // tries only the starts in between, and when it finds none there it asks again from Last + 1.
+    // First < 0 means that no match starts at or after the offset. The window must never leave
+    // out a start at which the pattern matches: then the bounded searches find exactly what the
+    // plain ones find, without trying the starts that cannot lead to a match.
+    struct TWindow {
+        qsizetype First = -1;
+        qsizetype Last = -1;
+    };
+    using TBounds = std::function<TWindow(qsizetype Offset)>;
+
     // Every non-overlapping match, left to right, replaced by Replacement taken literally.
     QString ReplaceAll(const QString& Subject, const QString& Replacement = QString());
+    QString ReplaceAll(const QString& Subject, const QString& Replacement, const TBounds& Bounds);
     // The first (leftmost) match; false when there is none.
     bool FindFirst(const QString& Subject, TMatch& Match);
+    bool FindFirst(const QString& Subject, TMatch& Match, const TBounds& Bounds);
     // Every non-overlapping match, left to right; Visit may return false to stop early.
     void ForEachMatch(const QString& Subject, const std::function<bool(const TMatch&)>& Visit);
+    void ForEachMatch(const QString& Subject, const TBounds& Bounds,
+                      const std::function<bool(const TMatch&)>& Visit);
     // The matches of ForEachMatch, collected.
     QList<TMatch> FindAll(const QString& Subject);
 
 private:
     struct TState;
-    // Runs one match attempt from Offset; fills Match and returns true on a match.
-    bool MatchAt(const QString& Subject, qsizetype Offset, bool NotEmptyAnchored, TMatch& Match);
-    // Drives the left-to-right scan shared by ForEachMatch and ReplaceAll.
-    template <class Visit> void Scan(const QString& Subject, Visit&& visit);
+    // Runs one match attempt from Offset whose match starts at LastStart at the latest (no such
+    // limit when it is negative); fills Match and returns true on a match.
+    bool MatchAt(const QString& Subject, qsizetype Offset, bool NotEmptyAnchored, TMatch& Match,
+                 qsizetype LastStart = -1);
+    // The first match that starts at or after Offset, trying only the starts that Bounds allows.
+    bool MatchBounded(const QString& Subject, qsizetype Offset, const TBounds& Bounds, TMatch& Match);
+    QString Replace(const QString& Subject, const QString& Replacement, const TBounds* Bounds);
+    // Drives the left-to-right scan shared by ForEachMatch and ReplaceAll; Bounds may be null.
+    template <class Visit> void Scan(const QString& Subject, const TBounds* Bounds, Visit&& visit);
 
     QString fPattern;
     bool fJit = false;

@@ -1,0 +1,289 @@
+#include "crawl/TPatternStarts.h"
+
+#include <QList>
+#include <QStringView>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The classes the patterns use: \s is HT, LF, VT, FF, CR and space; "." without dot-all stops at
+// every line ending, CR, LF, VT, FF, NEL, LS and PS; caseless folds ASCII letters only.
+bool IsSpace(char16_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20; }
+bool IsLineEnd(char16_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool IsQuote(char16_t c) { return c == u'"' || c == u'\''; }
+
+// Whether text holds word (given in lower case) at pos, ASCII letters in either case.
+bool HasWord(QStringView text, qsizetype pos, QLatin1String word)
+{
+    if (pos < 0 || pos + word.size() > text.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char16_t c = text[pos + i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != char16_t(word[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// Moves pos over word; false (pos unchanged) when the word is not there.
+bool Expect(QStringView text, qsizetype& pos, QLatin1String word)
+{
+    if (!HasWord(text, pos, word))
+        return false;
+    pos += word.size();
+    return true;
+}
+
+// Moves pos over a run of \s; false when the run is shorter than min.
+bool Spaces(QStringView text, qsizetype& pos, int min)
+{
+    const qsizetype start = pos;
+    while (pos < text.size() && IsSpace(text[pos].unicode()))
+        ++pos;
+    return pos - start >= min;
+}
+
+bool Quote(QStringView text, qsizetype& pos)
+{
+    if (pos >= text.size() || !IsQuote(text[pos].unicode()))
+        return false;
+    ++pos;
+    return true;
+}
+
+// A window from the scan position up to last, or none once the position has passed it.
+TRegex::TBounds StartsUpTo(qsizetype last)
+{
+    return [last](qsizetype offset) {
+        return offset <= last ? TRegex::TWindow{offset, last} : TRegex::TWindow{};
+    };
+}
+
+// The text cut into lines at every line ending (CR LF gives an empty line between the two),
+// built when first needed. For each line: where it ends (its line ending, or the text's end),
+// and the last quote in it that has a ">" after it in the same line (-1 for none). A "quote,
+// anything but a line ending, >" tail of the meta patterns can end at a ">" of the line only
+// after such a quote.
+class TLines {
+public:
+    explicit TLines(const QString& text) : fText(text) {}
+
+    // The line that holds pos; pos must not be a line ending.
+    qsizetype LineOf(qsizetype pos)
+    {
+        Build();
+        return std::upper_bound(fEnds.cbegin(), fEnds.cend(), pos) - fEnds.cbegin();
+    }
+    qsizetype Count()
+    {
+        Build();
+        return fEnds.size();
+    }
+    qsizetype Start(qsizetype line) { return line == 0 ? 0 : fEnds.at(line - 1) + 1; }
+    qsizetype End(qsizetype line) { return fEnds.at(line); }
+    qsizetype LastClosableQuote(qsizetype line) { return fClosable.at(line); }
+
+private:
+    void Build()
+    {
+        if (fBuilt)
+            return;
+        fBuilt = true;
+        const QStringView text(fText);
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !IsLineEnd(text[i].unicode()))
+                continue;
+            qsizetype gt = i - 1;
+            while (gt >= start && text[gt] != u'>')
+                --gt;
+            qsizetype quote = gt - 1;
+            while (quote >= start && !IsQuote(text[quote].unicode()))
+                --quote;
+            fEnds.append(i);
+            fClosable.append(quote >= start ? quote : -1);
+            start = i + 1;
+        }
+    }
+
+    QString fText;
+    bool fBuilt = false;
+    QList<qsizetype> fEnds;
+    QList<qsizetype> fClosable;
+};
+
+// Whether `(.+?)["'].*?\>` matches when its group starts at one of first..last, all of them on
+// one line (first <= last): a closing quote must stand at first + 1 or later, with a ">" after
+// it on the line.
+bool ValueCloses(TLines& lines, QStringView text, qsizetype first, qsizetype last)
+{
+    if (last >= text.size() || IsLineEnd(text[last].unicode()))
+        return false;
+    return lines.LastClosableQuote(lines.LineOf(last)) >= first + 1;
+}
+
+// The search for the next start of a meta pattern: every "<meta" from the offset on, tested
+// exactly, until one matches. Each test costs the length of the tag's fixed part plus a lookup.
+class TMetaStarts {
+public:
+    explicit TMetaStarts(const QString& text) : fText(text), fLines(std::make_shared<TLines>(text)) {}
+
+    template <class Test> TRegex::TWindow Next(qsizetype offset, Test&& matchesAt) const
+    {
+        const QStringView text(fText);
+        for (qsizetype s = text.indexOf(u'<', offset); s >= 0; s = text.indexOf(u'<', s + 1)) {
+            if (HasWord(text, s + 1, QLatin1String("meta")) && matchesAt(s))
+                return {s, s};
+        }
+        return {};
+    }
+
+    QString fText;
+    std::shared_ptr<TLines> fLines;
+};
+
+} // namespace
+
+TRegex::TBounds TPatternStarts::Comment(const QString& Text)
+{
+    const qsizetype close = Text.lastIndexOf(u"-->");
+    return StartsUpTo(close < 0 ? -1 : close - 4);
+}
+
+TRegex::TBounds TPatternStarts::Title(const QString& Text)
+{
+    const QLatin1String endTag("</title>");
+    qsizetype close = Text.size() - endTag.size();
+    while (close >= 0 && !HasWord(Text, close, endTag))
+        --close;
+    return StartsUpTo(close < 0 ? -1 : close - 7);
+}
+
+TRegex::TBounds TPatternStarts::Link(const QString& Text)
+{
+    // The quote that ends the value comes before the match's ">", so before the text's last
+    // ">"; the href comes at least six units before that quote, the "<a" two units before it.
+    const QStringView text(Text);
+    const qsizetype gt = text.lastIndexOf(u'>');
+    qsizetype quote = gt - 1;
+    while (quote >= 0 && !IsQuote(text[quote].unicode()))
+        --quote;
+    qsizetype eq = quote - 2; // the "=" of href=, with its quote at eq + 1 <= quote - 1
+    for (; eq >= 4; --eq) {
+        if (text[eq] == u'=' && IsQuote(text[eq + 1].unicode()) && HasWord(text, eq - 4, QLatin1String("href")))
+            break;
+    }
+    return StartsUpTo(eq < 4 ? -1 : eq - 4 - 2);
+}
+
+TRegex::TBounds TPatternStarts::LineComment(const QString& Text)
+{
+    // The line last looked at, from the first opener seen in it: where it ends, and where its
+    // last "-->" begins (-1 for none). Each line is measured once however many openers it holds.
+    struct TLine {
+        qsizetype from = 0;
+        qsizetype end = -1;
+        qsizetype lastClose = -1;
+    };
+    return [Text, line = TLine()](qsizetype Offset) mutable -> TRegex::TWindow {
+        const QStringView text(Text);
+        qsizetype from = Offset;
+        for (;;) {
+            const qsizetype open = text.indexOf(u"<!--", from);
+            if (open < 0)
+                return {};
+            if (open < line.from || open >= line.end) {
+                qsizetype end = open + 4;
+                while (end < text.size() && !IsLineEnd(text[end].unicode()))
+                    ++end;
+                const qsizetype close = text.sliced(open, end - open).lastIndexOf(u"-->");
+                line = {open, end, close < 0 ? -1 : open + close};
+            }
+            if (line.lastClose >= open + 4)
+                return {open, line.lastClose - 4};
+            from = line.end + 1; // no comment starts anywhere else on this line
+        }
+    };
+}
+
+TRegex::TBounds TPatternStarts::MetaCharset(const QString& Text)
+{
+    const TMetaStarts starts(Text);
+    return [starts](qsizetype Offset) {
+        const QStringView text(starts.fText);
+        TLines& lines = *starts.fLines;
+        return starts.Next(Offset, [&](qsizetype s) {
+            // \<meta\s+charset\s*\=\s*["'] has one way to match; the group starts after it.
+            qsizetype pos = s + 5;
+            if (!(Spaces(text, pos, 1) && Expect(text, pos, QLatin1String("charset")) && Spaces(text, pos, 0)
+                  && Expect(text, pos, QLatin1String("=")) && Spaces(text, pos, 0) && Quote(text, pos)))
+                return false;
+            return ValueCloses(lines, text, pos, pos);
+        });
+    };
+}
+
+TRegex::TBounds TPatternStarts::MetaContentType(const QString& Text)
+{
+    // For every line, from the right: the last "charset" in it from which
+    // \s*\=\s*(.+?)["'].*?\> matches (-1 for none), worked out when first asked for.
+    struct TCharsets {
+        QList<qsizetype> fLast; // per line; -2 while not worked out
+    };
+    auto charsets = std::make_shared<TCharsets>();
+    const TMetaStarts starts(Text);
+    return [starts, charsets](qsizetype Offset) {
+        const QStringView text(starts.fText);
+        TLines& lines = *starts.fLines;
+
+        // \s*\=\s*(.+?)["'].*?\> from just after a "charset". The blanks after "=" may give
+        // back the ones on the group's line (tabs and spaces, which "." matches), so the group
+        // starts anywhere from just after the last line ending among them to the first
+        // non-blank; the closing quote stands after the group's first unit.
+        const auto valueAfter = [&](qsizetype h) {
+            qsizetype pos = h + 7;
+            if (!(Spaces(text, pos, 0) && Expect(text, pos, QLatin1String("="))))
+                return false;
+            qsizetype first = pos;
+            while (pos < text.size() && IsSpace(text[pos].unicode())) {
+                if (IsLineEnd(text[pos].unicode()))
+                    first = pos + 1;
+                ++pos;
+            }
+            return ValueCloses(lines, text, first, pos);
+        };
+        const auto lastCharset = [&](qsizetype line) {
+            if (charsets->fLast.isEmpty())
+                charsets->fLast.fill(-2, lines.Count());
+            qsizetype& last = charsets->fLast[line];
+            if (last == -2) {
+                last = -1;
+                for (qsizetype h = lines.End(line) - 7; h >= lines.Start(line); --h) {
+                    if (HasWord(text, h, QLatin1String("charset")) && valueAfter(h)) {
+                        last = h;
+                        break;
+                    }
+                }
+            }
+            return last;
+        };
+
+        return starts.Next(Offset, [&](qsizetype s) {
+            qsizetype pos = s + 5;
+            if (!(Spaces(text, pos, 1) && Expect(text, pos, QLatin1String("http-equiv")) && Spaces(text, pos, 0)
+                  && Expect(text, pos, QLatin1String("=")) && Spaces(text, pos, 0) && Quote(text, pos)
+                  && Expect(text, pos, QLatin1String("content-type")) && Quote(text, pos)
+                  && Spaces(text, pos, 1) && Expect(text, pos, QLatin1String("content")) && Spaces(text, pos, 0)
+                  && Expect(text, pos, QLatin1String("=")) && Spaces(text, pos, 0) && Quote(text, pos)))
+                return false;
+            // .*? then "charset": on this line, at pos or later.
+            if (pos >= text.size() || IsLineEnd(text[pos].unicode()))
+                return false;
+            return lastCharset(lines.LineOf(pos)) >= pos;
+        });
+    };
+}
