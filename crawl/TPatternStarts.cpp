@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -63,57 +64,53 @@ TRegex::TBounds StartsUpTo(qsizetype last)
     };
 }
 
-// The text cut into lines at every line ending (CR LF gives an empty line between the two),
-// built when first needed. For each line: where it ends (its line ending, or the text's end),
-// and the last quote in it that has a ">" after it in the same line (-1 for none). A "quote,
-// anything but a line ending, >" tail of the meta patterns can end at a ">" of the line only
-// after such a quote.
+// The lines of the text, cut at every line ending (CR LF gives an empty line between the two),
+// each measured when first asked for and then kept: where it starts, where it ends (its line
+// ending, or the text's end), and the last quote in it that has a ">" after it in the same line
+// (-1 for none). A "quote, anything but a line ending, >" tail of the meta patterns can end at
+// a ">" of the line only after such a quote. Only lines that hold a candidate tag are measured,
+// each once, so the work stays linear however many candidates a page holds.
 class TLines {
 public:
+    struct TLine {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        qsizetype closable = -1;
+        qsizetype lastCharset = -2; // for the content-type pattern; -2 while not worked out
+    };
+
     explicit TLines(const QString& text) : fText(text) {}
 
     // The line that holds pos; pos must not be a line ending.
-    qsizetype LineOf(qsizetype pos)
+    TLine& LineOf(qsizetype pos)
     {
-        Build();
-        return std::upper_bound(fEnds.cbegin(), fEnds.cend(), pos) - fEnds.cbegin();
+        auto it = fLines.upper_bound(pos);
+        if (it != fLines.begin()) {
+            --it;
+            if (pos < it->second.end)
+                return it->second;
+        }
+        const QStringView text(fText);
+        TLine line;
+        line.start = pos;
+        while (line.start > 0 && !IsLineEnd(text[line.start - 1].unicode()))
+            --line.start;
+        line.end = pos;
+        while (line.end < text.size() && !IsLineEnd(text[line.end].unicode()))
+            ++line.end;
+        qsizetype gt = line.end - 1;
+        while (gt >= line.start && text[gt] != u'>')
+            --gt;
+        qsizetype quote = gt - 1;
+        while (quote >= line.start && !IsQuote(text[quote].unicode()))
+            --quote;
+        line.closable = quote >= line.start ? quote : -1;
+        return fLines.emplace(line.start, line).first->second;
     }
-    qsizetype Count()
-    {
-        Build();
-        return fEnds.size();
-    }
-    qsizetype Start(qsizetype line) { return line == 0 ? 0 : fEnds.at(line - 1) + 1; }
-    qsizetype End(qsizetype line) { return fEnds.at(line); }
-    qsizetype LastClosableQuote(qsizetype line) { return fClosable.at(line); }
 
 private:
-    void Build()
-    {
-        if (fBuilt)
-            return;
-        fBuilt = true;
-        const QStringView text(fText);
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && !IsLineEnd(text[i].unicode()))
-                continue;
-            qsizetype gt = i - 1;
-            while (gt >= start && text[gt] != u'>')
-                --gt;
-            qsizetype quote = gt - 1;
-            while (quote >= start && !IsQuote(text[quote].unicode()))
-                --quote;
-            fEnds.append(i);
-            fClosable.append(quote >= start ? quote : -1);
-            start = i + 1;
-        }
-    }
-
     QString fText;
-    bool fBuilt = false;
-    QList<qsizetype> fEnds;
-    QList<qsizetype> fClosable;
+    std::map<qsizetype, TLine> fLines; // by start
 };
 
 // Whether `(.+?)["'].*?\>` matches when its group starts at one of first..last, all of them on
@@ -123,7 +120,7 @@ bool ValueCloses(TLines& lines, QStringView text, qsizetype first, qsizetype las
 {
     if (last >= text.size() || IsLineEnd(text[last].unicode()))
         return false;
-    return lines.LastClosableQuote(lines.LineOf(last)) >= first + 1;
+    return lines.LineOf(last).closable >= first + 1;
 }
 
 // The search for the next start of a meta pattern: every "<meta" from the offset on, tested
@@ -150,16 +147,28 @@ public:
 
 TRegex::TBounds TPatternStarts::Comment(const QString& Text)
 {
-    const qsizetype close = Text.lastIndexOf(u"-->");
+    // The last "-->": the last ">" with "--" in front of it.
+    const QStringView text(Text);
+    qsizetype close = -1;
+    for (qsizetype gt = text.lastIndexOf(u'>'); gt >= 2; gt = text.lastIndexOf(u'>', gt - 1)) {
+        if (text[gt - 1] == u'-' && text[gt - 2] == u'-') {
+            close = gt - 2;
+            break;
+        }
+    }
     return StartsUpTo(close < 0 ? -1 : close - 4);
 }
 
 TRegex::TBounds TPatternStarts::Title(const QString& Text)
 {
+    // The last end tag: only a "<" can begin one.
     const QLatin1String endTag("</title>");
-    qsizetype close = Text.size() - endTag.size();
-    while (close >= 0 && !HasWord(Text, close, endTag))
-        --close;
+    const QStringView text(Text);
+    qsizetype close = text.size() - endTag.size();
+    if (close >= 0)
+        close = text.lastIndexOf(u'<', close);
+    while (close >= 0 && !HasWord(text, close, endTag))
+        close = close > 0 ? text.lastIndexOf(u'<', close - 1) : -1;
     return StartsUpTo(close < 0 ? -1 : close - 7);
 }
 
@@ -193,7 +202,10 @@ TRegex::TBounds TPatternStarts::LineComment(const QString& Text)
         const QStringView text(Text);
         qsizetype from = Offset;
         for (;;) {
-            const qsizetype open = text.indexOf(u"<!--", from);
+            qsizetype open = text.indexOf(u'<', from);
+            while (open >= 0 && !(open + 4 <= text.size() && text[open + 1] == u'!'
+                                  && text[open + 2] == u'-' && text[open + 3] == u'-'))
+                open = text.indexOf(u'<', open + 1);
             if (open < 0)
                 return {};
             if (open < line.from || open >= line.end) {
@@ -231,12 +243,8 @@ TRegex::TBounds TPatternStarts::MetaContentType(const QString& Text)
 {
     // For every line, from the right: the last "charset" in it from which
     // \s*\=\s*(.+?)["'].*?\> matches (-1 for none), worked out when first asked for.
-    struct TCharsets {
-        QList<qsizetype> fLast; // per line; -2 while not worked out
-    };
-    auto charsets = std::make_shared<TCharsets>();
     const TMetaStarts starts(Text);
-    return [starts, charsets](qsizetype Offset) {
+    return [starts](qsizetype Offset) {
         const QStringView text(starts.fText);
         TLines& lines = *starts.fLines;
 
@@ -256,20 +264,21 @@ TRegex::TBounds TPatternStarts::MetaContentType(const QString& Text)
             }
             return ValueCloses(lines, text, first, pos);
         };
-        const auto lastCharset = [&](qsizetype line) {
-            if (charsets->fLast.isEmpty())
-                charsets->fLast.fill(-2, lines.Count());
-            qsizetype& last = charsets->fLast[line];
-            if (last == -2) {
-                last = -1;
-                for (qsizetype h = lines.End(line) - 7; h >= lines.Start(line); --h) {
+        const auto lastCharset = [&](qsizetype pos) {
+            TLines::TLine& line = lines.LineOf(pos);
+            if (line.lastCharset == -2) {
+                const qsizetype start = line.start;
+                const qsizetype end = line.end;
+                qsizetype last = -1;
+                for (qsizetype h = end - 7; h >= start; --h) {
                     if (HasWord(text, h, QLatin1String("charset")) && valueAfter(h)) {
                         last = h;
                         break;
                     }
                 }
+                lines.LineOf(pos).lastCharset = last; // valueAfter may have measured other lines
             }
-            return last;
+            return lines.LineOf(pos).lastCharset;
         };
 
         return starts.Next(Offset, [&](qsizetype s) {
@@ -283,7 +292,7 @@ TRegex::TBounds TPatternStarts::MetaContentType(const QString& Text)
             // .*? then "charset": on this line, at pos or later.
             if (pos >= text.size() || IsLineEnd(text[pos].unicode()))
                 return false;
-            return lastCharset(lines.LineOf(pos)) >= pos;
+            return lastCharset(pos) >= pos;
         });
     };
 }
