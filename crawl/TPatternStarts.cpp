@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -54,6 +57,27 @@ bool Quote(QStringView text, qsizetype& pos)
         return false;
     ++pos;
     return true;
+}
+
+// Index of the last c at or before from (from < text.size()), or -1. Eight units at a time:
+// the searches for a last end tag cross whole pages backwards.
+qsizetype LastOf(QStringView text, char16_t c, qsizetype from)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.data());
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(short(c));
+    while (i >= 7) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 7));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
+        if (mask != 0)
+            return i - 7 + (31 - __builtin_clz(unsigned(mask))) / 2;
+        i -= 8;
+    }
+#endif
+    while (i >= 0 && s[i] != c)
+        --i;
+    return i;
 }
 
 // A window from the scan position up to last, or none once the position has passed it.
@@ -150,7 +174,7 @@ TRegex::TBounds TPatternStarts::Comment(const QString& Text)
     // The last "-->": the last ">" with "--" in front of it.
     const QStringView text(Text);
     qsizetype close = -1;
-    for (qsizetype gt = text.lastIndexOf(u'>'); gt >= 2; gt = text.lastIndexOf(u'>', gt - 1)) {
+    for (qsizetype gt = LastOf(text, u'>', text.size() - 1); gt >= 2; gt = LastOf(text, u'>', gt - 1)) {
         if (text[gt - 1] == u'-' && text[gt - 2] == u'-') {
             close = gt - 2;
             break;
@@ -166,9 +190,9 @@ TRegex::TBounds TPatternStarts::Title(const QString& Text)
     const QStringView text(Text);
     qsizetype close = text.size() - endTag.size();
     if (close >= 0)
-        close = text.lastIndexOf(u'<', close);
+        close = LastOf(text, u'<', close);
     while (close >= 0 && !HasWord(text, close, endTag))
-        close = close > 0 ? text.lastIndexOf(u'<', close - 1) : -1;
+        close = LastOf(text, u'<', close - 1);
     return StartsUpTo(close < 0 ? -1 : close - 7);
 }
 
