@@ -41,30 +41,37 @@ size_t UpperHash(const QString& url)
         h = (h ^ (u & 0xFF)) * 1099511628211ULL;
         h = (h ^ (u >> 8)) * 1099511628211ULL;
     };
-    if (IsAscii(url)) {
-        const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
-        for (qsizetype i = 0, n = url.size(); i < n; ++i)
-            mix(AsciiUpper(s[i]));
-    } else {
-        const QString key = url.toUpper();
-        for (QChar c : key)
-            mix(c.unicode());
-    }
+    const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
+    const qsizetype n = url.size();
+    qsizetype i = 0;
+    for (; i < n && s[i] < 0x80; ++i)
+        mix(AsciiUpper(s[i]));
+    if (i == n)
+        return size_t(h);
+    h = 14695981039346656037ULL; // not plain ASCII: hash the full upper-casing instead
+    const QString key = url.toUpper();
+    for (QChar c : key)
+        mix(c.unicode());
     return size_t(h);
 }
 
 // Whether both URLs upper-case to the same text.
 bool SameUpper(const QString& a, const QString& b)
 {
-    if (IsAscii(a) && IsAscii(b)) {
-        if (a.size() != b.size())
-            return false;
-        const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
-        const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
-        for (qsizetype i = 0, n = a.size(); i < n; ++i)
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    const qsizetype n = a.size();
+    if (n == b.size()) {
+        qsizetype i = 0;
+        for (; i < n && (x[i] | y[i]) < 0x80; ++i)
             if (AsciiUpper(x[i]) != AsciiUpper(y[i]))
-                return false;
-        return true;
+                break;
+        if (i == n)
+            return true;
+        if ((x[i] | y[i]) < 0x80 && IsAscii(a) && IsAscii(b))
+            return false; // plain ASCII both, and they differ
+    } else if (IsAscii(a) && IsAscii(b)) {
+        return false;
     }
     return UpperKey(a) == UpperKey(b);
 }
