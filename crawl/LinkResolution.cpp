@@ -67,8 +67,11 @@ QString ResolveURL(const QString& PageURL, const QString& Link)
 
 QString ResolveURL(const TIdURI& Page, const QString& Link)
 {
-    const TIdURI link(Link);
+    return ResolveURL(Page, TIdURI(Link));
+}
 
+QString ResolveURL(const TIdURI& Page, const TIdURI& link)
+{
     // Scheme and authority: the link's own for an absolute link, the page's otherwise. Ports
     // travel with the host; user names and passwords never do.
     const TIdURI& origin = link.Protocol.isEmpty() ? Page : link;

@@ -11,3 +11,5 @@ QString MergePath(const QString& Base, const QString& Rel);
 QString ResolveURL(const QString& PageURL, const QString& Link);
 // The same against a page URL split once, for callers that resolve every link of one page.
 QString ResolveURL(const TIdURI& Page, const QString& Link);
+// The same with the link value split too (by TIdURI, as the other forms split it).
+QString ResolveURL(const TIdURI& Page, const TIdURI& Link);

@@ -95,7 +95,7 @@ void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int chi
         if (!IsPageDocument(link.Document))
             return true;
 
-        QString url = ResolveURL(page, value);
+        QString url = ResolveURL(page, link);
         TIdURI resolved(url);
         if (resolved.Protocol != fBase.Protocol) {
             resolved.Protocol = fBase.Protocol; // an http link on an https site is the same page
