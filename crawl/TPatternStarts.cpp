@@ -80,6 +80,33 @@ qsizetype LastOf(QStringView text, char16_t c, qsizetype from)
     return i;
 }
 
+// Index of the first "<" at or after from whose next unit, with 0x20 set, is second (an ASCII
+// letter in either case, or a character that 0x20 leaves alone), or -1. A filter only: callers
+// check what they need at the index found. Eight units at a time.
+qsizetype NextOpener(QStringView text, qsizetype from, char16_t second)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype n = text.size();
+    qsizetype i = std::max<qsizetype>(from, 0);
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i want = _mm_set1_epi16(short(second));
+    const __m128i bit = _mm_set1_epi16(0x20);
+    while (i + 9 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1)), bit);
+        const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, lt), _mm_cmpeq_epi16(b, want)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+        i += 8;
+    }
+#endif
+    for (; i + 1 < n; ++i)
+        if (s[i] == u'<' && (s[i + 1] | 0x20) == second)
+            return i;
+    return -1;
+}
+
 // A window from the scan position up to last, or none once the position has passed it.
 TRegex::TBounds StartsUpTo(qsizetype last)
 {
@@ -156,7 +183,7 @@ public:
     template <class Test> TRegex::TWindow Next(qsizetype offset, Test&& matchesAt) const
     {
         const QStringView text(fText);
-        for (qsizetype s = text.indexOf(u'<', offset); s >= 0; s = text.indexOf(u'<', s + 1)) {
+        for (qsizetype s = NextOpener(text, offset, u'm'); s >= 0; s = NextOpener(text, s + 1, u'm')) {
             if (HasWord(text, s + 1, QLatin1String("meta")) && matchesAt(s))
                 return {s, s};
         }
@@ -226,10 +253,10 @@ TRegex::TBounds TPatternStarts::LineComment(const QString& Text)
         const QStringView text(Text);
         qsizetype from = Offset;
         for (;;) {
-            qsizetype open = text.indexOf(u'<', from);
+            qsizetype open = NextOpener(text, from, u'!');
             while (open >= 0 && !(open + 4 <= text.size() && text[open + 1] == u'!'
                                   && text[open + 2] == u'-' && text[open + 3] == u'-'))
-                open = text.indexOf(u'<', open + 1);
+                open = NextOpener(text, open + 1, u'!');
             if (open < 0)
                 return {};
             if (open < line.from || open >= line.end) {
