@@ -59,25 +59,36 @@ bool Quote(QStringView text, qsizetype& pos)
     return true;
 }
 
-// Index of the last c at or before from (from < text.size()), or -1. Eight units at a time:
-// the searches for a last end tag cross whole pages backwards.
-qsizetype LastOf(QStringView text, char16_t c, qsizetype from)
+// Index of the last p at or before from (from + 2 < text.size()) where the units p, p + 1 and
+// p + 2 are a, b and c, each unit first ORed with the matching fold (0x20 lets an ASCII letter
+// match in either case, 0 asks for the unit itself), or -1. Eight places at a time.
+qsizetype LastTriple(QStringView text, qsizetype from, char16_t a, char16_t b, char16_t c,
+                     char16_t foldB, char16_t foldC)
 {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.data());
     qsizetype i = from;
 #if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(short(c));
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    const __m128i vc = _mm_set1_epi16(short(c));
+    const __m128i fb = _mm_set1_epi16(short(foldB));
+    const __m128i fc = _mm_set1_epi16(short(foldC));
     while (i >= 7) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 7));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
+        const char16_t* base = s + i - 7;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
+        const __m128i y = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 1)), fb);
+        const __m128i z = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2)), fc);
+        const int mask = _mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi16(x, va), _mm_and_si128(_mm_cmpeq_epi16(y, vb), _mm_cmpeq_epi16(z, vc))));
         if (mask != 0)
             return i - 7 + (31 - __builtin_clz(unsigned(mask))) / 2;
         i -= 8;
     }
 #endif
-    while (i >= 0 && s[i] != c)
-        --i;
-    return i;
+    for (; i >= 0; --i)
+        if (s[i] == a && (s[i + 1] | foldB) == b && (s[i + 2] | foldC) == c)
+            return i;
+    return -1;
 }
 
 // Index of the first "<" at or after from whose next unit, with 0x20 set, is second (an ASCII
@@ -198,28 +209,22 @@ public:
 
 TRegex::TBounds TPatternStarts::Comment(const QString& Text)
 {
-    // The last "-->": the last ">" with "--" in front of it.
     const QStringView text(Text);
-    qsizetype close = -1;
-    for (qsizetype gt = LastOf(text, u'>', text.size() - 1); gt >= 2; gt = LastOf(text, u'>', gt - 1)) {
-        if (text[gt - 1] == u'-' && text[gt - 2] == u'-') {
-            close = gt - 2;
-            break;
-        }
-    }
+    const qsizetype close = LastTriple(text, text.size() - 3, u'-', u'-', u'>', 0, 0); // the last "-->"
     return StartsUpTo(close < 0 ? -1 : close - 4);
 }
 
 TRegex::TBounds TPatternStarts::Title(const QString& Text)
 {
-    // The last end tag: only a "<" can begin one.
+    // The last end tag.
     const QLatin1String endTag("</title>");
     const QStringView text(Text);
     qsizetype close = text.size() - endTag.size();
+    // Only a "</" followed by a t can begin one.
     if (close >= 0)
-        close = LastOf(text, u'<', close);
+        close = LastTriple(text, close, u'<', u'/', u't', 0, 0x20);
     while (close >= 0 && !HasWord(text, close, endTag))
-        close = LastOf(text, u'<', close - 1);
+        close = LastTriple(text, close - 1, u'<', u'/', u't', 0, 0x20);
     return StartsUpTo(close < 0 ? -1 : close - 7);
 }
 
