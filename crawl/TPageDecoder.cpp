@@ -3,8 +3,6 @@
 #include "crawl/TPatternStarts.h"
 #include "text/UQuorUnicode.h"
 
-#include <QtEndian>
-
 namespace {
 
 // Comments that open and close on one line (no dot-all here), so a declaration inside a comment
@@ -21,19 +19,6 @@ QString AsciiLower(QString s)
             c = QChar(c.unicode() + (u'a' - u'A'));
     }
     return s;
-}
-
-// Two bytes a unit, low byte first, all of them; a byte-order mark stays as U+FEFF.
-QString FromUtf16LE(const QByteArray& bytes)
-{
-    const qsizetype units = bytes.size() / 2;
-    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        return QString(reinterpret_cast<const QChar*>(bytes.constData()), units);
-    } else {
-        QString text(units, Qt::Uninitialized);
-        qFromLittleEndian<char16_t>(bytes.constData(), units, text.data());
-        return text;
-    }
 }
 
 } // namespace
@@ -104,9 +89,7 @@ void TPageDecoder::Decode(const QByteArray& Body, TPageLineList& Lines)
         if (converter) {
             Lines.SetText(converter->ToUnicode(Body));
         } else {
-            QByteArray units;
-            UTF8ToUTF16Bytes(Body, units);
-            Lines.SetText(FromUtf16LE(units));
+            Lines.SetText(UTF8ToUTF16Text(Body));
         }
     } catch (...) {
         // Whatever went wrong, the page is taken as the first pass read it and the crawl goes on.

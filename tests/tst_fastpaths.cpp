@@ -163,6 +163,11 @@ void TestFastPaths::utf8Random()
         UTF8ToCodePoints24(bytes, points);
         CodePoints24ToUTF16(points, staged);
         QVERIFY2(direct == staged, Hex(bytes));
+        // The text form reads the same units, low byte first.
+        QString units(direct.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < units.size(); ++i)
+            units[i] = QChar(char16_t(uchar(direct[2 * i]) | uchar(direct[2 * i + 1]) << 8));
+        QVERIFY2(UTF8ToUTF16Text(bytes) == units, Hex(bytes));
     }
 }
 

@@ -78,6 +78,55 @@ inline char* PutUtf16(char* out, uint p, uint h, uint l)
     return out + 4;
 }
 
+// The units PutUtf16 writes the bytes of.
+inline char16_t* PutUnits(char16_t* out, uint p, uint h, uint l)
+{
+    if (p == 0) {
+        out[0] = char16_t((h << 8) | l);
+        return out + 1;
+    }
+    const uint v = (((p - 1) & 0x0F) << 16) | (h << 8) | l;
+    out[0] = char16_t(0xD800 + (v >> 10));
+    out[1] = char16_t(0xDC00 + (v & 0x3FF));
+    return out + 2;
+}
+
+// Both stages in one pass over s: runs of ASCII bytes sixteen at a time (pages are mostly
+// markup), everything else through the decoder, one stretch between ASCII bytes at a time.
+// Unit is char (two bytes per unit, low first) or char16_t.
+template <class Unit, class Put>
+Unit* DecodeRuns(const uchar* s, qsizetype n, Unit* w, Put&& put)
+{
+#if defined(__SSE2__)
+    constexpr int kStep = sizeof(char16_t) / sizeof(Unit) * 8; // units of w per eight characters
+    qsizetype i = 0;
+    while (i < n) {
+        while (i + 16 <= n) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(chunk) != 0)
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + kStep), _mm_unpackhi_epi8(chunk, zero));
+            i += 16;
+            w += 2 * kStep;
+        }
+        if (i >= n)
+            break;
+        // Up to the next byte below 0x80: no sequence goes on through such a byte, so the decoder
+        // reads or drops what lies before it exactly as it would within the whole.
+        qsizetype j = i + 1;
+        while (j < n && s[j] >= 0x80)
+            ++j;
+        DecodeUtf8(s + i, j - i, [&w, &put](uint p, uint h, uint l) { w = put(w, p, h, l); });
+        i = j;
+    }
+#else
+    DecodeUtf8(s, n, [&w, &put](uint p, uint h, uint l) { w = put(w, p, h, l); });
+#endif
+    return w;
+}
+
 } // namespace
 
 void UTF8ToCodePoints24(const QByteArray& Source, QByteArray& Dest)
@@ -119,36 +168,19 @@ void UTF8ToUTF16Bytes(const QByteArray& Source, QByteArray& Dest)
     QByteArray out;
     out.resize(n * 2); // every source byte yields at most one code unit
     char* const begin = out.data();
-    char* w = begin;
-    const auto* s = reinterpret_cast<const uchar*>(Source.constData());
-#if defined(__SSE2__)
-    // Pages are mostly markup: runs of bytes below 0x80, each its own unit, go sixteen at a time.
-    // Everything else goes through the decoder, one run between ASCII stretches at a time.
-    qsizetype i = 0;
-    while (i < n) {
-        while (i + 16 <= n) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            if (_mm_movemask_epi8(chunk) != 0)
-                break;
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(chunk, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 16), _mm_unpackhi_epi8(chunk, zero));
-            i += 16;
-            w += 32;
-        }
-        if (i >= n)
-            break;
-        // Up to the next byte below 0x80: no sequence goes on through such a byte, so the decoder
-        // reads or drops what lies before it exactly as it would within the whole.
-        qsizetype j = i + 1;
-        while (j < n && s[j] >= 0x80)
-            ++j;
-        DecodeUtf8(s + i, j - i, [&w](uint p, uint h, uint l) { w = PutUtf16(w, p, h, l); });
-        i = j;
-    }
-#else
-    DecodeUtf8(s, n, [&w](uint p, uint h, uint l) { w = PutUtf16(w, p, h, l); });
-#endif
+    char* const w = DecodeRuns(reinterpret_cast<const uchar*>(Source.constData()), n, begin, PutUtf16);
     out.resize(w - begin);
     Dest = std::move(out);
+}
+
+QString UTF8ToUTF16Text(const QByteArray& Source)
+{
+    const qsizetype n = Source.size();
+    if (n == 0)
+        return QString();
+    QString out(n, Qt::Uninitialized); // every source byte yields at most one unit
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const w = DecodeRuns(reinterpret_cast<const uchar*>(Source.constData()), n, begin, PutUnits);
+    out.truncate(w - begin);
+    return out;
 }

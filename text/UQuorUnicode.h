@@ -6,9 +6,14 @@
 // Each function empties its output array first and then fills it; the input may be the same
 // object as the output.
 #include <QByteArray>
+#include <QString>
 
 // UTF-8 bytes -> UTF-16 little-endian bytes (CodePoints24ToUTF16 of UTF8ToCodePoints24).
 void UTF8ToUTF16Bytes(const QByteArray& Source, QByteArray& Dest);
+
+// UTF-8 bytes -> the text that UTF8ToUTF16Bytes' output reads as (its units, low byte first),
+// made directly as text.
+QString UTF8ToUTF16Text(const QByteArray& Source);
 
 // UTF-8 bytes -> three bytes per character: plane, high, low.
 void UTF8ToCodePoints24(const QByteArray& Source, QByteArray& Dest);
