@@ -59,7 +59,18 @@ bool THarvester::IsPageDocument(const QString& document)
 
 bool THarvester::SameSite(const TIdURI& link) const
 {
-    return asciiLower(link.Host) == fBaseHost && effectivePort(link) == fBasePort;
+    // The host compared with ASCII letters folded, without a lower-cased copy per link.
+    const QString& host = link.Host;
+    if (host.size() != fBaseHost.size())
+        return false;
+    for (qsizetype i = 0; i < host.size(); ++i) {
+        char16_t c = host[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != fBaseHost[i].unicode())
+            return false;
+    }
+    return effectivePort(link) == fBasePort;
 }
 
 void THarvester::Harvest(const TPageLineList& lines, qsizetype ProcCnt, int childPriority,
