@@ -140,7 +140,8 @@ int TCrawlRun::Exec()
         QCoreApplication::exec();
 
     if (fProgress) {
-        ShowProgress(fLastC, fLastM, true);
+        if (fShownC != fLastC || fShownM != fLastM)
+            ShowProgress(fLastC, fLastM, true);
         std::fputc('\n', stderr);
     }
     // The worker's table is not needed any more: let it go before the document is built, so a
@@ -242,6 +243,8 @@ void TCrawlRun::ShowProgress(int c, int m, bool force)
     if (!force && c != m && fSinceProgress.isValid() && fSinceProgress.elapsed() < 100)
         return;
     fSinceProgress.restart();
+    fShownC = c;
+    fShownM = m;
     constexpr int kWidth = 30;
     const int filled = m > 0 ? int(qint64(kWidth) * c / m) : 0;
     const QByteArray bar = QByteArray(filled, '#') + QByteArray(kWidth - filled, '.');

@@ -48,8 +48,10 @@ private:
     int fInterrupts = 0;
     bool fProgress = false; // standard error is a terminal
     QElapsedTimer fSinceProgress;
-    int fLastC = 0;
+    int fLastC = 0; // the last event's count and table size
     int fLastM = 0;
+    int fShownC = 0; // what the progress line shows
+    int fShownM = 0;
     QTimer fFinishPoll;
     QSocketNotifier* fSignals = nullptr;
 };
