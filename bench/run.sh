@@ -133,7 +133,7 @@ warm() { find -L "$1" -type f -exec cat {} + > /dev/null; }
 results=$work/results
 : > "$results"
 run_site() {
-  local name=$1 url=$2 dir=$3 count=$4
+  local name=$1 url=$2 dir=$3 count=$4 expect=$5
   warm "$dir"
   echo "Crawling $name ..." >&2
   measure "$name-crawl" "$count" "$crawl" --events --output "$work/$name.xml" "$url"
@@ -143,18 +143,23 @@ run_site() {
   measure "$name-limit" "$count" curl -s -g -K "$work/$name.curl"
   local pages
   pages=$(wc -l < "$work/$name.events")
+  if [ "$expect" -gt 0 ] && [ "$pages" -ne "$expect" ]; then
+    echo "bench/run.sh: $name: $pages pages crawled, $expect expected" >&2
+    exit 1
+  fi
   echo "$name $pages $(cat "$work/$name-crawl.time") $(cat "$work/$name-limit.time")" >> "$results"
 }
 
-run_site pg "$base/pg/index.html" "$pgdocs" "$runs"
+run_site pg "$base/pg/index.html" "$pgdocs" "$runs" 0
 for n in "${sizes[@]}"; do
   count=$runs
   [ "$n" -ge 100000 ] && count=1
-  run_site "s$n" "$base/s$n/index.html" "$sites/s$n" "$count"
+  run_site "s$n" "$base/s$n/index.html" "$sites/s$n" "$count" "$n"
 done
 
 echo "Crawling the 10000-page site with the window (offscreen) ..." >&2
-QT_QPA_PLATFORM=offscreen measure window "$runs" "$window" "$base/s10000/index.html"
+mkdir -m 700 "$work/xdg"
+XDG_RUNTIME_DIR=$work/xdg QT_QPA_PLATFORM=offscreen measure window "$runs" "$window" "$base/s10000/index.html"
 window_rows=$(sed -n 's/^rows //p' "$work/window.out")
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
