@@ -88,10 +88,8 @@ TCrawlRun::~TCrawlRun()
 {
     if (t)
         t->DetachHandlers(); // nothing may reach this object once it is gone
-    if (fSignals) {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
+    // The signal handlers stay: an interrupt that comes while the program ends must not kill it
+    // half-way; it only writes to the pipe, which nobody reads any more.
 }
 
 int TCrawlRun::Exec()
