@@ -1,0 +1,73 @@
+// MergePath on any two texts (input: Base 0xFF Rel).
+//
+// A Rel that begins with "/" comes back unchanged; any other result is a directory path: it ends
+// with "/", begins with "/" when Base does, and equals what the item-list rules give (split both
+// at every "/", drop one empty last item of each, apply Rel's items: "." and blank items skipped,
+// ".." removes the last item of a list of more than one, anything else appended). Merging a
+// result with an empty Rel gives it back, and a leading "./" on Rel changes nothing.
+#include "FuzzSupport.h"
+
+#include "crawl/LinkResolution.h"
+
+#include <QStringList>
+
+namespace {
+
+bool Blank(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0x20)
+            return false;
+    return true;
+}
+
+QString ListMergePath(QString base, const QString& rel)
+{
+    if (rel.startsWith(u'/'))
+        return rel;
+    if (Blank(base))
+        base = QStringLiteral("/");
+    QStringList b = base.split(u'/');
+    QStringList r = rel.isEmpty() ? QStringList() : rel.split(u'/');
+    if (b.size() > 1 && b.last().isEmpty())
+        b.removeLast();
+    if (r.size() > 1 && r.last().isEmpty())
+        r.removeLast();
+    for (const QString& item : r) {
+        if (item == u"." || Blank(item))
+            continue;
+        if (item == u"..") {
+            if (b.size() > 1)
+                b.removeLast();
+            continue;
+        }
+        b.append(item);
+    }
+    QString out;
+    for (const QString& item : b)
+        out += item + u'/';
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QList<QString> args = fuzz::Texts(data, size, 2);
+    const QString& base = args[0];
+    const QString& rel = args[1];
+    const QByteArray at = "base " + fuzz::Show(base) + " rel " + fuzz::Show(rel);
+
+    const QString merged = MergePath(base, rel);
+    if (rel.startsWith(u'/')) {
+        FUZZ_CHECK(merged == rel, at);
+        return 0;
+    }
+    FUZZ_CHECK(merged.endsWith(u'/'), at);
+    if (base.startsWith(u'/'))
+        FUZZ_CHECK(merged.startsWith(u'/'), at);
+    FUZZ_CHECK(merged == ListMergePath(base, rel), at);
+    FUZZ_CHECK(MergePath(merged, QString()) == merged, at);
+    FUZZ_CHECK(MergePath(base, QStringLiteral("./") + rel) == merged, at);
+    return 0;
+}

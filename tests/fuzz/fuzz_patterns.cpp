@@ -1,0 +1,95 @@
+// The bounded searches against the plain ones, for every page pattern, on any text.
+//
+// TPatternStarts names the windows where each pattern can start; a search that tries only those
+// starts must find exactly the matches (positions and groups) that the plain search finds, for
+// every kind of search the program runs: replacing comments, visiting titles and links, and the
+// first match of the two meta declarations (also all their matches, which is stricter).
+#include "FuzzSupport.h"
+
+#include "crawl/TPatternStarts.h"
+#include "crawl/TRegex.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TPattern {
+    const char* name;
+    const char16_t* text;
+    int options;
+    TRegex::TBounds (*bounds)(const QString&);
+};
+
+// The patterns as harvesting and charset detection use them, character for character.
+const TPattern kPatterns[] = {
+    {"comment, dot-all", uR"(\<\!\-\-.*?\-\-\>)", TRegex::DotAll, &TPatternStarts::Comment},
+    {"title", uR"(\<title\>(.*?)\<\/title\>)", TRegex::DotAll, &TPatternStarts::Title},
+    {"link", uR"(\<a.*?href\=['"](.*?)['"].*?\>)", TRegex::DotAll, &TPatternStarts::Link},
+    {"comment, one line", uR"(\<\!\-\-.*?\-\-\>)", TRegex::NoOption, &TPatternStarts::LineComment},
+    {"meta charset", uR"(\<meta\s+charset\s*\=\s*["'](.+?)["'].*?\>)", TRegex::NoOption,
+     &TPatternStarts::MetaCharset},
+    {"meta content-type",
+     uR"(\<meta\s+http\-equiv\s*=\s*["']content\-type["']\s+content\s*\=\s*["'].*?charset\s*\=\s*(.+?)["'].*?\>)",
+     TRegex::NoOption, &TPatternStarts::MetaContentType},
+};
+
+QString Describe(const TRegex::TMatch& m)
+{
+    QString d = QStringLiteral("%1-%2").arg(m.Start()).arg(m.End());
+    for (int g = 1; g <= m.GroupCount(); ++g)
+        d += QStringLiteral(" %1-%2").arg(m.CapturedStart(g)).arg(m.CapturedEnd(g));
+    return d;
+}
+
+QStringList All(TRegex& re, const QString& text, const TRegex::TBounds* bounds)
+{
+    QStringList all;
+    const auto visit = [&](const TRegex::TMatch& m) {
+        all << Describe(m);
+        return true;
+    };
+    if (bounds)
+        re.ForEachMatch(text, *bounds, visit);
+    else
+        re.ForEachMatch(text, visit);
+    return all;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0; // the plain searches are what may be slow; small texts show every difference
+    static std::vector<std::unique_ptr<TRegex>> compiled = [] {
+        std::vector<std::unique_ptr<TRegex>> all;
+        for (const TPattern& p : kPatterns)
+            all.push_back(std::make_unique<TRegex>(QString::fromUtf16(p.text), p.options));
+        return all;
+    }();
+
+    const QString text = fuzz::Text(data, size);
+    for (size_t i = 0; i < std::size(kPatterns); ++i) {
+        const TPattern& p = kPatterns[i];
+        TRegex& re = *compiled[i];
+        const QByteArray at = QByteArray("pattern ") + p.name + ", text " + fuzz::Show(text);
+
+        const TRegex::TBounds bounds = p.bounds(text);
+        const QStringList plain = All(re, text, nullptr);
+        const QStringList bounded = All(re, text, &bounds);
+        FUZZ_CHECK(bounded == plain, at + "\n  plain:   " + plain.join(u", ").toUtf8() + "\n  bounded: "
+                                         + bounded.join(u", ").toUtf8());
+        FUZZ_CHECK(re.ReplaceAll(text, QStringLiteral("#"), p.bounds(text))
+                       == re.ReplaceAll(text, QStringLiteral("#")),
+                   at);
+        TRegex::TMatch first, firstBounded;
+        const bool found = re.FindFirst(text, first);
+        FUZZ_CHECK(re.FindFirst(text, firstBounded, p.bounds(text)) == found, at);
+        if (found)
+            FUZZ_CHECK(Describe(firstBounded) == Describe(first), at);
+    }
+    return 0;
+}
