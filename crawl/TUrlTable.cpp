@@ -33,14 +33,12 @@ QString UpperKey(const QString& url)
     return key;
 }
 
-// FNV-1a over the units of the upper-cased URL; an ASCII URL is folded on the fly.
+// A multiplicative hash over the units of the upper-cased URL, a unit a step; an ASCII URL is
+// folded on the fly.
 size_t UpperHash(const QString& url)
 {
     quint64 h = 14695981039346656037ULL;
-    auto mix = [&h](char16_t u) {
-        h = (h ^ (u & 0xFF)) * 1099511628211ULL;
-        h = (h ^ (u >> 8)) * 1099511628211ULL;
-    };
+    auto mix = [&h](char16_t u) { h = (h ^ u) * 0x100000001B3ULL; };
     const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
     const qsizetype n = url.size();
     qsizetype i = 0;
