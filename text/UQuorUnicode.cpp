@@ -113,13 +113,35 @@ Unit* DecodeRuns(const uchar* s, qsizetype n, Unit* w, Put&& put)
         }
         if (i >= n)
             break;
-        // Up to the next byte below 0x80: no sequence goes on through such a byte, so the decoder
-        // reads or drops what lies before it exactly as it would within the whole.
-        qsizetype j = i + 1;
-        while (j < n && s[j] >= 0x80)
-            ++j;
-        DecodeUtf8(s + i, j - i, [&w, &put](uint p, uint h, uint l) { w = put(w, p, h, l); });
-        i = j;
+        if (s[i] < 0x80) {
+            w = put(w, 0, 0, s[i]);
+            ++i;
+            continue;
+        }
+        // A stretch of bytes from 0x80 on: mostly two- and three-byte characters that the
+        // decoder accepts, written here. At the first other byte the decoder takes the rest of
+        // the stretch, up to the next byte below 0x80: no sequence goes on through such a byte,
+        // so it reads or drops what lies before it exactly as it would within the whole.
+        while (i < n && s[i] >= 0x80) {
+            const uchar b0 = s[i];
+            if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < n && IsContinuation(s[i + 1])
+                && IsContinuation(s[i + 2]) && ((b0 & 0x0F) != 0 || (s[i + 1] & 0x20) != 0)) {
+                const uchar b1 = s[i + 1];
+                const uchar b2 = s[i + 2];
+                w = put(w, 0, ((b0 & 0x0F) << 4) | ((b1 & 0x3C) >> 2), ((b1 & 0x03) << 6) | (b2 & 0x3F));
+                i += 3;
+            } else if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && IsContinuation(s[i + 1])) {
+                const uchar b1 = s[i + 1];
+                w = put(w, 0, (b0 & 0x1C) >> 2, ((b0 & 0x03) << 6) | (b1 & 0x3F));
+                i += 2;
+            } else {
+                qsizetype j = i + 1;
+                while (j < n && s[j] >= 0x80)
+                    ++j;
+                DecodeUtf8(s + i, j - i, [&w, &put](uint p, uint h, uint l) { w = put(w, p, h, l); });
+                i = j;
+            }
+        }
     }
 #else
     DecodeUtf8(s, n, [&w, &put](uint p, uint h, uint l) { w = put(w, p, h, l); });
@@ -168,7 +190,8 @@ void UTF8ToUTF16Bytes(const QByteArray& Source, QByteArray& Dest)
     QByteArray out;
     out.resize(n * 2); // every source byte yields at most one code unit
     char* const begin = out.data();
-    char* const w = DecodeRuns(reinterpret_cast<const uchar*>(Source.constData()), n, begin, PutUtf16);
+    char* const w = DecodeRuns(reinterpret_cast<const uchar*>(Source.constData()), n, begin,
+                               [](char* out, uint p, uint h, uint l) { return PutUtf16(out, p, h, l); });
     out.resize(w - begin);
     Dest = std::move(out);
 }
@@ -180,7 +203,8 @@ QString UTF8ToUTF16Text(const QByteArray& Source)
         return QString();
     QString out(n, Qt::Uninitialized); // every source byte yields at most one unit
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
-    char16_t* const w = DecodeRuns(reinterpret_cast<const uchar*>(Source.constData()), n, begin, PutUnits);
+    char16_t* const w = DecodeRuns(reinterpret_cast<const uchar*>(Source.constData()), n, begin,
+                                   [](char16_t* out, uint p, uint h, uint l) { return PutUnits(out, p, h, l); });
     out.truncate(w - begin);
     return out;
 }
