@@ -1,6 +1,9 @@
 #include "crawl/TUrlTable.h"
 
 #include <QLocale>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -61,6 +64,26 @@ bool SameUpper(const QString& a, const QString& b)
     const qsizetype n = a.size();
     if (n == b.size()) {
         qsizetype i = 0;
+#if defined(__SSE2__)
+        // Eight units at a time while both are ASCII and equal once a-z are folded.
+        const __m128i lowA = _mm_set1_epi16(u'a' - 1);
+        const __m128i highZ = _mm_set1_epi16(u'z' + 1);
+        const __m128i caseBit = _mm_set1_epi16(0x20);
+        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+        auto fold = [&](__m128i v) {
+            const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, lowA), _mm_cmplt_epi16(v, highZ));
+            return _mm_sub_epi16(v, _mm_and_si128(lower, caseBit));
+        };
+        for (; i + 8 <= n; i += 8) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
+            const __m128i wide = _mm_and_si128(_mm_or_si128(u, v), nonAscii);
+            const __m128i same = _mm_cmpeq_epi16(fold(u), fold(v));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF
+                || _mm_movemask_epi8(same) != 0xFFFF)
+                break; // the plain loop below sorts out these eight
+        }
+#endif
         for (; i < n && (x[i] | y[i]) < 0x80; ++i)
             if (AsciiUpper(x[i]) != AsciiUpper(y[i]))
                 break;
@@ -94,6 +117,11 @@ qsizetype TUrlTable::Append(const QString& url, const QString& priority)
     else
         fCollisions.insert(UpperKey(url), row);
     return row;
+}
+
+bool TUrlTable::SameURL(const QString& a, const QString& b)
+{
+    return SameUpper(a, b);
 }
 
 qsizetype TUrlTable::IndexOf(const QString& url) const

@@ -22,6 +22,8 @@ public:
     qsizetype Append(const QString& url, const QString& priority);
     // Index of the row whose URL equals url when letter case is ignored, or -1.
     qsizetype IndexOf(const QString& url) const;
+    // Whether the lookup takes two URLs for the same: both upper-cased are equal.
+    static bool SameURL(const QString& a, const QString& b);
 
     // The display form of a priority cell: value / 10 as "%3.1f" with the locale's decimal
     // separator; a text that is no number counts as 10.

@@ -204,6 +204,16 @@ void TestFastPaths::urlLookupKeys_data()
     QTest::newRow("micro sign and Greek mu") << u"http://h/\u00B5"_qs << u"http://h/\u039C"_qs << true;
     QTest::newRow("fullwidth letters fold") << u"http://h/\uFF41"_qs << u"http://h/\uFF21"_qs << true;
     QTest::newRow("trailing slash differs") << u"http://h/a"_qs << u"http://h/a/"_qs << false;
+    QTest::newRow("long URLs fold") << u"http://www.example.com/docs/Index.html?page=12&lang=ja"_qs
+                                    << u"HTTP://WWW.EXAMPLE.COM/DOCS/INDEX.HTML?PAGE=12&LANG=JA"_qs << true;
+    QTest::newRow("long URLs differ in the last unit")
+        << u"http://www.example.com/docs/index.html?page=12"_qs << u"http://www.example.com/docs/index.html?page=13"_qs << false;
+    QTest::newRow("long URLs differ in the middle")
+        << u"http://www.example.com/docs/one/index.html"_qs << u"http://www.example.com/docs/two/index.html"_qs << false;
+    QTest::newRow("long URLs differ only past eight units in punctuation")
+        << u"http://www.example.com/a[b]/and/more/of/the/path"_qs << u"http://www.example.com/a{b}/and/more/of/the/path"_qs << false;
+    QTest::newRow("non-ASCII past eight units") << u"http://www.example.com/été"_qs
+                                                << u"HTTP://WWW.EXAMPLE.COM/ÉTÉ"_qs << true;
 }
 
 void TestFastPaths::urlLookupKeys()
@@ -215,6 +225,10 @@ void TestFastPaths::urlLookupKeys()
     table.Append(u"http://h/other"_qs, u"10"_qs);
     table.Append(listed, u"9"_qs);
     QCOMPARE(table.IndexOf(probe), found ? qsizetype(1) : qsizetype(-1));
+    // The comparison alone (a lookup reaches it only when the hashes agree).
+    QCOMPARE(TUrlTable::SameURL(listed, probe), found);
+    QCOMPARE(TUrlTable::SameURL(probe, listed), found);
+    QCOMPARE(TUrlTable::SameURL(listed, listed), true);
     QCOMPARE(table.IndexOf(listed), qsizetype(1));
     // Every ASCII character alone: only a to z fold.
     for (char16_t c = 1; c < 0x80; ++c) {
