@@ -568,6 +568,10 @@ void TstUiWindow::progressEvents()
     QCOMPARE(form->L_Progress->text(), u"2／5"_qs);
     QCOMPARE(form->ProgressBar1->maximum(), 5);
     QCOMPARE(form->ProgressBar1->value(), 2);
+    // Painting is held while rows pour in, and never left held once they stop.
+    QVERIFY(!form->updatesEnabled());
+    QTRY_VERIFY(form->updatesEnabled());
+    QVERIFY(form->L_Progress->width() >= form->L_Progress->sizeHint().width());
     // The table grows faster than the crawl: the bar's maximum follows.
     form->SearchURLRead(nullptr, false, 3, 120, u"http://example.jp/x"_qs, u"0.9"_qs, {}, {});
     QCOMPARE(form->L_Progress->text(), u"3／120"_qs);

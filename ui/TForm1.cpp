@@ -90,6 +90,10 @@ TForm1::TForm1(QWidget* parent)
     CreateControls();
     resize(784, 586);
     ArrangeControls();
+    fPaintTimer = new QTimer(this);
+    fPaintTimer->setSingleShot(true);
+    fPaintTimer->setInterval(100);
+    connect(fPaintTimer, &QTimer::timeout, this, &TForm1::ResumePainting);
     FormCreate();
 }
 
@@ -288,8 +292,25 @@ void TForm1::CB_ProxyClick()
     E_Port->setEnabled(on);
 }
 
+void TForm1::HoldPainting()
+{
+    if (fPaintTimer->isActive())
+        return;
+    setUpdatesEnabled(false);
+    fPaintTimer->start();
+}
+
+void TForm1::ResumePainting()
+{
+    fPaintTimer->stop();
+    setUpdatesEnabled(true);
+    JvStringGrid1->ScrollToCurrent();
+    L_Progress->adjustSize(); // measuring the text is what costs, so once per repaint
+}
+
 void TForm1::SetIdle()
 {
+    ResumePainting();
     IsStart = false;
     Button1->setText(kStartCaption);
     Button2->setEnabled(true);
@@ -340,6 +361,7 @@ void TForm1::SearchURLRead(TThreadSearchURL* /*Sender*/, bool ConnectErr, int c,
                            const QString& url, const QString& pri, const QString& gmt,
                            const QString& title)
 {
+    HoldPainting();
     JvStringGrid1->SetRowCount(c + 1);
     // A password typed into the start URL is not shown; the worker keeps the real one.
     const QString shown = TCrawlStart::MaskPassword(url);
@@ -349,7 +371,6 @@ void TForm1::SearchURLRead(TThreadSearchURL* /*Sender*/, bool ConnectErr, int c,
         JvStringGrid1->SetRowCells(c, {shown, pri, gmt, title});
     JvStringGrid1->SetRow(c);
     L_Progress->setText(QStringLiteral("%1／%2").arg(c).arg(m));
-    L_Progress->adjustSize();
     ProgressBar1->setRange(0, m);
     ProgressBar1->setValue(c);
     if (m == c) {

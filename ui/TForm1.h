@@ -4,6 +4,7 @@
 #include "crawl/THttpClient.h"
 #include "crawl/TThreadSearchURL.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -84,6 +85,10 @@ private:
     void CreateControls();
     void ArrangeControls();
     void SetIdle();
+    // Rows can arrive thousands of times a second; the window is repainted at most every
+    // kPaintIntervalMs while they do, instead of once per row (which costs milliseconds).
+    void HoldPainting();
+    void ResumePainting();
     // Runs a handler; a failure that leaves it is shown in the error box.
     template <class Fn> void Guarded(Fn&& handler);
 
@@ -92,4 +97,5 @@ private:
     THttpSettings fHttpSettings;
     // Every worker this window created that may still report to it.
     std::vector<std::weak_ptr<TThreadSearchURL>> fWorkers;
+    QTimer* fPaintTimer = nullptr;
 };

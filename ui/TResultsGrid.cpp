@@ -6,6 +6,9 @@
 TResultsGrid::TResultsGrid(QWidget* parent) : QTableView(parent), fModel(new TResultsModel(this))
 {
     setModel(fModel);
+    // Scrolling to the current row is done by SetRow, and only while the view is painted: a
+    // burst of rows scrolls once when painting resumes (ScrollToCurrent), not once per row.
+    setAutoScroll(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -77,5 +80,12 @@ void TResultsGrid::SetRow(int row)
     if (!target.isValid() || target == current)
         return;
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
-    scrollTo(target);
+    if (updatesEnabled())
+        scrollTo(target);
+}
+
+void TResultsGrid::ScrollToCurrent()
+{
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
 }

@@ -32,6 +32,8 @@ public:
     // to the cell in the current column, and the view scrolls it into sight.
     int Row() const;
     void SetRow(int row);
+    // Brings the current row into view (after rows were made current while painting was held).
+    void ScrollToCurrent();
 
     // Sets the font of the cells and the font of the header row.
     void SetFonts(const QFont& cells, const QFont& header);
