@@ -571,6 +571,7 @@ void TstUiWindow::progressEvents()
     // Painting is held while rows pour in, and never left held once they stop.
     QVERIFY(!form->updatesEnabled());
     QTRY_VERIFY(form->updatesEnabled());
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2)); // the last row, in the user's column
     QVERIFY(form->L_Progress->width() >= form->L_Progress->sizeHint().width());
     // The table grows faster than the crawl: the bar's maximum follows.
     form->SearchURLRead(nullptr, false, 3, 120, u"http://example.jp/x"_qs, u"0.9"_qs, {}, {});

@@ -304,7 +304,7 @@ void TForm1::ResumePainting()
 {
     fPaintTimer->stop();
     setUpdatesEnabled(true);
-    JvStringGrid1->ScrollToCurrent();
+    JvStringGrid1->ApplyRow();
     L_Progress->adjustSize(); // measuring the text is what costs, so once per repaint
 }
 

@@ -6,9 +6,6 @@
 TResultsGrid::TResultsGrid(QWidget* parent) : QTableView(parent), fModel(new TResultsModel(this))
 {
     setModel(fModel);
-    // Scrolling to the current row is done by SetRow, and only while the view is painted: a
-    // burst of rows scrolls once when painting resumes (ScrollToCurrent), not once per row.
-    setAutoScroll(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -68,24 +65,33 @@ void TResultsGrid::SetRowCells(int row, const TResultsModel::TRow& cells)
 
 int TResultsGrid::Row() const
 {
+    if (fPendingRow > 0)
+        return fPendingRow;
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() + 1 : 0;
 }
 
 void TResultsGrid::SetRow(int row)
 {
+    fPendingRow = row;
+    // Moving the current cell costs the view tens of microseconds; while painting is held it is
+    // done once, when painting resumes, for the last row asked for.
+    if (updatesEnabled())
+        ApplyRow();
+}
+
+void TResultsGrid::ApplyRow()
+{
+    const int row = fPendingRow;
+    fPendingRow = 0;
+    if (row <= 0)
+        return;
     const QModelIndex current = currentIndex();
     const int column = current.isValid() ? current.column() : 0;
     const QModelIndex target = fModel->index(row - 1, column);
-    if (!target.isValid() || target == current)
+    if (!target.isValid())
         return;
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
-    if (updatesEnabled())
-        scrollTo(target);
-}
-
-void TResultsGrid::ScrollToCurrent()
-{
-    if (currentIndex().isValid())
-        scrollTo(currentIndex());
+    if (target != current)
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
 }

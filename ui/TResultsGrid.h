@@ -32,12 +32,14 @@ public:
     // to the cell in the current column, and the view scrolls it into sight.
     int Row() const;
     void SetRow(int row);
-    // Brings the current row into view (after rows were made current while painting was held).
-    void ScrollToCurrent();
+    // Makes the row last given to SetRow current and scrolls to it; SetRow does this itself
+    // unless painting is held, and the owner calls it when painting resumes.
+    void ApplyRow();
 
     // Sets the font of the cells and the font of the header row.
     void SetFonts(const QFont& cells, const QFont& header);
 
 private:
     TResultsModel* fModel;
+    int fPendingRow = 0; // asked for by SetRow, not yet made current
 };
