@@ -12,20 +12,6 @@
 
 namespace {
 
-// A loopback port with nothing listening on it.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 std::shared_ptr<TThreadSearchURL> start(const QString& url, CrawlRecorder& rec,
                                         const QString& proxyHost = {}, int proxyPort = 0)
 {
@@ -92,7 +78,7 @@ void TestCrawl::probe()
 
     QString url;
     if (kind == "refused")
-        url = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+        url = QStringLiteral("http://127.0.0.1:%1/").arg(ClosedLoopbackPort());
     else if (kind == "ftp")
         url = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.Port());
     else if (kind == "file")
@@ -268,7 +254,7 @@ void TestCrawl::proxyIsUsed()
         RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 15\r\n"
                             "Connection: close\r\n\r\n<title>P</title>");
     });
-    const QString url = QStringLiteral("http://127.0.0.1:%1/site/").arg(closedPort());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/site/").arg(ClosedLoopbackPort());
     CrawlRecorder rec;
     auto worker = start(url, rec, QStringLiteral("127.0.0.1"), proxy.Port());
     QVERIFY(worker->IsUrlOk());

@@ -45,20 +45,6 @@ ToolResult runTool(const QStringList& args)
     return r;
 }
 
-// A loopback port with nothing listening on it.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // A small site with what the events and the file must carry: a title over two lines with quotes
 // and a backslash, a Japanese UTF-8 page, a missing page, dates, an "&" in a link.
 void buildSite(TestServer& server)
@@ -158,7 +144,7 @@ void TestToolCrawl::refusedArguments_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(ClosedLoopbackPort());
     QTest::newRow("no start URL") << QStringList() << "no START_URL";
     QTest::newRow("two start URLs") << QStringList{url, url} << "more than one START_URL";
     QTest::newRow("unknown option") << QStringList{"--fast", url} << "fast";
@@ -199,7 +185,7 @@ void TestToolCrawl::probeFailureLeavesFileAlone()
     old.close();
 
     const ToolResult r = runTool({"--output", path, "--events",
-                                  QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())});
+                                  QStringLiteral("http://127.0.0.1:%1/").arg(ClosedLoopbackPort())});
     QCOMPARE(r.exitCode, 3);
     QVERIFY2(r.err.contains(kNoAnswer), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
@@ -360,7 +346,7 @@ void TestToolCrawl::proxy()
         RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 16\r\n"
                             "Connection: close\r\n\r\n<title>P</title>");
     });
-    const QString url = QStringLiteral("http://127.0.0.1:%1/site/").arg(closedPort());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/site/").arg(ClosedLoopbackPort());
     const ToolResult r = runTool({"--events", "--proxy", address, "--proxy-port",
                                   QString::number(proxyServer.Port()), url});
     if (!viaProxy) {

@@ -35,19 +35,6 @@ void GatedPage(TestServer& server, const std::string& path, const std::string& h
     });
 }
 
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 QStringList RowCells(const TResultsGrid* grid, int row)
 {
     QStringList cells;
@@ -483,7 +470,7 @@ void TstUiWindow::probeFailure()
     const bool saveEnabled = Form()->Button2->isEnabled();
     const int rows = Form()->JvStringGrid1->RowCount();
 
-    Start(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()));
+    Start(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedLoopbackPort()));
     QCOMPARE(fDialogs->infos, QStringList{kCannotConnect});
     QVERIFY(fDialogs->errors.isEmpty());
     QVERIFY(Form()->t && !Form()->t->IsUrlOk());

@@ -19,6 +19,9 @@ struct Request;
 struct Response;
 }
 
+// A loopback port with nothing listening on it (a connection there is refused).
+int ClosedLoopbackPort();
+
 struct TestRoute {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers; // Last-Modified, Set-Cookie, Location ...
