@@ -7,6 +7,7 @@
 // README).
 #include "crawl/TThread.h"
 #include "support/TestServer.h"
+#include "support_ui/OnNextModal.h"
 #include "ui/TForm1.h"
 #include "ui/TResultsGrid.h"
 
@@ -14,22 +15,6 @@
 #include <QtWidgets>
 
 namespace {
-
-// Answers the next modal widget (other than `besides`) from inside its exec().
-void OnNextModal(std::function<void(QWidget*)> fn, QWidget* besides = nullptr)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fn, besides] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == besides)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        fn(modal);
-    });
-    timer->start();
-}
 
 void Page(TestServer& server, const std::string& path, const std::string& title,
           const std::string& links, const std::string& lastModified = {})

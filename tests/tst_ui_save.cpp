@@ -5,6 +5,7 @@
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 #include "support_ui/FakeDialogs.h"
+#include "support_ui/OnNextModal.h"
 #include "ui/TForm1.h"
 #include "ui/TResultsGrid.h"
 
@@ -47,23 +48,6 @@ void WriteAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// Runs fn on the next modal widget that opens (other than `besides`), from the event loop of
-// whichever modal exec() is running.
-void OnNextModal(std::function<void(QWidget*)> fn, QWidget* besides = nullptr)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fn, besides] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == besides)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        fn(modal);
-    });
-    timer->start();
 }
 
 } // namespace
