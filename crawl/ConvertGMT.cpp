@@ -1,6 +1,7 @@
 #include "crawl/ConvertGMT.h"
 
 #include "crawl/Exception.h"
+#include "crawl/Trimming.h"
 
 #include <QDate>
 #include <QStringList>
@@ -10,16 +11,6 @@
 #include <limits>
 
 namespace {
-
-QStringView trimmedControls(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // A 32-bit integer: leading blanks and one sign allowed, nothing after the digits.
 int readNumber(QStringView item, int fallback)
@@ -65,13 +56,13 @@ QString pad(int value, int width)
 
 QString ConvertGMT(const QString& value, const TMonthTable& months)
 {
-    QStringView text = trimmedControls(value);
+    QStringView text = TrimmedView(value);
     if (text.isEmpty())
         return QString();
 
     const QList<QStringView> commaPieces = text.split(u',');
     if (commaPieces.size() >= 2)
-        text = trimmedControls(commaPieces.at(1));
+        text = TrimmedView(commaPieces.at(1));
 
     const QList<QStringView> items = text.split(u' ');
     auto item = [&](qsizetype i) { return i < items.size() ? items.at(i) : QStringView(); };

@@ -1,22 +1,9 @@
 #include "crawl/LinkResolution.h"
 
 #include "crawl/TIdURI.h"
+#include "crawl/Trimming.h"
 
 #include <QStringView>
-
-namespace {
-
-// Empty, or nothing but spaces and control characters.
-bool IsBlank(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() > 0x20)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 QString MergePath(const QString& Base, const QString& Rel)
 {

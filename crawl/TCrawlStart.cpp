@@ -1,18 +1,13 @@
 #include "crawl/TCrawlStart.h"
 
 #include "crawl/TIdURI.h"
+#include "crawl/Trimming.h"
 
 namespace TCrawlStart {
 
 QString TrimControls(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
+    return Trimmed(text);
 }
 
 QString ComposeStartURL(const QString& typed)

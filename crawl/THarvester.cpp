@@ -3,6 +3,7 @@
 #include "crawl/LinkResolution.h"
 #include "crawl/TPageLineList.h"
 #include "crawl/TPatternStarts.h"
+#include "crawl/Trimming.h"
 #include "crawl/TUrlTable.h"
 
 namespace {
@@ -13,17 +14,6 @@ QString asciiLower(QString text)
         if (ch >= u'A' && ch <= u'Z')
             ch = QChar(ch.unicode() + 32);
     return text;
-}
-
-// Trimming removes every character up to U+0020 at both ends; other blanks stay.
-QString trimmedControls(const QString& text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 0x20)
-        --e;
-    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
 }
 
 // The port a URL really names: none when it is the default of its protocol.
@@ -97,7 +87,7 @@ void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int chi
     const QString priority = QString::number(childPriority);
     fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
         // Blanks around a value are ignored everywhere, as a browser ignores them.
-        const QString value = trimmedControls(m.Captured(1));
+        const QString value = Trimmed(m.Captured(1));
         if (value.isEmpty())
             return true;
         const TIdURI link(value);

@@ -1,5 +1,7 @@
 #include "ui/SitemapDocument.h"
 
+#include "crawl/Trimming.h"
+
 #include <QLocale>
 
 namespace SitemapDocument {
@@ -7,14 +9,6 @@ namespace SitemapDocument {
 namespace {
 
 const QString kErr = QStringLiteral("err");
-
-bool IsBlank(const QString& text)
-{
-    for (QChar ch : text)
-        if (ch.unicode() > 0x20)
-            return false;
-    return true;
-}
 
 void AppendPercentEncoded(QString& out, const QByteArray& utf8)
 {
