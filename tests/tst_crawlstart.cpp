@@ -1,6 +1,6 @@
 // What both front ends do before a crawl: start URL composition, proxy settings, password mask.
 #include "crawl/Exception.h"
-#include "crawl/TCrawlStart.h"
+#include "app/TCrawlStart.h"
 
 #include <QTest>
 

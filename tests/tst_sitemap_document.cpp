@@ -1,7 +1,7 @@
 // The sitemap document: exact lines and bytes for each combination of the two options, the rows
 // that write nothing, escaping of awkward URLs, and validity against the Sitemaps 0.9 schema.
 #include "crawl/TUrlTable.h"
-#include "ui/SitemapDocument.h"
+#include "app/SitemapDocument.h"
 
 #include <QLocale>
 #include <QProcess>

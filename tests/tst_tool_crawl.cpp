@@ -1,10 +1,10 @@
 // lintrove-crawl run as a program against loopback servers: exit codes, events, the sitemap file
 // (byte for byte what the window writes for the same grid), proxy and Ctrl+C.
-#include "crawl/TCrawlStart.h"
+#include "app/TCrawlStart.h"
 #include "crawl/TThreadSearchURL.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
-#include "ui/SitemapDocument.h"
+#include "app/SitemapDocument.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

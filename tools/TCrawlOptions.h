@@ -1,6 +1,6 @@
 #pragma once
 // The command line of lintrove-crawl.
-#include "ui/SitemapDocument.h"
+#include "app/SitemapDocument.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "tools/TCrawlRun.h"
 
 #include "crawl/Exception.h"
-#include "crawl/TCrawlStart.h"
-#include "ui/WholeFile.h"
+#include "app/TCrawlStart.h"
+#include "app/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -5,7 +5,7 @@
 #include "crawl/THttpClient.h"
 #include "crawl/TThreadSearchURL.h"
 #include "tools/TCrawlOptions.h"
-#include "ui/SitemapDocument.h"
+#include "app/SitemapDocument.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,11 +1,11 @@
 #include "ui/TForm1.h"
 
 #include "crawl/Exception.h"
-#include "crawl/TCrawlStart.h"
-#include "ui/SitemapDocument.h"
+#include "app/TCrawlStart.h"
+#include "app/SitemapDocument.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TUserDialogs.h"
-#include "ui/WholeFile.h"
+#include "app/WholeFile.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

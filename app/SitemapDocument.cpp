@@ -1,4 +1,4 @@
-#include "ui/SitemapDocument.h"
+#include "app/SitemapDocument.h"
 
 #include "crawl/Trimming.h"
 

@@ -1,4 +1,4 @@
-#include "crawl/TCrawlStart.h"
+#include "app/TCrawlStart.h"
 
 #include "crawl/TIdURI.h"
 #include "crawl/Trimming.h"

@@ -1,4 +1,4 @@
-#include "ui/WholeFile.h"
+#include "app/WholeFile.h"
 
 #include "crawl/Exception.h"
 
