@@ -4,6 +4,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <iterator>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,22 +29,84 @@ const char* IcuName(int CodePage)
     }
 }
 
+// Where Microsoft's published table for 932 reads a single byte otherwise than ICU's windows-31j,
+// the published unit; 0 elsewhere. ICU swaps three control characters the IBM way and leaves
+// five bytes unmapped (it gives its substitute for them).
+char16_t Published932(uchar b)
+{
+    switch (b) {
+    case 0x1A:
+    case 0x1C:
+    case 0x7F:
+    case 0x80:
+        return b;
+    case 0xA0:
+        return 0xF8F0;
+    case 0xFD:
+        return 0xF8F1;
+    case 0xFE:
+        return 0xF8F2;
+    case 0xFF:
+        return 0xF8F3;
+    default:
+        return 0;
+    }
+}
+
+// ucnv_toUChars (same result, status, and length needed when Capacity is short, but nothing
+// terminated), with code page 932's single bytes as published when Published is set. None of
+// those bytes begins a longer sequence, so a unit whose offset names one of them is that byte
+// read as a character of its own: alone, or read again after a lead byte it cannot be the trail
+// of. As a trail (0x80 and 0xA0 after a lead) the byte belongs to the pair's unit, which starts
+// at the lead.
+int32_t ToUChars(UConverter* Cnv, bool Published, UChar* Dest, int32_t Capacity, const char* Source,
+                 int32_t Length, UErrorCode* Status)
+{
+    if (!Published)
+        return ucnv_toUChars(Cnv, Dest, Capacity, Source, Length, Status);
+    int32_t local[256]; // enough for the short pieces of the split conversion
+    std::vector<int32_t> heap;
+    int32_t* offsets = local;
+    if (Capacity > int32_t(std::size(local))) {
+        heap.resize(size_t(Capacity));
+        offsets = heap.data();
+    }
+    ucnv_resetToUnicode(Cnv);
+    UChar* target = Dest;
+    const char* source = Source;
+    ucnv_toUnicode(Cnv, &target, Dest + Capacity, &source, Source + Length, offsets, true, Status);
+    if (*Status == U_BUFFER_OVERFLOW_ERROR) {
+        // The published units replace ICU's one for one: ICU alone tells the length needed.
+        *Status = U_ZERO_ERROR;
+        return ucnv_toUChars(Cnv, nullptr, 0, Source, Length, Status);
+    }
+    if (U_FAILURE(*Status))
+        return 0;
+    const auto* bytes = reinterpret_cast<const uchar*>(Source);
+    const int32_t written = int32_t(target - Dest);
+    for (int32_t k = 0; k < written; ++k) {
+        if (offsets[k] < 0)
+            continue;
+        if (const char16_t unit = Published932(bytes[offsets[k]]))
+            Dest[k] = unit;
+    }
+    return written;
+}
+
 } // namespace
 
 namespace {
 
-// What windows-31j gives, in its initial state, for each single byte and each lead-trail pair
-// read as one character: the one UTF-16 unit (a substitute for an unmapped pair), or 0 where the
-// bytes are not read as one character (an illegal sequence), which is then left to ICU.
+// What code page 932 gives (ICU's windows-31j with the published single bytes), in its initial
+// state, for each single byte and each lead-trail pair read as one character: the one UTF-16
+// unit (a substitute for an unmapped pair), or 0 where the bytes are not read as one character
+// (an illegal sequence), which is then left to ICU.
 struct TShiftJisTable {
     char16_t single[256] = {};
     std::vector<char16_t> pair = std::vector<char16_t>(65536, 0); // index: lead << 8 | trail
     // A lead byte followed by a byte below 0x80 that cannot be its trail: the lead alone is read
     // as this unit and the next byte as a character of its own; 0 where that does not hold.
     char16_t leadAlone[256] = {};
-    // Bytes below 0x80 that do not map to themselves.
-    char special[4] = {};
-    int specialCount = 0;
     bool usable = false;
 };
 
@@ -51,8 +114,9 @@ bool IsTrail932(uchar b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <=
 
 bool IsLead932(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-// Fills the table from ICU itself. Every probe stands between line feeds, which are characters
-// of their own and leave the converter in its initial state, so one conversion gives them all.
+// Fills the table from the conversion itself. Every probe stands between line feeds, which are
+// characters of their own and leave the converter in its initial state, so one conversion gives
+// them all.
 TShiftJisTable BuildShiftJisTable()
 {
     TShiftJisTable table;
@@ -81,8 +145,8 @@ TShiftJisTable BuildShiftJisTable()
         }
     }
     std::vector<UChar> out(probes.size() * 2 + 16);
-    const int32_t length = ucnv_toUChars(cnv.get(), out.data(), int32_t(out.size()), probes.data(),
-                                         int32_t(probes.size()), &status);
+    const int32_t length = ToUChars(cnv.get(), true, out.data(), int32_t(out.size()), probes.data(),
+                                    int32_t(probes.size()), &status);
     if (U_FAILURE(status) || length <= 0 || out[0] != u'\n')
         return table;
     // Cut the result at the line feeds: piece k belongs to probe k.
@@ -110,26 +174,22 @@ TShiftJisTable BuildShiftJisTable()
     }
     if (k != keys.size())
         return table;
-    // The bytes below 0x80, each a character of its own (not all of them map to themselves: the
-    // table swaps some control characters). Line feed must be itself: it separated the probes.
+    // The bytes below 0x80, each a character of its own, all map to themselves: the split
+    // conversion copies them as they are. Line feed must be itself: it separated the probes.
     if (!nulIsItself || out[0] != u'\n')
         return table;
     {
         char all[0x80];
         for (int b = 0; b < 0x80; ++b)
             all[b] = char(b);
-        UChar low[0x80 + 1];
+        UChar low[0x80];
         status = U_ZERO_ERROR;
-        if (ucnv_toUChars(cnv.get(), low, 0x80 + 1, all, 0x80, &status) != 0x80 || U_FAILURE(status))
+        if (ToUChars(cnv.get(), true, low, 0x80, all, 0x80, &status) != 0x80 || U_FAILURE(status))
             return table;
         for (int b = 0; b < 0x80; ++b) {
-            if (b != 0 && b != '\n' && table.single[b] != low[b])
+            if (low[b] != b || (b != 0 && b != '\n' && table.single[b] != b))
                 return table;
             table.single[b] = low[b];
-            if (low[b] != b && table.specialCount < int(sizeof table.special))
-                table.special[table.specialCount++] = char(b);
-            else if (low[b] != b)
-                table.specialCount = int(sizeof table.special) + 1; // too many for the wide path
         }
     }
 
@@ -149,8 +209,8 @@ TShiftJisTable BuildShiftJisTable()
         }
         std::vector<UChar> got(probe.size() * 2 + 16);
         status = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(cnv.get(), got.data(), int32_t(got.size()), probe.data(),
-                                        int32_t(probe.size()), &status);
+        const int32_t n = ToUChars(cnv.get(), true, got.data(), int32_t(got.size()), probe.data(),
+                                   int32_t(probe.size()), &status);
         if (U_FAILURE(status) || size_t(n) != expect.size() || got[0] == 0)
             continue;
         bool same = true;
@@ -189,7 +249,7 @@ TCodePage::TCodePage(int CodePage) : fCodePage(CodePage)
     // Substitution is ICU's default for unmapped and illegal input: conversion goes on past them.
 
     // Shift_JIS as Microsoft maps it has no shift states, so most of a page can be converted
-    // character by character from a table taken from ICU (ConvertSplit).
+    // character by character from a table taken from the conversion itself (ConvertSplit).
     fAsciiRuns = CodePage == 932 && ShiftJisTable().usable;
 }
 
@@ -197,16 +257,21 @@ TCodePage::~TCodePage() = default;
 
 QString TCodePage::ToUnicode(const QByteArray& Bytes)
 {
+    QString text;
+    if (fAsciiRuns && !Bytes.isEmpty() && Bytes.size() <= std::numeric_limits<int32_t>::max()
+        && ConvertSplit(Bytes, text))
+        return text;
+    return ToUnicodeWhole(Bytes);
+}
+
+QString TCodePage::ToUnicodeWhole(const QByteArray& Bytes)
+{
     if (Bytes.isEmpty())
         return QString();
     if (Bytes.size() > std::numeric_limits<int32_t>::max())
         throw Exception(QStringLiteral("Text too large for code page %1").arg(fCodePage));
-    QString text;
-    if (fAsciiRuns && ConvertSplit(Bytes, text))
-        return text;
     return ConvertWhole(Bytes);
 }
-
 
 bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
 {
@@ -220,36 +285,26 @@ bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
     char16_t* const w = reinterpret_cast<char16_t*>(text.data());
     qsizetype out = 0;
     qsizetype i = 0;
-#if defined(__SSE2__)
-    const bool wide = table.specialCount <= int(sizeof table.special);
-    __m128i special[sizeof table.special];
-    for (int k = 0; k < table.specialCount && wide; ++k)
-        special[k] = _mm_set1_epi8(table.special[k]);
-#endif
     while (i < n) {
         const uchar b = s[i];
         if (b < 0x80) {
+            // Bytes below 0x80 map to themselves (the table is not used otherwise).
 #if defined(__SSE2__)
-            // Sixteen bytes below 0x80 that map to themselves at a time.
-            if (wide) {
-                while (i + 16 <= n) {
-                    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-                    __m128i odd = chunk; // a high bit marks a byte that must not go this way
-                    for (int k = 0; k < table.specialCount; ++k)
-                        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(chunk, special[k]));
-                    if (_mm_movemask_epi8(odd) != 0)
-                        break;
-                    const __m128i zero = _mm_setzero_si128();
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + out), _mm_unpacklo_epi8(chunk, zero));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + out + 8), _mm_unpackhi_epi8(chunk, zero));
-                    i += 16;
-                    out += 16;
-                }
-                if (i >= n || s[i] >= 0x80)
-                    continue;
+            // Sixteen at a time.
+            while (i + 16 <= n) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                if (_mm_movemask_epi8(chunk) != 0)
+                    break;
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w + out), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w + out + 8), _mm_unpackhi_epi8(chunk, zero));
+                i += 16;
+                out += 16;
             }
+            if (i >= n || s[i] >= 0x80)
+                continue;
 #endif
-            w[out++] = table.single[s[i]];
+            w[out++] = s[i];
             ++i;
             continue;
         }
@@ -276,11 +331,12 @@ bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
         qsizetype j = i + 1;
         while (j < n && s[j - 1] >= 0x80)
             ++j;
+        // A piece yields at most one unit a byte; should one ever yield more, the whole
+        // conversion takes over.
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = ucnv_toUChars(fConverter.get(), reinterpret_cast<UChar*>(w + out),
-                                             int32_t(n - out), Bytes.constData() + i,
-                                             int32_t(j - i), &status);
-        if (U_FAILURE(status)) // no room (more units than bytes), or worse
+        const int32_t length = ToUChars(fConverter.get(), true, reinterpret_cast<UChar*>(w + out),
+                                        int32_t(j - i), Bytes.constData() + i, int32_t(j - i), &status);
+        if (U_FAILURE(status))
             return false;
         out += length;
         i = j;
@@ -300,13 +356,13 @@ QString TCodePage::ConvertWhole(const QByteArray& Bytes)
     // converter that does better than that.
     QString text(n, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = ucnv_toUChars(fConverter.get(), reinterpret_cast<UChar*>(text.data()), n,
-                                   Bytes.constData(), n, &status);
+    int32_t length = ToUChars(fConverter.get(), fCodePage == 932, reinterpret_cast<UChar*>(text.data()), n,
+                              Bytes.constData(), n, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         text = QString(length, Qt::Uninitialized);
         status = U_ZERO_ERROR;
-        length = ucnv_toUChars(fConverter.get(), reinterpret_cast<UChar*>(text.data()), length,
-                               Bytes.constData(), n, &status);
+        length = ToUChars(fConverter.get(), fCodePage == 932, reinterpret_cast<UChar*>(text.data()), length,
+                          Bytes.constData(), n, &status);
     }
     if (U_FAILURE(status))
         throw Exception(QStringLiteral("Conversion from code page %1 failed: %2")

@@ -22,9 +22,13 @@ public:
     int CodePage() const { return fCodePage; }
 
     // Converts all of Bytes. No byte-order mark is recognised or skipped; a byte sequence that the
-    // code page does not map becomes a substitute character. Throws Exception when a non-empty
-    // input yields no characters at all.
+    // code page does not map becomes a substitute character. Single bytes of 932 read as Microsoft
+    // publishes them, where ICU reads a few otherwise. Throws Exception when a non-empty input
+    // yields no characters at all.
     QString ToUnicode(const QByteArray& Bytes);
+    // The same result, always through ICU over all of Bytes, never from the table that ToUnicode
+    // takes for most of 932: the reference that table is checked against.
+    QString ToUnicodeWhole(const QByteArray& Bytes);
 
 private:
     // ICU over all of Bytes at once.

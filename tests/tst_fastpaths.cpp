@@ -1,5 +1,5 @@
 // The engine's fast paths give exactly what the plain conversions give: the Shift_JIS table
-// against ICU itself, the UTF-8 decoder's ASCII runs against its two-stage form, the line
+// against the plain ICU path, the UTF-8 decoder's ASCII runs against its two-stage form, the line
 // splitting's wide scan against a plain split, and the URL lookup's ASCII key against toUpper().
 #include "crawl/TCodePage.h"
 #include "crawl/TPageLineList.h"
@@ -7,27 +7,18 @@
 #include "text/UQuorUnicode.h"
 
 #include <QTest>
-#include <unicode/ucnv.h>
 
 #include <memory>
 #include <random>
 
 namespace {
 
-// windows-31j through ICU in one call: what the code page converter must always give.
+// Code page 932 through ICU over the whole input, never from the table: what the table's path
+// must always give.
 QString IcuWhole(const QByteArray& bytes)
 {
-    static std::unique_ptr<UConverter, void (*)(UConverter*)> cnv = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return std::unique_ptr<UConverter, void (*)(UConverter*)>(ucnv_open("windows-31j", &status),
-                                                                  ucnv_close);
-    }();
-    QString text(bytes.size() * 2 + 4, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(cnv.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
-                                    bytes.constData(), int32_t(bytes.size()), &status);
-    text.truncate(U_SUCCESS(status) ? n : 0);
-    return text;
+    static TCodePage whole(932);
+    return whole.ToUnicodeWhole(bytes);
 }
 
 QByteArray Hex(const QByteArray& bytes) { return bytes.left(80).toHex(' '); }
