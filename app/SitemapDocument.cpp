@@ -38,8 +38,8 @@ qsizetype AuthorityEnd(const QString& text, qsizetype from)
     return text.size();
 }
 
-// Element text other than a URL: whatever XML 1.0 cannot carry, and any line break that would
-// split the entry's line, becomes U+FFFD.
+} // namespace
+
 QString SafeText(const QString& text)
 {
     QString out;
@@ -58,8 +58,6 @@ QString SafeText(const QString& text)
     }
     return Escape(out);
 }
-
-} // namespace
 
 QString StripUserInfo(const QString& url)
 {
@@ -93,7 +91,7 @@ QString Escape(const QString& text)
     return out;
 }
 
-QString LocText(const QString& url)
+QString LocValue(const QString& url)
 {
     const QString text = StripUserInfo(url);
     const qsizetype scheme = text.indexOf(u"://");
@@ -129,7 +127,12 @@ QString LocText(const QString& url)
             out += ch;
         }
     }
-    return Escape(out);
+    return out;
+}
+
+QString LocText(const QString& url)
+{
+    return Escape(LocValue(url));
 }
 
 QString FilePriority(const QString& displayPriority)

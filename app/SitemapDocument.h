@@ -31,6 +31,14 @@ QByteArray Bytes(const QList<Row>& rows, const Options& options);
 // cannot carry percent-encoded, then entity-escaped.
 QString LocText(const QString& url);
 
+// LocText before the entity references: the value a reader of the file gets back, which the
+// schema limits to 12..2,048 characters.
+QString LocValue(const QString& url);
+
+// Element text other than a URL, entity-escaped: whatever XML 1.0 cannot carry, and any line
+// break that would split the entry's line, becomes U+FFFD.
+QString SafeText(const QString& text);
+
 // url without "user:password@" in its authority.
 QString StripUserInfo(const QString& url);
 

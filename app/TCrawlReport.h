@@ -1,0 +1,47 @@
+#pragma once
+// The crawl report: one CSV line per URL met (RFC 4180: UTF-8 without a byte-order mark, a
+// header line, CR LF after every line, a field quoted when it holds a comma, a quote, CR or LF,
+// its quotes doubled). Lines are written as they come in; the file replaces an older report
+// only on Commit, so a crawl that stops half-way leaves the old report as it was.
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class TOutputFile;
+
+struct TReportLine {
+    QString Url;
+    int Status = 0;   // HTTP status; 0 when no answer came, written as an empty field
+    QString Error;
+    QString FinalUrl;
+    QString Referrer;
+    int Depth = 0;
+    bool Listed = false; // written to the sitemap: 1, else 0
+    QString Reason;      // why it was not listed
+    QString Title;
+};
+
+class TCrawlReport {
+public:
+    TCrawlReport();
+    // Without Commit the report is discarded and an older one stays.
+    ~TCrawlReport();
+    TCrawlReport(const TCrawlReport&) = delete;
+    TCrawlReport& operator=(const TCrawlReport&) = delete;
+
+    // Starts the report at path ("-": standard output) with its header line. Throws EFileError.
+    void Open(const QString& path);
+    // After a successful Open only. Throws EFileError (Write).
+    void Append(const TReportLine& line);
+    void Commit();
+
+    // "url,status,error,final_url,referrer,depth,listed,reason,title" and CR LF.
+    static QByteArray HeaderBytes();
+    // One line as written, CR LF included. Texts are kept as they are (control characters too);
+    // only a lone surrogate, which UTF-8 cannot carry, becomes U+FFFD.
+    static QByteArray LineBytes(const TReportLine& line);
+
+private:
+    std::unique_ptr<TOutputFile> fFile;
+};

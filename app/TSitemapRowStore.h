@@ -1,0 +1,42 @@
+#pragma once
+// The rows of a crawl kept compactly until the sitemap is written: hundreds of thousands of
+// rows must not cost a QString per cell. Each row is one small fixed record (where its bytes
+// start, priority, failed flag) plus its URL and date in a byte arena, as Latin-1 where the
+// text allows, else UTF-8 (raw UTF-16 for the rare text with a lone surrogate, which UTF-8
+// cannot carry and LocText encodes differently from U+FFFD). A date of the form
+// "YYYY-MM-DDThh:mm:ss+hh:mm" takes 7 bytes. 100,000 rows of 60-character URLs with such dates
+// take about 7.7 MB.
+#include "app/TSitemapWriter.h"
+
+#include <memory>
+#include <vector>
+
+class TSitemapRowStore : public TSitemapRowSource {
+public:
+    TSitemapRowStore();
+    ~TSitemapRowStore() override;
+    TSitemapRowStore(const TSitemapRowStore&) = delete;
+    TSitemapRowStore& operator=(const TSitemapRowStore&) = delete;
+
+    // The priority is kept within 0..10 (what the file can tell apart), the texts exactly.
+    void Append(const TSitemapRow& row);
+    // Every row gone and the memory given back.
+    void Clear();
+
+    qsizetype Count() const override { return fCount; }
+    TSitemapRow Row(qsizetype i) const override;
+
+private:
+    struct TRecord;
+    struct TChunk {
+        std::unique_ptr<char[]> Data;
+        qsizetype Size = 0;
+        qsizetype Used = 0;
+    };
+
+    char* Reserve(qsizetype size, quint64& chunk, quint64& offset);
+
+    std::vector<TChunk> fChunks;
+    std::vector<std::unique_ptr<TRecord[]>> fRecords; // fixed blocks: no regrowth copies
+    qsizetype fCount = 0;
+};

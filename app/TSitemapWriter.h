@@ -1,0 +1,82 @@
+#pragma once
+// The sitemap file (Sitemaps 0.9) written entry by entry from typed rows, never held whole in
+// memory; a sitemap index with numbered parts when the URLs exceed what one file may hold.
+// Shared by the window and the headless tool; Qt Core only.
+#include <QString>
+#include <QStringList>
+
+// One row of the results.
+struct TSitemapRow {
+    QString Url;          // as the results show it; user information never reaches the file
+    bool Failed = false;  // the fetch failed: the row writes nothing
+    int Priority = 0;     // 1..10 for 0.1..1.0 (more counts as 10); 0 or less: no <priority>
+    QString LastMod;      // W3C date-time as written; blank: no <lastmod>
+};
+
+// The rows to write: the window adapts its grid, the tool keeps a TSitemapRowStore.
+class TSitemapRowSource {
+public:
+    virtual ~TSitemapRowSource() = default;
+    virtual qsizetype Count() const = 0;
+    virtual TSitemapRow Row(qsizetype i) const = 0;
+};
+
+// What one file may hold, its bytes counted before compression.
+struct TSitemapLimits {
+    qint64 MaxUrls = 50000;
+    qint64 MaxBytes = 52428800;
+};
+
+struct TSitemapWriteOptions {
+    bool Priority = true;  // <priority> lines
+    bool LastMod = true;   // <lastmod> lines; also the index's <lastmod> per part
+    bool Split = false;    // an index and parts when one file would exceed Limits
+    bool Gzip = false;     // every file gzip-compressed, its name ending in ".gz"
+    TSitemapLimits Limits;
+    // Where the files will be published, normally ending in "/": an index entry's <loc> is
+    // BaseUrl followed by the part's file name. Empty leaves bare file names, which the schema
+    // accepts but readers of the index cannot resolve.
+    QString BaseUrl;
+};
+
+struct TSitemapMeasure {
+    qint64 Urls = 0;     // entries written
+    qint64 Bytes = 0;    // size of the whole document as one uncompressed file
+    qint64 LeftOut = 0;  // rows left out because their <loc> would be shorter than 12 or longer
+                         // than 2,048 characters (failed and blank rows are not counted)
+    bool OverLimits = false;
+};
+
+struct TSitemapWriteResult {
+    TSitemapMeasure Measure;
+    QStringList Files; // the paths written, the index first
+};
+
+// What WriteSitemap would write as one file, without writing it.
+TSitemapMeasure MeasureSitemap(const TSitemapRowSource& rows, const TSitemapWriteOptions& options);
+
+// Writes the sitemap to path ("-": standard output, compressed too with Gzip).
+// Without Split, or within the limits, one file: the bytes SitemapDocument::Bytes gives for the
+// same rows, also over the limits (the caller warns). With Split over the limits, path holds a
+// sitemap index and the URLs go in order into SitemapNumberedPath(path, 1, Gzip), 2, ... in the same
+// folder, each filled until the next entry would exceed either limit, its head and tail
+// counted; an entry that alone exceeds MaxBytes gets a part of its own. The index is not split
+// itself: past 50,000 parts it is still one valid document, only larger than readers accept.
+// Split is ignored for "-" and for a target that exists and is not a regular file (a device, a
+// FIFO), which gets one document.
+// The files go in place all together or not at all (TOutputFile::CommitAll); a single file is
+// replaced atomically. Throws EFileError.
+TSitemapWriteResult WriteSitemap(const QString& path, const TSitemapRowSource& rows,
+                                 const TSitemapWriteOptions& options);
+
+// The path WriteSitemap writes for path: with gzip, ".gz" appended unless the name already ends
+// in ".gz" (ASCII case ignored). "-", and a target that exists and is not a regular file (a
+// device, a FIFO, a folder), are left as they are: "--gzip -o /dev/null" must not create
+// "/dev/null.gz".
+QString SitemapFilePath(const QString& path, bool gzip);
+
+// The numbered file (from 1) of a split sitemap at path: "-<number>" before the file name's extension
+// ("sitemap.xml" gives "sitemap-1.xml", "sitemap" gives "sitemap-1"); with gzip the extension
+// is looked for before a final ".gz", which the numbered file keeps or gets ("sitemap.xml" and
+// "sitemap.xml.gz" both give "sitemap-1.xml.gz").
+QString SitemapNumberedPath(const QString& path, qsizetype number, bool gzip);
