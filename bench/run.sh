@@ -1,75 +1,458 @@
 #!/usr/bin/env bash
-# The crawl benchmark, on loopback only: lintrove-crawl over PostgreSQL's HTML documentation and
-# over generated sites of 1,000, 10,000 and 100,000 pages served by nginx, against the limit of
-# one keep-alive curl fetching the same URLs one after another, plus the window's crawl of the
-# 10,000-page site. Prints pages per second, CPU time per page, peak RSS and the ratios.
+# The crawl benchmark, on loopback only. nginx serves PostgreSQL's HTML documentation and generated
+# sites of 1,000, 10,000 and 100,000 pages; lintrove-crawl is timed against the limit, curl
+# fetching exactly the requests the crawl made, with the two interleaved run by run:
+#   - on loopback, one connection each, over every site; the window's crawl of the 10,000-page
+#     site against the headless one;
+#   - through a relay that adds a 20 ms round trip: --connections 1 against curl one request
+#     after another, --connections 8 against curl --parallel --parallel-max 8;
+#   - the 100,000-page site with --split --gzip.
+# Every sitemap is compared with the one-connection loopback sitemap of its site. Progress goes
+# to standard error, the tables and the verdicts to standard output. See bench/README.md.
 #
-#   bench/run.sh            the full run
-#   bench/run.sh --quick    the documentation and the 1,000- and 10,000-page sites only
+#   bench/run.sh              the full run
+#   bench/run.sh --quick      the documentation and the 1,000- and 10,000-page sites only
+#   bench/run.sh --no-build   use the programs already built
 #
-# Installs what it needs (nginx, postgresql-doc-15, curl, time, python3) with apt-get when missing
-# and builds build/ (RelWithDebInfo). Generated sites are kept in build/bench-sites.
-# RUNS=n sets the repetitions of each measurement below 100,000 pages (default 3; the best counts).
+# RUNS=n         runs of each measurement (default 5)
+# LINTROVE_BUILD the build folder (default build/); generated sites are kept in its bench-sites/
+# Exit status: 0 every check and target passed, 1 something failed, 2 bad arguments.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+started=$(date +%s)
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+# The machine's busy CPU time, to tell at the end how much of it was not this benchmark's.
+busy() { awk '/^cpu /{print $2 + $3 + $4 + $7 + $8}' /proc/stat; }
+busy_start=$(busy)
 
 quick=0
+build_step=1
 for arg in "$@"; do
   case $arg in
     --quick) quick=1 ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --no-build) build_step=0 ;;
+    -h|--help) sed -n '2,/^[^#]/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
+runs=${RUNS:-5}
+if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
+  echo "bench/run.sh: RUNS must be a positive whole number" >&2
+  exit 2
+fi
+[ "$runs" -lt 5 ] && echo "bench/run.sh: RUNS=$runs: fewer than 5 runs a measurement, the medians mean little" >&2
 sizes=(1000 10000 100000)
 [ $quick = 1 ] && sizes=(1000 10000)
-runs=${RUNS:-3}
+
+say() { echo "[$(date +%T)] $*" >&2; }
+die() { echo "bench/run.sh: $*" >&2; exit 1; }
 
 "$root/scripts/deps.sh" nginx postgresql-doc-15 curl time python3
+py=/usr/bin/python3
 pgdocs=/usr/share/doc/postgresql-doc-15/html
 
-# An optimised build: build/ unless it was configured for debugging, then build-bench/.
-build=$root/build
-if [ -f "$build/CMakeCache.txt" ]; then
-  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-  # An empty type is the project's default, RelWithDebInfo.
-  case $type in ""|Release|RelWithDebInfo) ;; *) build=$root/build-bench ;; esac
-fi
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-echo "Building lintrove-crawl and lintrove-bench-window in $build ..." >&2
-cmake --build "$build" --parallel "$(nproc)" --target lintrove-crawl lintrove-bench-window >/dev/null
-crawl=$build/bin/lintrove-crawl
-window=$build/bin/lintrove-bench-window
-
 work=$(mktemp -d /tmp/lintrove-bench.XXXXXX)
-nginx_pid=
+chmod 755 "$work"
+pids=()
 cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  local p
+  for p in "${pids[@]}"; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+build=${LINTROVE_BUILD:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+if [ $build_step = 1 ]; then
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$work/build.log" 2>&1 \
+      || { tail -30 "$work/build.log" >&2; die "configuring $build failed"; }
+  fi
+  say "Building lintrove-crawl, lintrove-bench-window and lintrove-bench-relay in $build ..."
+  cmake --build "$build" --parallel "$(nproc)" \
+    --target lintrove-crawl lintrove-bench-window lintrove-bench-relay > "$work/build.log" 2>&1 \
+    || { tail -30 "$work/build.log" >&2; die "building in $build failed"; }
+fi
+crawl=$build/bin/lintrove-crawl
+window=$build/bin/lintrove-bench-window
+relay=$build/bin/lintrove-bench-relay
+for b in "$crawl" "$window" "$relay"; do
+  [ -x "$b" ] || die "$b is missing (build it, or run without --no-build)"
+done
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+case $build_type in
+  Release|RelWithDebInfo) ;;
+  *) echo "bench/run.sh: $build is a '${build_type:-unknown}' build: its figures mean little" >&2 ;;
+esac
+
+# What the tool can do: the measurements that need a missing option are skipped.
+tool_help=$("$crawl" --help 2>&1 || true)
+has_connections=0
+has_split=0
+grep -q -- '--connections' <<< "$tool_help" && has_connections=1
+grep -q -- '--split' <<< "$tool_help" && grep -q -- '--gzip' <<< "$tool_help" && has_split=1
+
+# The helper: timing, curl lists, comparisons, the report.
+helper=$work/bench.py
+cat > "$helper" <<'PY'
+import json, os, re, statistics, sys, time
+
+def measure(a):
+    # measure RESULTS SITE MODE RUN STDOUT -- COMMAND...: wall time, CPU time and peak RSS of one
+    # run, from wait4() (what GNU time reads, with microseconds instead of hundredths).
+    results, site, mode, run, out = a[:5]
+    cmd = a[6:]
+    fd = os.open(out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    t0 = time.perf_counter()
+    pid = os.posix_spawnp(cmd[0], cmd, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, fd, 1)])
+    _, status, ru = os.wait4(pid, 0)
+    wall = time.perf_counter() - t0
+    os.close(fd)
+    rc = os.waitstatus_to_exitcode(status)
+    row = dict(site=site, mode=mode, run=int(run), wall=wall, user=ru.ru_utime, sys=ru.ru_stime,
+               rss=ru.ru_maxrss, rc=rc)
+    with open(results, "a") as f:
+        f.write(json.dumps(row) + "\n")
+    print("[%s] %-7s %-10s run %s: %8.3f s  CPU %7.3f s  RSS %6.1f MB%s" % (
+        time.strftime("%H:%M:%S"), site, mode, run, wall, ru.ru_utime + ru.ru_stime,
+        ru.ru_maxrss / 1024, "" if rc == 0 else "  exit %d" % rc), file=sys.stderr)
+    sys.exit(rc)
+
+def events(a):
+    # events EVENTS BASE EXPECTED|- SITEFILE SITE LABEL: the pages a crawl reported, checked
+    # against the generator's list (same URLs, same order); one line of facts into SITEFILE.
+    path, base, expected, sitefile, site, label = a
+    urls, errors = [], 0
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            e = json.loads(line)
+            u = e["url"]
+            urls.append(u[len(base):] if u.startswith(base) else u)
+            errors += bool(e["connectErr"])
+    info = dict(site=site, label=label, pages=len(urls), errors=errors)
+    if expected != "-":
+        with open(expected, encoding="utf-8") as f:
+            want = [l.rstrip("\n") for l in f]
+        if urls != want or errors:
+            print("bench/run.sh: %s: the crawl reported %d pages (%d failed), the generator "
+                  "expects %d" % (label, len(urls), errors, len(want)), file=sys.stderr)
+            got, wanted = set(urls), set(want)
+            missing = [u for u in want if u not in got]
+            extra = [u for u in urls if u not in wanted]
+            for u in missing[:5]:
+                print("  not crawled: %s" % u, file=sys.stderr)
+            for u in extra[:5]:
+                print("  not expected: %s" % u, file=sys.stderr)
+            if not missing and not extra:
+                k = next(i for i, (x, y) in enumerate(zip(urls, want)) if x != y)
+                print("  same URLs, another order: row %d is %s, expected %s"
+                      % (k + 1, urls[k], want[k]), file=sys.stderr)
+            sys.exit(1)
+        info["expected"] = len(want)
+    with open(sitefile, "a") as f:
+        f.write(json.dumps(info) + "\n")
+    print("  %s pages%s%s" % ("{:,}".format(len(urls)), ", as generated" if expected != "-" else "",
+                              ", %d failed" % errors if errors else ""), file=sys.stderr)
+
+def curllist(a):
+    # curllist LOG SITEFILE SITE OUT BASE [OUT BASE ...]: curl configurations repeating the
+    # requests nginx logged for the crawl, in order. A redirect's follow-up request is left to
+    # curl's -L, which makes it just as the crawl did.
+    import collections
+    log, sitefile, site = a[:3]
+    entries = [l.rstrip("\n").split(" ") for l in open(log, encoding="utf-8")]
+    kept, follow, redirects = [], collections.Counter(), 0
+    for method, uri, status, location in entries:
+        if follow[(method, uri)]:
+            follow[(method, uri)] -= 1
+            continue
+        if method not in ("GET", "HEAD"):
+            sys.exit("bench/run.sh: the crawl sent %s %s; curl lists know GET and HEAD only" % (method, uri))
+        if status in ("301", "302", "303", "307", "308") and location != "-":
+            redirects += 1
+            follow[(method, re.sub(r"^[a-z]+://[^/]*", "", location))] += 1
+        kept.append((method, uri))
+    for out, base in zip(a[3::2], a[4::2]):
+        lines, last = [], None
+        for method, uri in kept:
+            if method != last:
+                if last is not None:
+                    lines.append("next")
+                lines += ["silent", "location", "globoff", "path-as-is"]
+                if method == "HEAD":
+                    lines.append("head")
+                last = method
+            lines.append('url = "%s"' % (base + uri).replace("\\", "\\\\").replace('"', '\\"'))
+        with open(out, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+    with open(sitefile, "a") as f:
+        f.write(json.dumps(dict(site=site, requests=len(entries), redirects=redirects,
+                                heads=sum(m == "HEAD" for m, _ in kept),
+                                listed=len(kept))) + "\n")
+
+def relaycheck(a):
+    # relaycheck DIRECT RELAY CHECKS: curl's per-transfer times of a 1-byte file on one
+    # connection, straight and through the relay; the first transfer (connecting) is left out.
+    direct = [float(x) for x in open(a[0]).read().split()][1:]
+    relayed = [float(x) for x in open(a[1]).read().split()][1:]
+    d, r = statistics.median(direct) * 1e3, statistics.median(relayed) * 1e3
+    ok = abs(r - 20.0) <= 1.0
+    with open(a[2], "a") as f:
+        f.write("%s\trelay: a 1-byte request takes %.2f ms (median of %d; %.2f to %.2f ms; %.2f ms "
+                "without the relay), target 20 ms +- 1 ms\n" % (
+                    "PASS" if ok else "FAIL", r, len(relayed), min(relayed) * 1e3,
+                    max(relayed) * 1e3, d))
+
+def split(a):
+    # split FOLDER ONEFILE CHECKS: the sitemap index and its gzip parts hold the URLs of the
+    # one-file sitemap, in order, each part within the protocol's 50,000 URLs and 50 MB.
+    import gzip
+    import xml.etree.ElementTree as ET
+    folder, onefile, checks = a
+    ns = "{http://www.sitemaps.org/schemas/sitemap/0.9}"
+
+    def urls(root):
+        return [tuple((u.findtext(ns + k) or "") for k in ("loc", "lastmod", "priority"))
+                for u in root.iter(ns + "url")]
+
+    problems = []
+    want = urls(ET.parse(onefile).getroot())
+    index = None
+    for name in sorted(os.listdir(folder)):
+        p = os.path.join(folder, name)
+        if not name.endswith(".gz"):
+            try:
+                r = ET.parse(p).getroot()
+            except ET.ParseError:
+                continue
+            if r.tag == ns + "sitemapindex":
+                index = (name, r)
+    got, parts = [], []
+    if index is None:
+        problems.append("no sitemap index among %s" % ", ".join(sorted(os.listdir(folder))))
+    else:
+        for loc in index[1].iter(ns + "loc"):
+            name = loc.text.strip().rsplit("/", 1)[-1]
+            p = os.path.join(folder, name)
+            if not os.path.exists(p):
+                problems.append("the index names %s, which was not written" % name)
+                continue
+            try:
+                data = gzip.open(p).read()
+            except OSError as e:
+                problems.append("%s does not gunzip: %s" % (name, e))
+                continue
+            part = urls(ET.fromstring(data))
+            parts.append(name)
+            if len(part) > 50000 or len(data) > 50 * 1024 * 1024:
+                problems.append("%s holds %d URLs in %d bytes" % (name, len(part), len(data)))
+            got += part
+        if got != want:
+            problems.append("the parts hold %d URLs, the one-file sitemap %d%s" % (
+                len(got), len(want), "" if len(got) != len(want) else " (not the same or not in order)"))
+    with open(checks, "a") as f:
+        if problems:
+            f.write("FAIL\t--split --gzip: %s\n" % "; ".join(problems))
+        else:
+            f.write("PASS\t--split --gzip: %s and %d parts (%s) gunzip and hold the %d URLs of "
+                    "the one-file sitemap, in order\n" % (index[0], len(parts), ", ".join(parts), len(want)))
+
+def report(a):
+    # report RESULTS SITEFILE CHECKS META: the tables (one per site) and the verdicts.
+    results, sitefile, checks, meta = a
+    rows = [json.loads(l) for l in open(results)]
+    sites = {}
+    for l in open(sitefile):
+        d = json.loads(l)
+        sites.setdefault(d["site"], {}).update(d)
+    meta = json.load(open(meta))
+    verdicts = [l.rstrip("\n").split("\t", 1) for l in open(checks)]
+
+    def series(site, mode):
+        return sorted((r for r in rows if r["site"] == site and r["mode"] == mode), key=lambda r: r["run"])
+
+    def med(xs):
+        return statistics.median(xs) if xs else float("nan")
+
+    def ratio(site, mode, ref):
+        a, b = series(site, mode), {r["run"]: r for r in series(site, ref)}
+        pairs = [r["wall"] / b[r["run"]]["wall"] for r in a if r["run"] in b]
+        return med(pairs) if pairs else None
+
+    def num(n):
+        return "{:,}".format(n)
+
+    print()
+    print("Machine: %s" % meta["machine"])
+    others = meta["others"]
+    print("Other processes kept %.2f of the %d CPUs busy on average during the run%s" % (
+        others, meta["cpus"], "" if others <= 0.1 * meta["cpus"] else
+        ": WARNING, the figures are disturbed (run it on a quiet machine)"))
+    print("Tool: %s (%s build)%s" % (meta["tool"], meta["build_type"] or "unknown", "".join(
+        "; %s" % s for s in meta["notes"])))
+    print("Servers: %s" % meta["versions"])
+    print("Runs: %d a measurement, interleaved run by run; wall time min / median / max; "
+          "the ratio is the median of the run-by-run ratios" % meta["runs"])
+    modes = {  # network, program, the mode its ratio is taken against
+        "crawl": ("loopback", "lintrove-crawl", "curl"),
+        "curl": ("loopback", "curl -K list, 1 connection", None),
+        "window": ("loopback", "window (offscreen)", "crawl"),
+        "crawl20-1": ("20 ms", "lintrove-crawl " + meta["c1_short"], "curl20-1"),
+        "curl20-1": ("20 ms", "curl one by one", None),
+        "crawl20-8": ("20 ms", "lintrove-crawl --connections 8", "curl20-8"),
+        "curl20-8": ("20 ms", "curl --parallel-max 8", None),
+        "split": ("loopback", "lintrove-crawl --split --gzip", "crawl"),
+    }
+    for site in meta["sites"]:
+        s = sites.get(site)
+        if not s:
+            continue
+        pages = s["pages"]
+        print()
+        print("%s: %s pages crawled%s; %s requests (%d HEAD, %s redirects followed)" % (
+            s["label"], num(pages), ", as generated" if "expected" in s else
+            (", %d failed" % s["errors"] if s["errors"] else ""), num(s["requests"]), s["heads"],
+            num(s["redirects"])))
+        head = "%-9s %-33s %4s %9s %9s %9s %8s %8s %8s %7s  %s" % (
+            "network", "program", "runs", "min s", "median s", "max s", "CPU s", "CPU us/p",
+            "wall us/p", "RSS MB", "ratio")
+        print(head)
+        print("-" * len(head))
+        for mode, (net, prog, ref) in modes.items():
+            rs = series(site, mode)
+            if not rs:
+                continue
+            walls = [r["wall"] for r in rs]
+            cpu = med([r["user"] + r["sys"] for r in rs])
+            rt = ratio(site, mode, ref) if ref else None
+            reflabel = "x lintrove-crawl" if ref == "crawl" else "x curl"
+            print("%-9s %-33s %4d %9.3f %9.3f %9.3f %8.3f %8.0f %8.0f %7.1f  %s" % (
+                net, prog, len(rs), min(walls), med(walls), max(walls), cpu, cpu * 1e6 / pages,
+                med(walls) * 1e6 / pages, max(r["rss"] for r in rs) / 1024,
+                "%.2f %s" % (rt, reflabel) if rt is not None else ""))
+
+    print()
+    print("Verdicts")
+    failed = 0
+
+    def verdict(ok, text):
+        nonlocal failed
+        failed += not ok
+        print("  %-7s %s" % ("PASS" if ok else "FAIL", text))
+
+    def pair_text(site, mode, ref):
+        return "%.3f s against %.3f s" % (med([r["wall"] for r in series(site, mode)]),
+                                          med([r["wall"] for r in series(site, ref)]))
+
+    def label(site):
+        return sites[site]["label"]
+
+    for site in ("s10000", "s100000"):
+        rt = ratio(site, "crawl", "curl") if site in sites else None
+        if rt is not None:
+            verdict(rt <= 1.0, "loopback, %s: crawl/curl %.2f (%s), target <= 1.00" % (
+                label(site), rt, pair_text(site, "crawl", "curl")))
+    wall = lambda r: r["wall"]
+    cpu = lambda r: r["user"] + r["sys"]
+    start = {k: med([f(r) for r in series("start", "crawl")]) for k, f in (("wall", wall), ("cpu", cpu))}
+    if series("start", "crawl"):
+        print("  %-7s the fixed cost of a crawl (one tiny page): %.1f ms, CPU %.1f ms, peak RSS %.1f MB"
+              % ("info", start["wall"] * 1e3, start["cpu"] * 1e3,
+                 max(r["rss"] for r in series("start", "crawl")) / 1024))
+    if "s100000" in sites and "s1000" in sites:
+        def per_page(site, key, fixed):
+            return (med([key(r) for r in series(site, "crawl")]) - fixed) / sites[site]["pages"] * 1e6
+        rt = per_page("s100000", wall, start["wall"]) / per_page("s1000", wall, start["wall"])
+        verdict(rt <= 1.1, "time per page at 100,000 pages / at 1,000, the fixed cost left out: %.2f "
+                "(%.0f us against %.0f us; with it %.2f; CPU time per page %.2f), target <= 1.10" % (
+                    rt, per_page("s100000", wall, start["wall"]), per_page("s1000", wall, start["wall"]),
+                    per_page("s100000", wall, 0) / per_page("s1000", wall, 0),
+                    per_page("s100000", cpu, start["cpu"]) / per_page("s1000", cpu, start["cpu"])))
+        mb = max(r["rss"] for r in series("s100000", "crawl")) / 1024
+        verdict(mb <= 60, "peak RSS of the 100,000-page crawl: %.1f MB, target <= 60 MB" % mb)
+    else:
+        print("  %-7s the 100,000-page targets (--quick)" % "skipped")
+    rt = ratio("s10000", "window", "crawl") if "s10000" in sites else None
+    if rt is not None:
+        verdict(rt <= 1.1, "window/headless, %s: %.2f (%s), target <= 1.10" % (
+            label("s10000"), rt, pair_text("s10000", "window", "crawl")))
+
+    def checked(topic):
+        for status, text in verdicts:
+            if topic in text:
+                if status in ("PASS", "FAIL"):
+                    verdict(status == "PASS", text)
+                else:
+                    print("  %-7s %s" % (status, text))
+
+    checked("relay:")
+    for site in meta["relay_sites"]:
+        if site not in sites:
+            continue
+        rt = ratio(site, "crawl20-1", "curl20-1")
+        if rt is not None:
+            verdict(rt <= 1.05, "20 ms, %s: crawl %s / curl one by one %.2f (%s), target <= 1.05" % (
+                label(site), meta["c1_flag"], rt, pair_text(site, "crawl20-1", "curl20-1")))
+        rt = ratio(site, "crawl20-8", "curl20-8")
+        if rt is not None:
+            verdict(rt <= 1.15, "20 ms, %s: crawl --connections 8 / curl --parallel-max 8 %.2f (%s), "
+                    "target <= 1.15" % (label(site), rt, pair_text(site, "crawl20-8", "curl20-8")))
+    checked("--connections 8 at 20 ms")
+    checked("sitemap")
+    checked("--split --gzip")
+    sp = series("s100000", "split")
+    if sp:
+        print("  %-7s --split --gzip, 100,000 pages: %.3f s, CPU %.3f s, peak RSS %.1f MB "
+              "(one file: %.3f s, %.1f MB)" % (
+                  "info", sp[0]["wall"], sp[0]["user"] + sp[0]["sys"], sp[0]["rss"] / 1024,
+                  med([r["wall"] for r in series("s100000", "crawl")]),
+                  max(r["rss"] for r in series("s100000", "crawl")) / 1024))
+    print()
+    print("%d failed; the benchmark took %d min %02d s" % (
+        failed, (time.time() - meta["started"]) // 60, (time.time() - meta["started"]) % 60))
+    sys.exit(1 if failed else 0)
+
+{"measure": measure, "events": events, "curllist": curllist, "relaycheck": relaycheck,
+ "split": split, "report": report}[sys.argv[1]](sys.argv[2:])
+PY
+h() { "$py" "$helper" "$@"; }
+results=$work/results
+sitefile=$work/sites
+checks=$work/checks
+: > "$results"
+: > "$sitefile"
+: > "$checks"
+mkdir -p "$work/out"
 
 # The generated sites, made again only when the generator has changed.
 sites=$build/bench-sites
 stamp=$(sha1sum "$root/bench/gensite.py" | cut -c1-12)
 mkdir -p "$sites"
 for n in "${sizes[@]}"; do
-  if [ "$(cat "$sites/s$n.stamp" 2>/dev/null)" != "$stamp" ]; then
-    echo "Generating the $n-page site ..." >&2
-    rm -rf "$sites/s$n" "$sites/s$n.stamp"
-    python3 "$root/bench/gensite.py" "$sites/s$n" "$n" "/s$n"
+  if [ "$(cat "$sites/s$n.stamp" 2>/dev/null)" != "$stamp" ] || [ ! -f "$sites/s$n.urls" ]; then
+    say "Generating the $n-page site ..."
+    rm -rf "$sites/s$n" "$sites/s$n.stamp" "$sites/s$n.urls" "$sites/s$n.tmp"
+    "$py" "$root/bench/gensite.py" "$sites/s$n.tmp" "$n" "/s$n" "$sites/s$n.urls"
+    mv "$sites/s$n.tmp" "$sites/s$n"
     echo "$stamp" > "$sites/s$n.stamp"
   fi
 done
 
-# nginx with a configuration of its own, on a free loopback port, keep-alive on.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# nginx with a configuration of its own on two free loopback ports: one for the measurements
+# (no log), one that logs every request, for the runs that list what the crawl asked for.
+read -r port lport < <("$py" -c '
+import socket
+s = [socket.socket() for _ in range(2)]
+for x in s: x.bind(("127.0.0.1", 0))
+print(*(x.getsockname()[1] for x in s))')
 mkdir -p "$work/www"
 ln -s "$pgdocs" "$work/www/pg"
 for n in "${sizes[@]}"; do ln -s "$sites/s$n" "$work/www/s$n"; done
-chmod 755 "$work"
+printf x > "$work/www/one.txt"
 user_line=
 [ "$(id -u)" = 0 ] && user_line="user root;"
 cat > "$work/nginx.conf" <<CONF
@@ -77,13 +460,17 @@ $user_line
 worker_processes 1;
 pid $work/nginx.pid;
 error_log $work/error.log warn;
-events { worker_connections 64; }
+events { worker_connections 256; }
 http {
   access_log off;
+  log_format requests '\$request_method \$request_uri \$status \$sent_http_location';
   default_type text/html;
   sendfile on;
   keepalive_timeout 300s;
-  keepalive_requests 10000000;
+  keepalive_requests 100000000;
+  # A folder asked for without its slash is redirected to the slash form by a Location without
+  # host and port, so the redirect stays on whatever host and port the client used (the relay).
+  absolute_redirect off;
   client_body_temp_path $work/client;
   proxy_temp_path $work/proxy;
   fastcgi_temp_path $work/fastcgi;
@@ -94,123 +481,251 @@ http {
     root $work/www;
     index index.html;
   }
+  server {
+    listen 127.0.0.1:$lport;
+    root $work/www;
+    index index.html;
+    access_log $work/requests.log requests;
+  }
 }
 CONF
-nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
+# setpriv makes nginx end with this script even when the script is killed outright.
+deathsig=()
+command -v setpriv > /dev/null && deathsig=(setpriv --pdeathsig TERM)
+"${deathsig[@]}" nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
+pids+=($!)
+base=http://127.0.0.1:$port
+lbase=http://127.0.0.1:$lport
 for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/pg/index.html" && break
+  curl -s -o /dev/null "$base/one.txt" && break
   sleep 0.1
 done
-base=http://127.0.0.1:$port
+if ! curl -s -o /dev/null "$base/one.txt"; then
+  tail -5 "$work/error.log" >&2 || true
+  die "nginx did not start"
+fi
 
-# measure NAME RUNS COMMAND...: the best wall and CPU time and the peak RSS of RUNS runs, into
-# $work/NAME.time as "wall user sys maxrss_kb".
-measure() {
-  local name=$1 count=$2; shift 2
-  local i
-  : > "$work/$name.all"
-  for i in $(seq "$count"); do
-    /usr/bin/time -f '%e %U %S %M' -o "$work/$name.one" "$@" > "$work/$name.out"
-    cat "$work/$name.one" >> "$work/$name.all"
-  done
-  sort -n -k1,1 "$work/$name.all" | head -1 | awk -v rss="$(sort -n -k4,4 "$work/$name.all" | tail -1 | cut -d' ' -f4)" '{print $1, $2, $3, rss}' > "$work/$name.time"
+# The relay: a round trip of 20 ms, 10 ms each way.
+"$relay" "$port" 10 > "$work/relay.port" &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q '^port ' "$work/relay.port" 2>/dev/null && break
+  sleep 0.05
+done
+rport=$(sed -n 's/^port //p' "$work/relay.port")
+[ -n "$rport" ] || die "the relay did not start"
+rbase=http://127.0.0.1:$rport
+
+location=$(curl -s -o /dev/null -w '%{redirect_url}' "$rbase/s1000/news1")
+[ "$location" = "$rbase/s1000/news1/" ] \
+  || die "nginx redirects $rbase/s1000/news1 to '$location', not to the same host and port"
+
+sitelist=(pg)
+for n in "${sizes[@]}"; do sitelist+=("s$n"); done
+start_of() { if [ "$1" = pg ]; then echo /pg/index.html; else echo "/$1/index.html"; fi; }
+label_of() {
+  case $1 in
+    pg) echo "PostgreSQL 15 documentation" ;;
+    *) echo "synthetic $(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<< "${1#s}")" ;;
+  esac
 }
+dir_of() { if [ "$1" = pg ]; then echo "$pgdocs"; else echo "$sites/$1"; fi; }
 
-# The URLs a crawl fetched, from its events, as a curl config: one GET each, one connection.
-curl_list() {
-  python3 - "$1" "$2" <<'PY'
-import json, sys
-with open(sys.argv[1], encoding="utf-8") as f, open(sys.argv[2], "w", encoding="utf-8") as out:
-    for line in f:
-        url = json.loads(line)["url"]
-        out.write('url = "%s"\noutput = "/dev/null"\n' % url.replace("\\", "\\\\").replace('"', '\\"'))
-PY
-}
-
-warm() { find -L "$1" -type f -exec cat {} + > /dev/null; }
-
-results=$work/results
-: > "$results"
-run_site() {
-  local name=$1 url=$2 dir=$3 count=$4 expect=$5
-  warm "$dir"
-  echo "Crawling $name ..." >&2
-  measure "$name-crawl" "$count" "$crawl" --events --output "$work/$name.xml" "$url"
-  cp "$work/$name-crawl.out" "$work/$name.events"
-  curl_list "$work/$name.events" "$work/$name.curl"
-  echo "Fetching the same URLs with curl ..." >&2
-  measure "$name-limit" "$count" curl -s -g -K "$work/$name.curl"
-  local pages
-  pages=$(wc -l < "$work/$name.events")
-  if [ "$expect" -gt 0 ] && [ "$pages" -ne "$expect" ]; then
-    echo "bench/run.sh: $name: $pages pages crawled, $expect expected" >&2
-    exit 1
+# The listing run of each site: the crawl with --events against the logging server. Its pages
+# must be the generator's, in its order; the requests nginx logged become the curl lists, and on
+# all but the largest site curl's own requests are checked against them.
+for site in "${sitelist[@]}"; do
+  say "Listing $(label_of "$site") ..."
+  find -L "$(dir_of "$site")" -type f -exec cat {} + > /dev/null
+  expected=-
+  [ "$site" != pg ] && expected=$sites/$site.urls
+  : > "$work/requests.log"
+  "$crawl" --events --output "$work/out/$site-list.xml" "$lbase$(start_of "$site")" > "$work/$site.events" \
+    || die "the listing crawl of $(label_of "$site") failed"
+  cp "$work/requests.log" "$work/$site.requests"
+  h events "$work/$site.events" "$lbase" "$expected" "$sitefile" "$site" "$(label_of "$site")"
+  h curllist "$work/$site.requests" "$sitefile" "$site" \
+    "$work/$site.curl" "$base" "$work/$site.relay.curl" "$rbase" "$work/$site.check.curl" "$lbase"
+  if [ "$site" != s100000 ]; then
+    : > "$work/requests.log"
+    curl -s -K "$work/$site.check.curl" > /dev/null
+    # The same requests, in any order (a crawl on several connections logs them out of order).
+    if ! cmp -s <(sort "$work/$site.requests") <(sort "$work/requests.log"); then
+      diff <(sort "$work/$site.requests") <(sort "$work/requests.log") | head -6 >&2 || true
+      die "$(label_of "$site"): curl's requests (>) differ from the crawl's (<)"
+    fi
   fi
-  echo "$name $pages $(cat "$work/$name-crawl.time") $(cat "$work/$name-limit.time")" >> "$results"
-}
-
-run_site pg "$base/pg/index.html" "$pgdocs" "$runs" 0
-for n in "${sizes[@]}"; do
-  count=$runs
-  [ "$n" -ge 100000 ] && count=1
-  run_site "s$n" "$base/s$n/index.html" "$sites/s$n" "$count" "$n"
 done
 
-echo "Crawling the 10000-page site with the window (offscreen) ..." >&2
-mkdir -m 700 "$work/xdg"
-XDG_RUNTIME_DIR=$work/xdg QT_QPA_PLATFORM=offscreen measure window "$runs" "$window" "$base/s10000/index.html"
-window_rows=$(sed -n 's/^rows //p' "$work/window.out")
+# measure SITE MODE RUN OUT -- COMMAND...
+measure() {
+  local site=$1 mode=$2 run=$3 out=$4
+  shift 5
+  h measure "$results" "$site" "$mode" "$run" "$out" -- "$@" \
+    || die "$site $mode run $run failed"
+}
 
+# same_sitemap SITE WHAT FILE [FROM_BASE]: FILE (its URLs moved from FROM_BASE to the loopback
+# server's) must equal the first loopback sitemap of the site, byte for byte.
+same_sitemap() {
+  local site=$1 what=$2 file=$3 from=${4:-}
+  local ref=$work/out/$site-crawl-1.xml
+  if [ -n "$from" ]; then
+    sed "s#$from/#$base/#g" "$file" > "$file.moved"
+    file=$file.moved
+  fi
+  if cmp -s "$ref" "$file"; then
+    return 0
+  fi
+  printf 'FAIL\tsitemap of %s, %s: differs from the one-connection loopback sitemap (%s)\n' \
+    "$(label_of "$site")" "$what" "$(cmp "$ref" "$file" 2>&1 | head -1)" >> "$checks"
+  return 1
+}
+sitemap_ok=()
+
+# The crawl's fixed cost (process start, a HEAD and a GET of one tiny page, the sitemap): left out
+# of the time per page when sites of different sizes are compared.
+say "Loopback: the fixed cost of a crawl ..."
+for r in $(seq "$runs"); do
+  measure start crawl "$r" /dev/null -- "$crawl" --output "$work/out/start.xml" "$base/one.txt"
+done
+
+# Loopback, one connection: the crawl (default options, sitemap to a file) against curl; on the
+# 10,000-page site the window's crawl joins in.
+for site in "${sitelist[@]}"; do
+  url=$base$(start_of "$site")
+  say "Loopback: $(label_of "$site") ..."
+  for r in $(seq "$runs"); do
+    measure "$site" crawl "$r" /dev/null -- "$crawl" --output "$work/out/$site-crawl-$r.xml" "$url"
+    measure "$site" curl "$r" /dev/null -- curl -s -K "$work/$site.curl"
+    if [ "$site" = s10000 ]; then
+      mkdir -p -m 700 "$work/xdg"
+      XDG_RUNTIME_DIR=$work/xdg QT_QPA_PLATFORM=offscreen \
+        measure "$site" window "$r" "$work/window.out" -- "$window" "$url"
+      rows=$(sed -n 's/^rows //p' "$work/window.out")
+      [ "$rows" = "$(wc -l < "$work/$site.events")" ] \
+        || die "the window listed $rows rows of $(label_of "$site"), the headless crawl $(wc -l < "$work/$site.events")"
+    fi
+  done
+  ok=1
+  for r in $(seq 2 "$runs"); do
+    same_sitemap "$site" "loopback run $r" "$work/out/$site-crawl-$r.xml" || ok=0
+    rm -f "$work/out/$site-crawl-$r.xml"
+  done
+  [ $ok = 1 ] && sitemap_ok+=("$(label_of "$site"): loopback, $runs run$([ "$runs" = 1 ] || echo s)")
+done
+
+# The relay's own cost: a 1-byte file, 40 times on one connection, straight and through it.
+for b in "$base" "$rbase"; do
+  for _ in $(seq 41); do printf 'url = "%s/one.txt"\noutput = "/dev/null"\n' "$b"; done > "$work/one.curl"
+  curl -s -w '%{time_total}\n' -K "$work/one.curl" > "$work/one.$([ "$b" = "$base" ] && echo direct || echo relay)"
+done
+h relaycheck "$work/one.direct" "$work/one.relay" "$checks"
+
+# 20 ms round trip. One connection: the crawl against curl one request after another. These
+# runs wait on the relay almost all the time, so the two sites run side by side.
+relay_sites=(pg s1000)
+c1_flag="--connections 1"
+c1_short="--connections 1"
+c1_args=(--connections 1)
+if [ $has_connections = 0 ]; then
+  c1_flag="(default: one connection)"
+  c1_short="(default)"
+  c1_args=()
+fi
+relay_one() {
+  local site=$1 r url=$rbase$(start_of "$1")
+  for r in $(seq "$runs"); do
+    measure "$site" crawl20-1 "$r" /dev/null -- "$crawl" "${c1_args[@]}" --output "$work/out/$site-c1-$r.xml" "$url"
+    measure "$site" curl20-1 "$r" /dev/null -- curl -s -K "$work/$site.relay.curl"
+  done
+}
+say "20 ms round trip, one connection: $(for s in "${relay_sites[@]}"; do printf '%s; ' "$(label_of "$s")"; done)side by side ..."
+waits=()
+for site in "${relay_sites[@]}"; do
+  relay_one "$site" &
+  waits+=($!)
+done
+for p in "${waits[@]}"; do wait "$p" || die "a 20 ms measurement failed"; done
+
+for site in "${relay_sites[@]}"; do
+  ok=1
+  for r in $(seq "$runs"); do
+    same_sitemap "$site" "20 ms, one connection, run $r" "$work/out/$site-c1-$r.xml" "$rbase" || ok=0
+  done
+  if [ $has_connections = 1 ]; then
+    url=$rbase$(start_of "$site")
+    say "20 ms round trip, 8 connections: $(label_of "$site") ..."
+    for r in $(seq "$runs"); do
+      measure "$site" crawl20-8 "$r" /dev/null -- "$crawl" --connections 8 --output "$work/out/$site-c8-$r.xml" "$url"
+      measure "$site" curl20-8 "$r" /dev/null -- curl -s --no-progress-meter --parallel --parallel-max 8 -K "$work/$site.relay.curl"
+      # Against the one-connection file through the same relay, itself equal to the loopback one.
+      if ! cmp -s "$work/out/$site-c1-1.xml" "$work/out/$site-c8-$r.xml"; then
+        printf 'FAIL\tsitemap of %s, --connections 8 run %d: differs from --connections 1 through the relay\n' \
+          "$(label_of "$site")" "$r" >> "$checks"
+        ok=0
+      fi
+    done
+    [ $ok = 1 ] && sitemap_ok+=("$(label_of "$site"): 20 ms with 1 and 8 connections")
+  else
+    [ $ok = 1 ] && sitemap_ok+=("$(label_of "$site"): 20 ms with one connection")
+    printf 'skipped\t--connections 8 at 20 ms, %s: option not available\n' "$(label_of "$site")" >> "$checks"
+  fi
+done
+
+# The 100,000-page site split in gzip parts, once.
+if [ $quick = 1 ]; then
+  printf 'skipped\t--split --gzip on the 100,000-page site (--quick)\n' >> "$checks"
+elif [ $has_split = 0 ]; then
+  printf 'skipped\t--split --gzip on the 100,000-page site: option not available\n' >> "$checks"
+else
+  say "The 100,000-page site with --split --gzip ..."
+  mkdir "$work/out/split"
+  measure s100000 split 1 /dev/null -- "$crawl" --split --gzip --output "$work/out/split/sitemap.xml" "$base/s100000/index.html"
+  h split "$work/out/split" "$work/out/s100000-crawl-1.xml" "$checks"
+fi
+
+if [ ${#sitemap_ok[@]} -gt 0 ]; then
+  printf 'PASS\tsitemaps identical byte for byte: %s\n' "$(IFS=';'; echo "${sitemap_ok[*]}" | sed 's/;/; /g')" >> "$checks"
+fi
+
+# The report.
+notes=()
+[ $has_connections = 0 ] && notes+=("no --connections")
+[ $has_split = 0 ] && notes+=("no --split/--gzip")
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
-python3 - "$results" "$(cat "$work/window.time")" "$window_rows" "$(nproc)" "$cpu" <<'PY'
-import sys
-rows = {}
-for line in open(sys.argv[1]):
-    f = line.split()
-    rows[f[0]] = dict(pages=int(f[1]), wall=float(f[2]), user=float(f[3]), sys=float(f[4]),
-                      rss=int(f[5]), lwall=float(f[6]), luser=float(f[7]), lsys=float(f[8]), lrss=int(f[9]))
-ww, wu, wsy, wrss = (float(x) for x in sys.argv[2].split())
-wrows = int(sys.argv[3] or 0)
-print()
-print("Machine: %s CPU(s), %s" % (sys.argv[4], sys.argv[5]))
-print()
-head = "%-14s %8s %9s %9s %12s %10s %10s %9s %12s" % (
-    "site", "pages", "crawl s", "pages/s", "CPU us/page", "RSS MB", "limit s", "limit/pg", "crawl/limit")
-print(head)
-print("-" * len(head))
-names = [("pg", "pg docs")] + [(k, "synthetic %s" % k[1:]) for k in rows if k.startswith("s")]
-for key, label in names:
-    r = rows[key]
-    p = r["pages"]
-    print("%-14s %8d %9.2f %9.0f %12.0f %10.1f %10.2f %7.0fus %12.2f" % (
-        label, p, r["wall"], p / max(r["wall"], 1e-9), (r["user"] + r["sys"]) * 1e6 / p,
-        r["rss"] / 1024.0, r["lwall"], r["lwall"] * 1e6 / p, r["wall"] / max(r["lwall"], 1e-9)))
-print()
+versions="$(nginx -v 2>&1 | sed 's/.*: //; s#/# #'), $(curl --version | head -1 | cut -d' ' -f1-2), Linux $(uname -r)"
+times > "$work/times"  # this script's own CPU time and that of every process it waited for
+busy_end=$(busy)
+"$py" - "$work/meta" "$(nproc)" "$cpu" "$load_start" "$crawl" "$build_type" "$runs" "$started" \
+  "${sitelist[*]}" "${relay_sites[*]}" "$c1_flag" "$c1_short" "$versions" "$busy_start" "$busy_end" \
+  "$work/times" "${pids[*]}" "${notes[@]}" <<'PY'
+import json, os, re, sys, time
+a = sys.argv[1:]
+hz = os.sysconf("SC_CLK_TCK")
 
-def check(ok):
-    return "ok" if ok else "MISSED"
+def cpu_of(pid):
+    # User and system time of a live process, with its waited-for children, in ticks.
+    try:
+        f = open("/proc/%s/stat" % pid).read().rsplit(")", 1)[1].split()
+        return sum(int(x) for x in f[11:15]), f[1]
+    except (OSError, IndexError):
+        return 0, None
 
-def per_page(key):
-    return rows[key]["wall"] / rows[key]["pages"]
-
-ratio = rows["pg"]["wall"] / max(rows["pg"]["lwall"], 1e-9)
-print("crawl/limit, documentation:      %5.2f   (target <= 1.5)  %s" % (ratio, check(ratio <= 1.5)))
-if "s10000" in rows:
-    r = rows["s10000"]
-    ratio = r["wall"] / max(r["lwall"], 1e-9)
-    print("crawl/limit, 10000 pages:        %5.2f   (target <= 1.5)  %s" % (ratio, check(ratio <= 1.5)))
-sizes = sorted(int(k[1:]) for k in rows if k.startswith("s"))
-large, small = "s%d" % sizes[-1], "s%d" % sizes[0]
-ratio = per_page(large) / per_page(small)
-target = " (target <= 1.2)  " + check(ratio <= 1.2) if sizes[-1] >= 100000 else ""
-print("time per page, %d / %d: %5.2f  %s" % (sizes[-1], sizes[0], ratio, target))
-if "s100000" in rows:
-    mb = rows["s100000"]["rss"] / 1024.0
-    print("peak RSS, 100000 pages headless: %5.1f MB (target < 150)  %s" % (mb, check(mb < 150)))
-if "s10000" in rows:
-    r = rows["s10000"]
-    ratio = ww / r["wall"]
-    print("window/headless, 10000 pages:    %5.2f   (target <= 1.5)  %s   window: %.2f s, %d rows, CPU %.0f us/page, RSS %.1f MB" % (
-        ratio, check(ratio <= 1.5), ww, wrows, (wu + wsy) * 1e6 / max(wrows, 1), wrss / 1024.0))
+# Ours: everything this script waited for, plus nginx (master and workers) and the relay.
+ours = sum(float(m) * 60 + float(s) for m, s in re.findall(r"(\d+)m([\d.]+)s", open(a[15]).read()))
+live = set(a[16].split())
+for d in os.listdir("/proc"):
+    if d.isdigit():
+        ticks, parent = cpu_of(d)
+        if d in live or parent in live:
+            ours += ticks / hz
+elapsed = max(time.time() - int(a[7]), 1)
+others = max((int(a[14]) - int(a[13])) / hz - ours, 0) / elapsed
+json.dump(dict(machine="%s CPU(s), %s; load average at the start %s" % (a[1], a[2], a[3]),
+               cpus=int(a[1]), others=others,
+               tool=a[4], build_type=a[5], runs=int(a[6]), started=int(a[7]), sites=a[8].split(),
+               relay_sites=a[9].split(), c1_flag=a[10], c1_short=a[11], versions=a[12],
+               notes=a[17:]), open(a[0], "w"))
 PY
+h report "$results" "$sitefile" "$checks" "$work/meta"
