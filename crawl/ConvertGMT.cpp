@@ -1,5 +1,6 @@
 #include "crawl/ConvertGMT.h"
 
+#include "crawl/AsciiCase.h"
 #include "crawl/Exception.h"
 #include "crawl/Trimming.h"
 
@@ -68,10 +69,7 @@ QString ConvertGMT(const QString& value, const TMonthTable& months)
     auto item = [&](qsizetype i) { return i < items.size() ? items.at(i) : QStringView(); };
 
     const int year = word(readNumber(item(2), 1900));
-    QString monthName = item(1).toString();
-    for (QChar& ch : monthName)
-        if (ch >= u'a' && ch <= u'z')
-            ch = QChar(ch.unicode() - 32);
+    const QString monthName = AsciiUppered(item(1).toString());
     const int month = word(readNumber(months.Value(monthName), 1));
     const int day = word(readNumber(item(0), 1));
 

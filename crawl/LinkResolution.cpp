@@ -59,6 +59,14 @@ QString ResolveURL(const TIdURI& Page, const QString& Link)
 
 QString ResolveURL(const TIdURI& Page, const TIdURI& link)
 {
+    // A link that begins with "//" names a host of its own and takes the page's scheme (a
+    // network-path reference); split as a relative text it would be a path on the page's host.
+    if (link.Protocol.isEmpty() && link.Path.startsWith(u"//")) {
+        QString absolute = Page.Protocol + u':' + link.Path + link.Document;
+        if (!link.Params.isEmpty())
+            absolute += u'?' + link.Params;
+        return ResolveURL(Page, TIdURI(absolute));
+    }
     // Scheme and authority: the link's own for an absolute link, the page's otherwise. Ports
     // travel with the host; user names and passwords never do.
     const TIdURI& origin = link.Protocol.isEmpty() ? Page : link;

@@ -293,11 +293,19 @@ bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
             // Sixteen at a time.
             while (i + 16 <= n) {
                 const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-                if (_mm_movemask_epi8(chunk) != 0)
-                    break;
+                const int high = _mm_movemask_epi8(chunk);
+                // All sixteen are written; where a byte from 0x80 on stands, only the ASCII
+                // before it counts and the rest is written over. Output never runs ahead of
+                // input, so the sixteen fit.
                 const __m128i zero = _mm_setzero_si128();
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(w + out), _mm_unpacklo_epi8(chunk, zero));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(w + out + 8), _mm_unpackhi_epi8(chunk, zero));
+                if (high != 0) {
+                    const int ascii = __builtin_ctz(unsigned(high));
+                    i += ascii;
+                    out += ascii;
+                    break;
+                }
                 i += 16;
                 out += 16;
             }

@@ -19,7 +19,6 @@ public:
     TCodePage(const TCodePage&) = delete;
     TCodePage& operator=(const TCodePage&) = delete;
 
-    int CodePage() const { return fCodePage; }
 
     // Converts all of Bytes. No byte-order mark is recognised or skipped; a byte sequence that the
     // code page does not map becomes a substitute character. Single bytes of 932 read as Microsoft

@@ -1,38 +1,115 @@
 #include "crawl/THarvester.h"
 
+#include "crawl/AsciiCase.h"
 #include "crawl/LinkResolution.h"
+#include "crawl/THtmlCharRefs.h"
 #include "crawl/TPageLineList.h"
+#include "crawl/TPagePatterns.h"
 #include "crawl/TPatternStarts.h"
 #include "crawl/Trimming.h"
 #include "crawl/TUrlTable.h"
 
+#include <QSet>
+
 namespace {
 
-QString asciiLower(QString text)
-{
-    for (QChar& ch : text)
-        if (ch >= u'A' && ch <= u'Z')
-            ch = QChar(ch.unicode() + 32);
-    return text;
-}
-
 // The port a URL really names: none when it is the default of its protocol.
-QString effectivePort(const TIdURI& uri)
+QString EffectivePort(const TIdURI& uri)
 {
     return uri.Port == TIdURI::DefaultPort(uri.Protocol) ? QString() : uri.Port;
 }
 
+bool IsTagSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// The attributes of one start tag ("<meta name=robots content='noindex'>"), names ASCII
+// lower-cased, values with their character references decoded, as a browser reads them.
+QList<std::pair<QString, QString>> Attributes(QStringView tag)
+{
+    QList<std::pair<QString, QString>> out;
+    qsizetype i = 1; // past "<"
+    while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'>')
+        ++i; // the tag's own name
+    for (;;) {
+        while (i < tag.size() && (IsTagSpace(tag[i]) || tag[i] == u'/'))
+            ++i;
+        if (i >= tag.size() || tag[i] == u'>')
+            break;
+        const qsizetype nameStart = i;
+        while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'=' && tag[i] != u'>' && tag[i] != u'/')
+            ++i;
+        const QString name = AsciiLowered(tag.sliced(nameStart, i - nameStart).toString());
+        while (i < tag.size() && IsTagSpace(tag[i]))
+            ++i;
+        QString value;
+        if (i < tag.size() && tag[i] == u'=') {
+            ++i;
+            while (i < tag.size() && IsTagSpace(tag[i]))
+                ++i;
+            if (i < tag.size() && (tag[i] == u'"' || tag[i] == u'\'')) {
+                const QChar quote = tag[i++];
+                const qsizetype start = i;
+                while (i < tag.size() && tag[i] != quote)
+                    ++i;
+                value = tag.sliced(start, i - start).toString();
+                if (i < tag.size())
+                    ++i;
+            } else {
+                const qsizetype start = i;
+                while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'>')
+                    ++i;
+                value = tag.sliced(start, i - start).toString();
+            }
+        }
+        out.append({name, DecodeCharRefs(value)});
+    }
+    return out;
+}
+
+QString Attribute(const QList<std::pair<QString, QString>>& attributes, QLatin1String name)
+{
+    for (const auto& [key, value] : attributes)
+        if (key == name)
+            return value;
+    return QString();
+}
+
+// Whether a blank-separated list ("alternate canonical") holds word, ASCII case ignored.
+bool HasToken(const QString& list, QLatin1String word)
+{
+    for (const QStringView token : QStringView(list).split(u' ', Qt::SkipEmptyParts))
+        if (EqualsAsciiCaseless(TrimmedView(token), word))
+            return true;
+    return false;
+}
+
 } // namespace
 
-THarvester::THarvester(const TIdURI& base)
+THarvester::THarvester(const TIdURI& base) : THarvester(base, TScope(), QString()) {}
+
+THarvester::THarvester(const TIdURI& base, const TScope& scope, const QString& productToken)
     : fBase(base),
-      fBaseHost(asciiLower(base.Host)),
-      fBasePort(effectivePort(base)),
-      fComment(QStringLiteral("\\<\\!\\-\\-.*?\\-\\-\\>"), TRegex::DotAll),
-      fTitle(QStringLiteral("\\<title\\>(.*?)\\<\\/title\\>"), TRegex::DotAll),
-      fLink(QStringLiteral("\\<a.*?href\\=['\"](.*?)['\"].*?\\>"), TRegex::DotAll)
+      fBaseHost(AsciiLowered(base.Host)),
+      fBasePort(EffectivePort(base)),
+      fProductToken(productToken),
+      fMaxDepth(scope.MaxDepth),
+      fComment(TPagePatterns::Comment, TRegex::DotAll),
+      fTitle(TPagePatterns::Title, TRegex::DotAll),
+      fLink(TPagePatterns::Link, TRegex::DotAll)
 {
+    fSchemePrefix = fBase.Protocol + QStringLiteral("://");
+    fPortSuffix = fBasePort.isEmpty() ? QString() : u':' + fBasePort;
+    fFastPath = !fBase.Protocol.contains(u':') && !fBase.Protocol.contains(u'\\')
+        && base.IPVersion == TIdIPVersion::Id_IPv4 && !fBaseHost.isEmpty();
+    for (const QString& pattern : scope.Include)
+        fInclude.push_back(std::make_unique<TRegex>(pattern, TRegex::Plain));
+    for (const QString& pattern : scope.Exclude)
+        fExclude.push_back(std::make_unique<TRegex>(pattern, TRegex::Plain));
 }
+
+THarvester::~THarvester() = default;
 
 bool THarvester::IsPageDocument(const QString& document)
 {
@@ -47,20 +124,119 @@ bool THarvester::IsPageDocument(const QString& document)
     return false;
 }
 
+QString THarvester::KeptTitle(const QString& title)
+{
+    if (title.size() <= kMaxTitleLength)
+        return title;
+    qsizetype cut = kMaxTitleLength;
+    if (title.at(cut - 1).isHighSurrogate() && title.at(cut).isLowSurrogate())
+        --cut;
+    return title.left(cut) + QChar(0x2026);
+}
+
 bool THarvester::SameSite(const TIdURI& link) const
 {
-    // The host compared with ASCII letters folded, without a lower-cased copy per link.
-    const QString& host = link.Host;
-    if (host.size() != fBaseHost.size())
+    return EqualsAsciiCaseless(link.Host, fBaseHost) && EffectivePort(link) == fBasePort;
+}
+
+bool THarvester::InScope(const QString& url, int depth)
+{
+    if (fMaxDepth >= 0 && depth > fMaxDepth)
         return false;
-    for (qsizetype i = 0; i < host.size(); ++i) {
-        char16_t c = host[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + (u'a' - u'A'));
-        if (c != fBaseHost[i].unicode())
+    TRegex::TMatch match;
+    if (!fInclude.empty()) {
+        bool included = false;
+        for (const auto& pattern : fInclude)
+            if ((included = pattern->FindFirst(url, match)))
+                break;
+        if (!included)
             return false;
     }
-    return effectivePort(link) == fBasePort;
+    for (const auto& pattern : fExclude)
+        if (pattern->FindFirst(url, match))
+            return false;
+    return true;
+}
+
+QString THarvester::OnSite(const QString& url) const
+{
+    // Most links resolve to "<the start URL's protocol>://<its host>/...": such a text splits to
+    // that very protocol, host and port (nothing before the first "/" can be user information, a
+    // query or a fragment), so it needs no splitting to be known for the site's own.
+    if (fFastPath && url.size() > fSchemePrefix.size() + fBaseHost.size() + fPortSuffix.size()
+        && url.startsWith(fSchemePrefix)
+        && EqualsAsciiCaseless(QStringView(url).sliced(fSchemePrefix.size(), fBaseHost.size()), fBaseHost)) {
+        const QStringView rest = QStringView(url).sliced(fSchemePrefix.size() + fBaseHost.size());
+        if (rest.startsWith(fPortSuffix) && rest[fPortSuffix.size()] == u'/')
+            return url;
+    }
+    TIdURI resolved(url);
+    if (resolved.Protocol != fBase.Protocol) {
+        resolved.Protocol = fBase.Protocol; // an http link on an https site is the same page
+        return SameSite(resolved) ? resolved.URI() : QString();
+    }
+    return SameSite(resolved) ? url : QString();
+}
+
+QString THarvester::SiteURL(const QString& url, const TPage& page)
+{
+    const QString out = OnSite(url);
+    if (out.isEmpty())
+        return QString();
+    if (out.size() > kMaxUrlLength) {
+        // Each such URL is told once; the memory of them stays small and bounded.
+        const size_t key = qHash(out);
+        if (OnTooLong && !fToldTooLong.contains(key)) {
+            if (fToldTooLong.size() < 100000)
+                fToldTooLong.insert(key);
+            OnTooLong(out, page.Row, page.Depth + 1);
+        }
+        return QString();
+    }
+    if (!InScope(out, page.Depth + 1))
+        return QString();
+    return out;
+}
+
+qsizetype THarvester::AddFound(const QString& url, const TPage& page, TUrlTable& table)
+{
+    const QString siteUrl = SiteURL(url, page);
+    if (siteUrl.isEmpty() || table.IndexOf(siteUrl) != -1)
+        return -1;
+    return table.Append(siteUrl, page.ChildPriority, page.Depth + 1, page.Row);
+}
+
+void THarvester::ReadSignals(const QString& text, TSignals& said)
+{
+    if (!fMetaTag) {
+        fMetaTag = std::make_unique<TRegex>(TPagePatterns::MetaTag);
+        fLinkTag = std::make_unique<TRegex>(TPagePatterns::LinkTag);
+    }
+    fMetaTag->ForEachMatch(text, [&](const TRegex::TMatch& m) {
+        const auto attributes = Attributes(m.CapturedView(0));
+        const QString name = Trimmed(Attribute(attributes, QLatin1String("name")));
+        if (!EqualsAsciiCaseless(name, QLatin1String("robots"))
+            && (fProductToken.isEmpty() || !EqualsAsciiCaseless(name, fProductToken)))
+            return true;
+        const QString content = Attribute(attributes, QLatin1String("content"));
+        for (const QStringView part : QStringView(content).split(u',')) {
+            const QStringView directive = TrimmedView(part);
+            if (EqualsAsciiCaseless(directive, QLatin1String("noindex")))
+                said.NoIndex = true;
+            else if (EqualsAsciiCaseless(directive, QLatin1String("nofollow")))
+                said.NoFollow = true;
+            else if (EqualsAsciiCaseless(directive, QLatin1String("none")))
+                said.NoIndex = said.NoFollow = true;
+        }
+        return true;
+    });
+    fLinkTag->ForEachMatch(text, [&](const TRegex::TMatch& m) {
+        const auto attributes = Attributes(m.CapturedView(0));
+        if (!HasToken(Attribute(attributes, QLatin1String("rel")), QLatin1String("canonical")))
+            return true;
+        said.Canonical = Trimmed(Attribute(attributes, QLatin1String("href")));
+        return said.Canonical.isEmpty(); // the first one counts
+    });
 }
 
 void THarvester::Harvest(const TPageLineList& lines, qsizetype ProcCnt, int childPriority,
@@ -72,22 +248,37 @@ void THarvester::Harvest(const TPageLineList& lines, qsizetype ProcCnt, int chil
 void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int childPriority,
                              TUrlTable& table)
 {
+    TPage page;
+    page.Row = ProcCnt;
+    page.ChildPriority = childPriority;
+    page.Depth = table.Depth(ProcCnt);
+    HarvestPage(pageText, page, table);
+}
+
+THarvester::TSignals THarvester::HarvestPage(const QString& pageText, const TPage& page, TUrlTable& table)
+{
     // The searches try only the starts from which a match is still possible: same matches, and
     // linear work on pages full of openers that are never closed.
     const QString text = fComment.ReplaceAll(pageText, QString(), TPatternStarts::Comment(pageText));
 
-    QString title;
+    QStringView title;
     fTitle.ForEachMatch(text, TPatternStarts::Title(text), [&](const TRegex::TMatch& m) {
-        title = m.Captured(1); // the last title of the page wins
+        title = m.CapturedView(1); // the last title of the page wins
         return true;
     });
-    table.SetTitle(ProcCnt, title);
+    table.SetTitle(page.Row, KeptTitle(DecodeCharRefs(title.toString())));
 
-    const TIdURI page(table.URL(ProcCnt)); // split once, resolved against for every link
-    const QString priority = QString::number(childPriority);
+    TSignals said;
+    if (page.ReadSignals)
+        ReadSignals(text, said);
+    if (!page.FollowLinks || said.NoFollow)
+        return said;
+
+    const TIdURI pageUri(table.URL(page.Row)); // split once, resolved against for every link
     fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
-        // Blanks around a value are ignored everywhere, as a browser ignores them.
-        const QString value = Trimmed(m.Captured(1));
+        // References decoded as a browser decodes an attribute value; blanks around a value are
+        // ignored everywhere, as a browser ignores them.
+        const QString value = Trimmed(DecodeCharRefs(m.Captured(1)));
         if (value.isEmpty())
             return true;
         const TIdURI link(value);
@@ -95,20 +286,11 @@ void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int chi
             return true;
         if (!IsPageDocument(link.Document))
             return true;
-
-        QString url = ResolveURL(page, link);
-        TIdURI resolved(url);
-        if (resolved.Protocol != fBase.Protocol) {
-            resolved.Protocol = fBase.Protocol; // an http link on an https site is the same page
-            if (!SameSite(resolved))
-                return true;
-            url = resolved.URI();
-        } else if (!SameSite(resolved)) {
+        const QString url = SiteURL(ResolveURL(pageUri, link), page);
+        if (url.isEmpty() || table.IndexOf(url) != -1)
             return true;
-        }
-        if (table.IndexOf(url) != -1)
-            return true;
-        table.Append(url, priority);
+        table.Append(url, page.ChildPriority, page.Depth + 1, page.Row);
         return true;
     });
+    return said;
 }

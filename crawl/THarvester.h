@@ -1,33 +1,102 @@
 #pragma once
 // Title and link harvesting: the page's last title goes into its row, and every link that looks
-// like a page on the start URL's host becomes a new row with the child priority.
+// like a page on the start URL's site becomes a new row with the child priority. For an indexable
+// crawl it also reads the page's robots directives and canonical link.
 #include "crawl/TIdURI.h"
 #include "crawl/TRegex.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class TPageLineList;
 class TUrlTable;
 
 class THarvester {
 public:
-    // base: the start URL's parts (host, port and protocol confine the crawl).
+    // A URL longer than this is neither added nor fetched: a sitemap cannot list it.
+    static constexpr qsizetype kMaxUrlLength = 2048;
+    // A title is kept up to this many characters, then marked with "…".
+    static constexpr qsizetype kMaxTitleLength = 1024;
+
+    // What may be added besides the same-site rules. Patterns: PCRE2, searched anywhere in the
+    // absolute URL, case-sensitive unless they say (?i). Throws ERegexError for a bad pattern.
+    struct TScope {
+        int MaxDepth = -1;
+        QStringList Include;
+        QStringList Exclude;
+    };
+
+    // The page being harvested.
+    struct TPage {
+        qsizetype Row = 0;
+        int ChildPriority = 1;
+        int Depth = 0;            // of the page; its links get Depth + 1
+        bool FollowLinks = true;  // false: the title only (nofollow)
+        bool ReadSignals = false; // read robots directives and the canonical link
+    };
+
+    // What the page says about itself (ReadSignals).
+    struct TSignals {
+        bool NoIndex = false;
+        bool NoFollow = false;
+        QString Canonical; // the href of its first rel="canonical" link, references decoded
+    };
+
+    // base: the start URL's parts (host, port and protocol confine the crawl). productToken: the
+    // name a <meta name="..."> may give besides "robots".
     explicit THarvester(const TIdURI& base);
+    THarvester(const TIdURI& base, const TScope& scope, const QString& productToken);
+    ~THarvester();
 
     void Harvest(const TPageLineList& lines, qsizetype ProcCnt, int childPriority, TUrlTable& table);
     // The same on a page text (lines joined, each followed by CR LF).
     void HarvestText(const QString& pageText, qsizetype ProcCnt, int childPriority, TUrlTable& table);
+    TSignals HarvestPage(const QString& pageText, const TPage& page, TUrlTable& table);
+
+    // url as the site's row it would become: same site (scheme aligned to the start URL's) and
+    // within the scope; empty when it is not to be added. Counts and reports a URL over the length
+    // limit.
+    QString SiteURL(const QString& url, const TPage& page);
+    // url on the start URL's site, its scheme aligned to the start URL's; empty when it is on
+    // another site. No length or scope limits.
+    QString OnSite(const QString& url) const;
+    // Adds a URL found elsewhere than in a link (a redirect's target, a canonical link) when it
+    // is on the site, within the scope and new; its row index, or -1.
+    qsizetype AddFound(const QString& url, const TPage& page, TUrlTable& table);
+
+    // Called for a link whose URL is over kMaxUrlLength: the URL, the row of the page, its depth.
+    std::function<void(const QString& url, qsizetype referrer, int depth)> OnTooLong;
 
     // The five page extensions let a last path segment through; so does one without ".".
     static bool IsPageDocument(const QString& document);
+    // The title as kept: cut to kMaxTitleLength characters (never inside a surrogate pair), "…"
+    // after a cut.
+    static QString KeptTitle(const QString& title);
 
 private:
     bool SameSite(const TIdURI& link) const;
+    bool InScope(const QString& url, int depth);
+    void ReadSignals(const QString& text, TSignals& said);
 
     TIdURI fBase;
     QString fBaseHost; // ASCII lower-cased
     QString fBasePort; // empty when it is the protocol's default
+    // For telling a URL of the site without splitting it: "<protocol>://", ":<port>" or empty.
+    QString fSchemePrefix;
+    QString fPortSuffix;
+    bool fFastPath = false;
+    QString fProductToken;
+    int fMaxDepth = -1;
+    std::vector<std::unique_ptr<TRegex>> fInclude;
+    std::vector<std::unique_ptr<TRegex>> fExclude;
     TRegex fComment;
     TRegex fTitle;
     TRegex fLink;
+    std::unique_ptr<TRegex> fMetaTag;
+    std::unique_ptr<TRegex> fLinkTag;
+    QSet<size_t> fToldTooLong; // hashes of the over-long URLs told already
 };

@@ -1,5 +1,6 @@
 #include "crawl/TIdURI.h"
 
+#include "crawl/AsciiCase.h"
 #include "crawl/Exception.h"
 
 #include <QStringView>
@@ -14,21 +15,6 @@ QString Part(const QString& src, qsizetype pos, qsizetype len)
     if (pos == 0 && len == src.size())
         return src;
     return QString(src.constData() + pos, len);
-}
-
-// Case-insensitive over ASCII letters only: names never fold other scripts (no "ſ" = "s").
-bool SameAsciiCaseless(QStringView a, QLatin1String upperB)
-{
-    if (a.size() != upperB.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t c = a[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - (u'a' - u'A'));
-        if (c != upperB[i].unicode())
-            return false;
-    }
-    return true;
 }
 
 bool IsSlash(QChar c) { return c == u'/' || c == u'\\'; }
@@ -174,11 +160,11 @@ TIdURI::TIdURI(const QString& AURI)
 
 QString TIdURI::DefaultPort(const QString& protocol)
 {
-    if (SameAsciiCaseless(protocol, QLatin1String("HTTP")))
+    if (EqualsAsciiCaseless(protocol, QLatin1String("HTTP")))
         return QStringLiteral("80");
-    if (SameAsciiCaseless(protocol, QLatin1String("HTTPS")))
+    if (EqualsAsciiCaseless(protocol, QLatin1String("HTTPS")))
         return QStringLiteral("443");
-    if (SameAsciiCaseless(protocol, QLatin1String("FTP")))
+    if (EqualsAsciiCaseless(protocol, QLatin1String("FTP")))
         return QStringLiteral("21");
     return QString();
 }

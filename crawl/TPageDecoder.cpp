@@ -1,46 +1,30 @@
 #include "crawl/TPageDecoder.h"
 
+#include "crawl/AsciiCase.h"
+#include "crawl/TPagePatterns.h"
 #include "crawl/TPatternStarts.h"
 #include "text/UQuorUnicode.h"
 
-namespace {
-
-// Comments that open and close on one line (no dot-all here), so a declaration inside a comment
-// that spans lines is still seen.
-const QString kCommentPattern = QStringLiteral(R"(\<\!\-\-.*?\-\-\>)");
-const QString kMetaCharsetPattern = QStringLiteral(R"(\<meta\s+charset\s*\=\s*["'](.+?)["'].*?\>)");
-const QString kMetaContentTypePattern = QStringLiteral(
-    R"(\<meta\s+http\-equiv\s*=\s*["']content\-type["']\s+content\s*\=\s*["'].*?charset\s*\=\s*(.+?)["'].*?\>)");
-
-QString AsciiLower(QString s)
-{
-    for (QChar& c : s) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return s;
-}
-
-} // namespace
 
 TPageDecoder::TPageDecoder()
-    : fComment(kCommentPattern), fMetaCharset(kMetaCharsetPattern), fMetaContentType(kMetaContentTypePattern)
+    : fComment(TPagePatterns::Comment), // only comments on one line: no dot-all
+      fMetaCharset(TPagePatterns::MetaCharset), fMetaContentType(TPagePatterns::MetaContentType)
 {
 }
 
 TPageDecoder::~TPageDecoder() = default;
 
-int TPageDecoder::DecodingFor(const QString& Charset)
+TDecoding TPageDecoder::DecodingFor(const QString& Charset)
 {
     if (Charset == u"euc-jp")
-        return 20932;
+        return TDecoding::EucJp;
     if (Charset == u"utf-8")
-        return kOwnUtf8Decoder;
+        return TDecoding::OwnUtf8;
     if (Charset == u"shift_jis")
-        return 932;
+        return TDecoding::ShiftJis;
     if (Charset == u"iso-2022-jp")
-        return 50220;
-    return 932;
+        return TDecoding::Iso2022Jp;
+    return TDecoding::ShiftJis;
 }
 
 TCodePage& TPageDecoder::Converter(int CodePage)
@@ -57,7 +41,7 @@ void TPageDecoder::Decode(const QByteArray& Body, TPageLineList& Lines)
 {
     Lines.Clear();
     fCharset.clear();
-    fDecoding = TCodePage::kAnsiCodePage;
+    fDecoding = TDecoding(TCodePage::kAnsiCodePage);
     fFellBack = false;
 
     // First pass: the declared character set, read from the page taken in the ANSI code page.
@@ -70,18 +54,18 @@ void TPageDecoder::Decode(const QByteArray& Body, TPageLineList& Lines)
     const QString text = fComment.ReplaceAll(ansiText, QString(), TPatternStarts::LineComment(ansiText));
     TRegex::TMatch match;
     if (fMetaCharset.FindFirst(text, match, TPatternStarts::MetaCharset(text)))
-        fCharset = AsciiLower(match.Captured(1));
+        fCharset = AsciiLowered(match.Captured(1));
     // Beats a charset declaration, wherever it stands.
     if (fMetaContentType.FindFirst(text, match, TPatternStarts::MetaContentType(text)))
-        fCharset = AsciiLower(match.Captured(1));
+        fCharset = AsciiLowered(match.Captured(1));
 
     // The converter is obtained before the guarded reload: failing to open one is not a
     // decoding failure and is left to the caller.
     fDecoding = DecodingFor(fCharset);
-    TCodePage* converter = fDecoding == kOwnUtf8Decoder ? nullptr : &Converter(fDecoding);
+    TCodePage* converter = fDecoding == TDecoding::OwnUtf8 ? nullptr : &Converter(int(fDecoding));
 
     // Second pass. Reading in the ANSI code page again would give what the first pass read.
-    if (fDecoding == TCodePage::kAnsiCodePage) {
+    if (int(fDecoding) == TCodePage::kAnsiCodePage) {
         Lines.SetText(ansiText);
         return;
     }

@@ -13,10 +13,16 @@
 #include <map>
 #include <memory>
 
+// How a page is read: a code page (its number), or the program's own UTF-8 decoder.
+enum class TDecoding : int {
+    ShiftJis = 932,   // also the ANSI code page: undeclared pages and every other name
+    EucJp = 20932,
+    Iso2022Jp = 50220,
+    OwnUtf8 = 65001,
+};
+
 class TPageDecoder {
 public:
-    // Stands for the program's own UTF-8 decoder where a code page number is expected.
-    static constexpr int kOwnUtf8Decoder = 65001;
 
     TPageDecoder();
     ~TPageDecoder();
@@ -30,13 +36,13 @@ public:
 
     // The charset name that the last page declared, ASCII letters lower-cased; empty for none.
     QString LastCharset() const { return fCharset; }
-    // The decoding chosen for the last page: a code page, or kOwnUtf8Decoder.
-    int LastDecoding() const { return fDecoding; }
+    // The decoding chosen for the last page.
+    TDecoding LastDecoding() const { return fDecoding; }
     // Whether the last page was read in the ANSI code page after its chosen decoding failed.
     bool LastFellBack() const { return fFellBack; }
 
     // The decoding for a charset name (exact comparison of the lower-cased name).
-    static int DecodingFor(const QString& Charset);
+    static TDecoding DecodingFor(const QString& Charset);
 
 private:
     TCodePage& Converter(int CodePage);
@@ -46,6 +52,6 @@ private:
     TRegex fMetaContentType;
     std::map<int, std::unique_ptr<TCodePage>> fConverters;
     QString fCharset;
-    int fDecoding = TCodePage::kAnsiCodePage;
+    TDecoding fDecoding = TDecoding::ShiftJis;
     bool fFellBack = false;
 };

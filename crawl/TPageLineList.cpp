@@ -37,12 +37,10 @@ void TPageLineList::SetText(const QString& Text)
         return;
     const char16_t* s = reinterpret_cast<const char16_t*>(Text.constData());
 
-    // First pass: how many lines, and whether the joined form differs from Text at all (a break
-    // other than CR LF, or a last line without a break).
-    qsizetype lines = 0;
+    // First pass: whether the joined form differs from Text at all (a break other than CR LF, or
+    // a last line without a break).
     qsizetype loneBreaks = 0;
     for (qsizetype i = NextBreak(s, 0, n); i < n; i = NextBreak(s, i, n)) {
-        ++lines;
         if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') {
             i += 2;
         } else {
@@ -51,31 +49,21 @@ void TPageLineList::SetText(const QString& Text)
         }
     }
     const bool openEnd = s[n - 1] != u'\r' && s[n - 1] != u'\n';
-    if (openEnd)
-        ++lines;
-    fStarts.reserve(lines);
 
-    // Second pass: the line starts, and the joined form unless Text already is it (then it is
-    // shared, not copied).
-    const bool build = loneBreaks > 0 || openEnd;
-    char16_t* w = nullptr;
-    if (build) {
-        fText.resize(n + loneBreaks + (openEnd ? 2 : 0));
-        w = reinterpret_cast<char16_t*>(fText.data());
-    } else {
+    // Second pass: the joined form, unless Text already is it (then it is shared, not copied).
+    // Where the lines start is worked out only when somebody asks for single lines.
+    if (loneBreaks == 0 && !openEnd) {
         fText = Text;
+        return;
     }
+    fText.resize(n + loneBreaks + (openEnd ? 2 : 0));
+    char16_t* w = reinterpret_cast<char16_t*>(fText.data());
     qsizetype out = 0;
     auto addLine = [&](qsizetype from, qsizetype to) {
-        fStarts.append(out);
-        if (build) {
-            std::memcpy(w + out, s + from, size_t(to - from) * sizeof(char16_t));
-            out += to - from;
-            w[out++] = u'\r';
-            w[out++] = u'\n';
-        } else {
-            out += to - from + 2;
-        }
+        std::memcpy(w + out, s + from, size_t(to - from) * sizeof(char16_t));
+        out += to - from;
+        w[out++] = u'\r';
+        w[out++] = u'\n';
     };
     qsizetype lineStart = 0;
     for (qsizetype i = NextBreak(s, 0, n); i < n; i = NextBreak(s, lineStart, n)) {
@@ -87,6 +75,22 @@ void TPageLineList::SetText(const QString& Text)
         addLine(lineStart, n);
 }
 
+const QList<qsizetype>& TPageLineList::Starts() const
+{
+    // The joined text puts CR LF after every line and holds no other CR or LF: each line starts
+    // after a CR LF.
+    if (fStarts.isEmpty() && !fText.isEmpty()) {
+        const char16_t* s = reinterpret_cast<const char16_t*>(fText.constData());
+        const qsizetype n = fText.size();
+        fStarts.append(0);
+        for (qsizetype i = NextBreak(s, 0, n); i + 2 < n; i = NextBreak(s, i, n)) {
+            i += 2;
+            fStarts.append(i);
+        }
+    }
+    return fStarts;
+}
+
 void TPageLineList::Clear()
 {
     fText.clear();
@@ -95,16 +99,18 @@ void TPageLineList::Clear()
 
 QString TPageLineList::Line(qsizetype i) const
 {
-    const qsizetype start = fStarts.at(i);
-    const qsizetype next = i + 1 < fStarts.size() ? fStarts.at(i + 1) : fText.size();
+    const QList<qsizetype>& starts = Starts();
+    const qsizetype start = starts.at(i);
+    const qsizetype next = i + 1 < starts.size() ? starts.at(i + 1) : fText.size();
     return fText.mid(start, next - 2 - start);
 }
 
 QStringList TPageLineList::Lines() const
 {
     QStringList lines;
-    lines.reserve(fStarts.size());
-    for (qsizetype i = 0; i < fStarts.size(); ++i)
+    const qsizetype count = Count();
+    lines.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
         lines.append(Line(i));
     return lines;
 }

@@ -17,15 +17,18 @@ public:
     QString Text() const { return fText; }
 
     void Clear();
-    qsizetype Count() const { return fStarts.size(); }
-    bool IsEmpty() const { return fStarts.isEmpty(); }
+    qsizetype Count() const { return Starts().size(); }
+    bool IsEmpty() const { return fText.isEmpty(); }
     // Line i, without its break.
     QString Line(qsizetype i) const;
     QStringList Lines() const;
 
 private:
-    // The list is kept in its joined form, which is what the page's readers ask for, with the
-    // start of every line in it: loading a page costs no allocation per line.
+    const QList<qsizetype>& Starts() const;
+
+    // The list is kept in its joined form, which is what the page's readers ask for; the start of
+    // every line in it is found when single lines are asked for, so loading a page costs no
+    // allocation per line.
     QString fText;
-    QList<qsizetype> fStarts;
+    mutable QList<qsizetype> fStarts;
 };

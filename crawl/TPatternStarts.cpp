@@ -1,5 +1,7 @@
 #include "crawl/TPatternStarts.h"
 
+#include "crawl/AsciiCase.h"
+
 #include <QList>
 #include <QStringView>
 
@@ -24,10 +26,7 @@ bool HasWord(QStringView text, qsizetype pos, QLatin1String word)
     if (pos < 0 || pos + word.size() > text.size())
         return false;
     for (qsizetype i = 0; i < word.size(); ++i) {
-        char16_t c = text[pos + i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + (u'a' - u'A'));
-        if (c != char16_t(word[i].unicode()))
+        if (AsciiLower(text[pos + i].unicode()) != char16_t(word[i].unicode()))
             return false;
     }
     return true;

@@ -77,9 +77,12 @@ TRegex::TRegex(const QString& Pattern, int Options) : fPattern(Pattern), fState(
     // Every Unicode line ending ends a line. No PCRE2_UTF: the subject is matched unit by unit and
     // never validated, so text with lone surrogates matches without an error. No PCRE2_UCP: \s \d
     // \w stay ASCII, and caseless folds ASCII letters only.
-    pcre2_set_newline(cctx.get(), PCRE2_NEWLINE_ANY);
     // PCRE2_USE_OFFSET_LIMIT lets a bounded search stop trying starts past its window.
-    uint32_t options = PCRE2_CASELESS | PCRE2_MULTILINE | PCRE2_USE_OFFSET_LIMIT;
+    uint32_t options = PCRE2_USE_OFFSET_LIMIT;
+    if (!(Options & Plain)) {
+        pcre2_set_newline(cctx.get(), PCRE2_NEWLINE_ANY);
+        options |= PCRE2_CASELESS | PCRE2_MULTILINE;
+    }
     if (Options & DotAll)
         options |= PCRE2_DOTALL;
 
@@ -88,8 +91,7 @@ TRegex::TRegex(const QString& Pattern, int Options) : fPattern(Pattern), fState(
     fState->fCode.reset(pcre2_compile(Units(fPattern), PCRE2_SIZE(fPattern.size()), options, &error,
                                       &errorOffset, cctx.get()));
     if (!fState->fCode)
-        throw Exception(QStringLiteral("Invalid pattern %1 at %2: %3")
-                            .arg(fPattern).arg(qulonglong(errorOffset)).arg(ErrorText(error)));
+        throw ERegexError(fPattern, qsizetype(errorOffset), ErrorText(error));
 
     fState->fMatchData.reset(pcre2_match_data_create_from_pattern(fState->fCode.get(), nullptr));
     fState->fMatchContext.reset(pcre2_match_context_create(nullptr));

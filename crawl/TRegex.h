@@ -7,11 +7,29 @@
 // so lone surrogates and NUL characters are ordinary units.
 //
 // An object keeps its own match scratch space: use one object per thread.
+#include "crawl/Exception.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 #include <functional>
 #include <memory>
+
+// A pattern that does not compile: the pattern, where, and PCRE2's own message.
+class ERegexError : public Exception {
+public:
+    ERegexError(const QString& pattern, qsizetype offset, const QString& reason)
+        : Exception(QStringLiteral("Invalid pattern %1 at %2: %3").arg(pattern).arg(offset).arg(reason)),
+          fPattern(pattern), fOffset(offset), fReason(reason) {}
+    const QString& Pattern() const { return fPattern; }
+    qsizetype Offset() const { return fOffset; }
+    const QString& Reason() const { return fReason; }
+
+private:
+    QString fPattern;
+    qsizetype fOffset;
+    QString fReason;
+};
 
 class TRegex {
 public:
@@ -19,6 +37,9 @@ public:
         NoOption = 0,
         DotAll = 0x1, // "." matches line endings too
         NoJit = 0x2,  // never use the JIT compiler, always the interpreter
+        // A user's pattern as PCRE2 reads it by default: case-sensitive unless it says (?i),
+        // "^" and "$" at the ends of the subject only.
+        Plain = 0x4,
     };
 
     // One match: offsets in code units into the subject, end exclusive.
@@ -42,7 +63,7 @@ public:
         QList<qsizetype> fOffsets; // start, end per group; -1 when unset
     };
 
-    // Throws Exception when the pattern does not compile.
+    // Throws ERegexError when the pattern does not compile.
     explicit TRegex(const QString& Pattern, int Options = NoOption);
     ~TRegex();
     TRegex(const TRegex&) = delete;

@@ -1,164 +1,315 @@
 #include "crawl/TThread.h"
 
+#include <QBasicTimer>
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 #include <QThread>
+#include <QTimerEvent>
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
+#include <deque>
+#include <exception>
 #include <mutex>
-#include <thread>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
-// Every running body, so the program's end can cancel and wait for them.
-struct Registry {
-    std::mutex mutex;
-    std::condition_variable idle;
-    std::unordered_map<TThread*, std::weak_ptr<TThread>> running;
-};
-
-Registry& registry()
-{
-    static Registry* r = new Registry; // never destroyed: threads may still touch it at exit
-    return *r;
-}
-
-bool onMainThread()
+bool OnMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
 }
 
-// One hand-off. The main thread takes it (or finds it abandoned) under the mutex, so a cancelled
-// worker never leaves a call behind that could still run against its state.
-struct SyncCall {
-    std::mutex mutex;
-    bool taken = false;
-    bool abandoned = false;
-    std::promise<void> done;
+} // namespace
+
+namespace {
+
+// Wakes the port when calls arrive and it is idle. Qt deletes the event on the receiving thread.
+class TDrainEvent : public QEvent {
+public:
+    static QEvent::Type Kind()
+    {
+        static const auto kind = QEvent::Type(QEvent::registerEventType());
+        return kind;
+    }
+    TDrainEvent() : QEvent(Kind()) {}
 };
+
+// Rows may be handed off this far ahead of the main thread before the worker waits.
+constexpr int kMaxHandedAhead = 512;
+// While calls keep coming the main thread takes them in batches this often instead of being woken
+// for each one: a wake-up costs more than a row. The first call after a quiet spell goes at once.
+constexpr int kBatchMs = 8;
 
 } // namespace
 
-TThread::TThread() = default;
-TThread::~TThread() = default;
+// The receiver of the calls, living on the main thread. Calls wait in a list of its own, guarded by
+// its mutex on both sides (which also orders what the worker wrote before a call ahead of the call,
+// in a way ThreadSanitizer sees), and run in the order they were given.
+class TThread::TPort : public QObject {
+public:
+    struct TItem {
+        std::function<void()> Fn;
+        bool Handed = false; // a hand-off (the worker learns of its failure); else a queued call
+    };
 
-void TThread::Start()
-{
-    if (fStarted.exchange(true))
-        return;
-    std::shared_ptr<TThread> self = shared_from_this();
+    std::mutex Mutex;
+    std::condition_variable Cv; // signalled whenever a hand-off has returned or was dropped
+    std::deque<TItem> Items;
+    int Handed = 0;             // hand-offs in Items
+    bool Running = false;       // the main thread is inside a hand-off
+    bool Scheduled = false;     // a drain event or the batch timer will come
+    bool DropHandOffs = false;  // stopped with a row still waiting: that row is the last one shown
+    std::exception_ptr Failure; // thrown by a hand-off, for the worker to rethrow
+    std::atomic<bool> Closed{false};     // its thread object has gone: calls still waiting are dropped
+    std::atomic<bool> Delivering{false}; // inside a call, which may be what lets the thread object go
+
+    // Worker side: adds a call; wakes the main thread when nothing is on its way to it already.
+    void Add(std::function<void()> fn, bool handed)
     {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        r.running.emplace(this, self);
+        bool wake = false;
+        {
+            std::lock_guard lock(Mutex);
+            Items.push_back(TItem{std::move(fn), handed});
+            if (handed)
+                ++Handed;
+            if (!Scheduled) {
+                Scheduled = true;
+                wake = true;
+            }
+        }
+        if (wake)
+            QCoreApplication::postEvent(this, new TDrainEvent);
     }
-    try {
-        std::thread(&TThread::Run, std::move(self)).detach();
-    } catch (...) {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        r.running.erase(this);
-        throw;
+
+    // Drops the hand-offs still waiting (the queued calls stay), but for the first one when
+    // keepFirst; says whether one was kept. Under Mutex.
+    bool DropWaitingHandOffs(bool keepFirst)
+    {
+        bool kept = false;
+        std::erase_if(Items, [&](const TItem& item) {
+            if (!item.Handed)
+                return false;
+            if (keepFirst && !kept) {
+                kept = true;
+                return false;
+            }
+            --Handed;
+            return true;
+        });
+        return kept;
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != TDrainEvent::Kind())
+            return QObject::event(e);
+        Drain();
+        return true;
+    }
+
+    void timerEvent(QTimerEvent*) override
+    {
+        {
+            std::lock_guard lock(Mutex);
+            if (Items.empty()) {
+                // Quiet: the next call wakes the main thread itself.
+                fTimer.stop();
+                Scheduled = false;
+                return;
+            }
+        }
+        Drain();
+    }
+
+private:
+    void Drain()
+    {
+        if (Closed)
+            return;
+        // Only what is here now: calls arriving meanwhile wait for the next batch, so a worker
+        // faster than the main thread cannot keep it from painting.
+        std::size_t count;
+        {
+            std::lock_guard lock(Mutex);
+            count = Items.size();
+        }
+        for (; count > 0 && !Closed; --count) {
+            TItem item;
+            {
+                std::lock_guard lock(Mutex);
+                if (Items.empty())
+                    break;
+                item = std::move(Items.front());
+                Items.pop_front();
+                Running = item.Handed;
+            }
+            std::exception_ptr failure;
+            Delivering = true;
+            try {
+                item.Fn();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            Delivering = false;
+            item.Fn = nullptr; // what the call holds goes here, on the main thread
+            if (!item.Handed)
+                continue;
+            {
+                std::lock_guard lock(Mutex);
+                --Handed;
+                Running = false;
+                if (failure && !Failure) {
+                    // As if the worker had waited for this call: it ends its run without handing
+                    // off the rows that followed.
+                    Failure = failure;
+                    DropWaitingHandOffs(false);
+                }
+            }
+            Cv.notify_all();
+        }
+        if (!Closed && !fTimer.isActive())
+            fTimer.start(kBatchMs, this);
+    }
+
+    QBasicTimer fTimer;
+};
+
+void TThread::TPortDelete::operator()(TPort* port) const
+{
+    port->Closed = true;
+    if (port->Delivering || port->thread() != QThread::currentThread())
+        port->deleteLater(); // not from under its own call, nor from another thread
+    else
+        delete port; // with the calls still waiting
+}
+
+TThread::TThread()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        fPort.reset(new TPort);
+        if (fPort->thread() != app->thread())
+            fPort->moveToThread(app->thread());
     }
 }
 
-void TThread::Run(std::shared_ptr<TThread> self)
+TThread::~TThread()
+{
+    // The derived class has stopped the thread already; this only covers a body never started.
+    if (fThread.joinable()) {
+        Cancel();
+        fThread.join();
+    }
+}
+
+void TThread::Start()
+{
+    if (fThread.joinable())
+        return;
+    fThread = std::thread(&TThread::Run, this);
+}
+
+void TThread::Run()
 {
     try {
-        self->Execute();
+        Execute();
     } catch (...) {
         // A body that lets a failure escape simply ends its run.
     }
-    self->fFinished.store(true);
-    TThread* key = self.get();
-    self.reset(); // the self-release: the last owner may be this thread
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.running.erase(key);
-    r.idle.notify_all();
+    fFinished.store(true);
+}
+
+void TThread::Terminate()
+{
+    fTerminated.store(true);
+    if (fPort && fThread.joinable() && !fFinished.load() && OnMainThread()) {
+        // A stop shows exactly one more row: the first that is still waiting, else the one the
+        // worker is on. Rows handed off after it are never shown.
+        std::lock_guard lock(fPort->Mutex);
+        if (fPort->DropWaitingHandOffs(true))
+            fPort->DropHandOffs = true;
+    }
+    if (fPort)
+        fPort->Cv.notify_all();
+    OnTerminate();
 }
 
 void TThread::Cancel()
 {
     fTerminated.store(true);
     fCancelled.store(true);
+    if (fPort)
+        fPort->Cv.notify_all();
     OnCancel();
 }
 
-void TThread::ShutdownAll()
+void TThread::WaitFor()
 {
-    Registry& r = registry();
-    std::vector<std::shared_ptr<TThread>> live;
-    {
-        std::lock_guard lock(r.mutex);
-        for (auto& [key, weak] : r.running)
-            if (auto t = weak.lock())
-                live.push_back(std::move(t));
-    }
-    for (auto& t : live)
-        t->Cancel();
-    live.clear(); // drop our references so the bodies can release their objects
-    std::unique_lock lock(r.mutex);
-    // Cancelled transfers give up within about a second; never hang the program's end on one.
-    r.idle.wait_for(lock, std::chrono::seconds(15), [&] { return r.running.empty(); });
-}
-
-int TThread::RunningCount()
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    return int(r.running.size());
+    if (fThread.joinable() && fThread.get_id() != std::this_thread::get_id())
+        fThread.join();
 }
 
 void TThread::Synchronize(const std::function<void()>& fn)
 {
-    if (onMainThread()) {
+    if (OnMainThread()) {
+        fn();
+        return;
+    }
+    HandOff(fn);
+    FinishHandOff();
+}
+
+void TThread::HandOff(std::function<void()> fn)
+{
+    if (!fPort || OnMainThread()) {
+        FinishHandOff();
         fn();
         return;
     }
     if (Cancelled())
         throw EThreadCancelled();
-    auto call = std::make_shared<SyncCall>();
-    std::future<void> result = call->done.get_future();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [call, &fn] {
-            {
-                std::lock_guard lock(call->mutex);
-                if (call->abandoned)
-                    return; // fn's owner has left; it must not run
-                call->taken = true;
-            }
-            try {
-                fn();
-                call->done.set_value();
-            } catch (...) {
-                call->done.set_exception(std::current_exception());
-            }
-        },
-        Qt::QueuedConnection);
-    using namespace std::chrono_literals;
-    while (result.wait_for(20ms) != std::future_status::ready) {
-        if (!Cancelled())
-            continue;
-        std::lock_guard lock(call->mutex);
-        if (!call->taken) {
-            call->abandoned = true;
-            throw EThreadCancelled();
+    std::unique_lock lock(fPort->Mutex);
+    WaitForPort(lock, kMaxHandedAhead - 1);
+    if (fPort->DropHandOffs)
+        return;
+    lock.unlock();
+    fPort->Add(std::move(fn), true);
+}
+
+void TThread::FinishHandOff()
+{
+    if (!fPort || OnMainThread())
+        return;
+    std::unique_lock lock(fPort->Mutex);
+    WaitForPort(lock, 0);
+}
+
+void TThread::WaitForPort(std::unique_lock<std::mutex>& lock, int handedAtMost)
+{
+    TPort& port = *fPort;
+    for (;;) {
+        if (port.Failure) {
+            const std::exception_ptr failure = std::exchange(port.Failure, nullptr);
+            std::rethrow_exception(failure);
         }
-        // Taken: the main thread is running fn right now and will finish it.
+        if (port.Handed <= handedAtMost)
+            return;
+        if (Cancelled()) {
+            // Cancelled: what the main thread has not taken yet never runs. A call it is running
+            // now it finishes.
+            port.DropWaitingHandOffs(false);
+            if (!port.Running)
+                throw EThreadCancelled();
+        }
+        port.Cv.wait_for(lock, std::chrono::milliseconds(20));
     }
-    result.get();
 }
 
 void TThread::Queue(std::function<void()> fn)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    if (fPort)
+        fPort->Add(std::move(fn), false);
 }

@@ -1,73 +1,203 @@
 #include "crawl/TThreadSearchURL.h"
 
+#include "crawl/AsciiCase.h"
 #include "crawl/ConvertGMT.h"
 #include "crawl/Exception.h"
 #include "crawl/LinkResolution.h"
 #include "crawl/THarvester.h"
+#include "crawl/THttpFetcher.h"
 #include "crawl/TPageDecoder.h"
 #include "crawl/TPageLineList.h"
+#include "crawl/TRobotsTxt.h"
+#include "crawl/Trimming.h"
+
+#include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
 
-std::shared_ptr<TThreadSearchURL> TThreadSearchURL::Create(const QString& url,
-                                                           TOnReadEvent OnReadEvent,
-                                                           const QString& pHost, int pPort,
-                                                           const QString& pScheme,
-                                                           TOnEndEvent OnEndEvent,
-                                                           const THttpSettings& settings)
+namespace {
+
+// Tickets of the requests that are not rows.
+constexpr THttpFetcher::TTicket kProbeTicket = -1;
+constexpr THttpFetcher::TTicket kRobotsTicket = -2;
+
+// Thrown where the run is abandoned: the row in progress is given up, nothing more is reported.
+struct EAbandoned {};
+
+qint64 NowMs()
 {
-    std::shared_ptr<TThreadSearchURL> worker(
-        new TThreadSearchURL(url, std::move(OnReadEvent), std::move(OnEndEvent), settings));
-    worker->Probe(pHost, pPort, pScheme);
-    worker->Start(); // last: from here on the loop may already be running
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool IsHtml(const QByteArray& contentType)
+{
+    const qsizetype semicolon = contentType.indexOf(';');
+    const QString type = Trimmed(QString::fromLatin1(semicolon < 0 ? contentType : contentType.left(semicolon)));
+    return EqualsAsciiCaseless(type, QLatin1String("text/html"))
+        || EqualsAsciiCaseless(type, QLatin1String("application/xhtml+xml"));
+}
+
+// The directives of X-Robots-Tag headers that concern us: those without a user agent in front,
+// and those addressed to our product token ("lintrove: noindex").
+void HeaderDirectives(const QList<QByteArray>& values, const QString& token, bool& noIndex, bool& noFollow)
+{
+    static const QLatin1String known[] = {
+        QLatin1String("all"), QLatin1String("noindex"), QLatin1String("nofollow"), QLatin1String("none"),
+        QLatin1String("noarchive"), QLatin1String("nosnippet"), QLatin1String("notranslate"),
+        QLatin1String("noimageindex"), QLatin1String("unavailable_after"), QLatin1String("max-snippet"),
+        QLatin1String("max-image-preview"), QLatin1String("max-video-preview"),
+        QLatin1String("indexifembedded")};
+    for (const QByteArray& value : values) {
+        QString text = QString::fromLatin1(value);
+        const qsizetype colon = text.indexOf(u':');
+        if (colon > 0) {
+            const QStringView agent = TrimmedView(QStringView(text).left(colon));
+            const bool isDirective = std::any_of(std::begin(known), std::end(known),
+                                                 [&](QLatin1String d) { return EqualsAsciiCaseless(agent, d); });
+            if (!isDirective) {
+                if (!EqualsAsciiCaseless(agent, token))
+                    continue; // meant for another crawler
+                text = text.mid(colon + 1);
+            }
+        }
+        for (const QStringView part : QStringView(text).split(u',')) {
+            const QStringView directive = TrimmedView(part);
+            if (EqualsAsciiCaseless(directive, QLatin1String("noindex")))
+                noIndex = true;
+            else if (EqualsAsciiCaseless(directive, QLatin1String("nofollow")))
+                noFollow = true;
+            else if (EqualsAsciiCaseless(directive, QLatin1String("none")))
+                noIndex = noFollow = true;
+        }
+    }
+}
+
+// The target of the first Link header entry with rel="canonical", or empty text.
+QString CanonicalFromHeaders(const QList<QByteArray>& values)
+{
+    for (const QByteArray& value : values) {
+        const QString text = QString::fromLatin1(value);
+        qsizetype i = 0;
+        while (i < text.size()) {
+            const qsizetype open = text.indexOf(u'<', i);
+            if (open < 0)
+                break;
+            const qsizetype close = text.indexOf(u'>', open + 1);
+            if (close < 0)
+                break;
+            const QString target = text.mid(open + 1, close - open - 1);
+            // The parameters run to the next comma outside quotes.
+            qsizetype end = close + 1;
+            bool quoted = false;
+            while (end < text.size() && (quoted || text[end] != u',')) {
+                if (text[end] == u'"')
+                    quoted = !quoted;
+                ++end;
+            }
+            for (const QStringView param : QStringView(text).sliced(close + 1, end - close - 1).split(u';')) {
+                const qsizetype eq = param.indexOf(u'=');
+                if (eq < 0 || !EqualsAsciiCaseless(TrimmedView(param.left(eq)), QLatin1String("rel")))
+                    continue;
+                QStringView rel = TrimmedView(param.sliced(eq + 1));
+                if (rel.size() >= 2 && rel.front() == u'"' && rel.back() == u'"')
+                    rel = rel.sliced(1, rel.size() - 2);
+                for (const QStringView word : rel.split(u' ', Qt::SkipEmptyParts))
+                    if (EqualsAsciiCaseless(word, QLatin1String("canonical")))
+                        return Trimmed(target);
+            }
+            i = end + 1;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString RowReasonText(TRowReason reason)
+{
+    switch (reason) {
+    case TRowReason::None: return QString();
+    case TRowReason::HttpError: return QStringLiteral("http-error");
+    case TRowReason::NoAnswer: return QStringLiteral("no-answer");
+    case TRowReason::Robots: return QStringLiteral("robots");
+    case TRowReason::NoIndex: return QStringLiteral("noindex");
+    case TRowReason::Canonical: return QStringLiteral("canonical");
+    case TRowReason::Redirect: return QStringLiteral("redirect");
+    case TRowReason::NotHtml: return QStringLiteral("not-html");
+    case TRowReason::MaxPages: return QStringLiteral("max-pages");
+    }
+    return QString();
+}
+
+// The owner's handlers. Main-thread deliveries read them on the main thread, where they are also
+// withdrawn; deliveries on the worker's thread hold the mutex while they run, so withdrawing them
+// waits for a call in progress and nothing reaches the owner afterwards.
+struct TThreadSearchURL::TEventGate {
+    std::recursive_mutex Mutex;
+    TCrawlHandlers Handlers;
+    bool Detached = false;
+};
+
+struct TThreadSearchURL::TOutcome {
+    bool ConnectErr = false;
+    int Status = 0;
+    TFailure Failure;
+    QString FinalURL;
+    bool Listed = false;
+    TRowReason Reason = TRowReason::None;
+};
+
+std::unique_ptr<TThreadSearchURL> TThreadSearchURL::Create(const TCrawlParams& params, TCrawlHandlers handlers)
+{
+    std::unique_ptr<TThreadSearchURL> worker(new TThreadSearchURL(params, std::move(handlers)));
+    worker->Start();
     return worker;
 }
 
-TThreadSearchURL::TThreadSearchURL(const QString& url, TOnReadEvent OnReadEvent,
-                                   TOnEndEvent OnEndEvent, const THttpSettings& settings)
-    : fBaseURL(url),
-      fBaseIdURI(url),
-      fNetHTTPClient(std::make_unique<THttpClient>(settings)),
-      fOnReadEvent(std::move(OnReadEvent)),
-      fOnEndEvent(std::move(OnEndEvent))
+TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers handlers)
+    : fParams(params),
+      fGate(std::make_shared<TEventGate>()),
+      fBaseURL(params.URL),
+      fBaseIdURI(params.URL),
+      fProductToken(TRobotsTxt::ProductToken(params.Http.UserAgent))
 {
+    fGate->Handlers = std::move(handlers);
+    THttpSettings http = params.Http;
+    http.DelayMs = std::max<qint64>(0, http.DelayMs); // below 0: not set by the user
+    fNetHTTPClient = std::make_unique<THttpFetcher>(http, params.Proxy);
+    THarvester::TScope scope;
+    scope.MaxDepth = params.Scope.MaxDepth;
+    scope.Include = params.Scope.Include;
+    scope.Exclude = params.Scope.Exclude;
+    fHarvester = std::make_unique<THarvester>(fBaseIdURI, scope, fProductToken);
+    fHarvester->OnTooLong = [this](const QString& url, qsizetype referrer, int depth) {
+        Skipped(url, referrer, depth);
+    };
+    fDecoder = std::make_unique<TPageDecoder>();
 }
 
-TThreadSearchURL::~TThreadSearchURL() = default;
-
-void TThreadSearchURL::Probe(const QString& pHost, int pPort, const QString& pScheme)
+TThreadSearchURL::~TThreadSearchURL()
 {
-    if (!pHost.isEmpty())
-        fNetHTTPClient->SetProxy(pScheme.isEmpty() ? QStringLiteral("http") : pScheme, pHost, pPort);
-    try {
-        fIsUrlOk = true;
-        fNetHTTPClient->Head(fBaseURL); // any answer, 404 and 500 included, will do
-        fTable.Append(fBaseURL, QStringLiteral("10"));
-    } catch (...) {
-        fIsUrlOk = false;
-    }
+    DetachHandlers();
+    Cancel();
+    WaitFor();
 }
 
 void TThreadSearchURL::DetachHandlers()
 {
-    fOnReadEvent = nullptr;
-    fOnEndEvent = nullptr;
+    {
+        std::lock_guard lock(fGate->Mutex);
+        fGate->Detached = true;
+        fGate->Handlers = TCrawlHandlers();
+    }
     Terminate();
 }
 
-QString TThreadSearchURL::MergePath(const QString& Base, const QString& Rel)
+void TThreadSearchURL::OnTerminate()
 {
-    return ::MergePath(Base, Rel);
-}
-
-QString TThreadSearchURL::ResolveURL(const QString& PageURL, const QString& Link)
-{
-    return ::ResolveURL(PageURL, Link);
-}
-
-QString TThreadSearchURL::ConvertGMT(const QString& value) const
-{
-    return ::ConvertGMT(value, fMon);
+    fNetHTTPClient->Wake();
 }
 
 void TThreadSearchURL::OnCancel()
@@ -75,66 +205,346 @@ void TThreadSearchURL::OnCancel()
     fNetHTTPClient->Abort();
 }
 
+QString TThreadSearchURL::ConvertGMT(const QString& value) const
+{
+    return ::ConvertGMT(value, fMon);
+}
+
+TCrawlProgress TThreadSearchURL::Progress() const
+{
+    std::lock_guard lock(fProgressMutex);
+    TCrawlProgress progress = fProgress;
+    if (!progress.Current.isEmpty())
+        progress.WaitingMs = NowMs() - fWaitingSince;
+    return progress;
+}
+
+void TThreadSearchURL::SetCurrent(const QString& url)
+{
+    std::lock_guard lock(fProgressMutex);
+    fProgress.Current = url;
+    fWaitingSince = NowMs();
+}
+
+THttpAnswer TThreadSearchURL::Await(qsizetype row)
+{
+    for (;;) {
+        if (Cancelled())
+            throw EAbandoned();
+        if (fNetHTTPClient->Poll(row, 250)) {
+            if (Cancelled())
+                throw EAbandoned();
+            return fNetHTTPClient->Take(row);
+        }
+        // A stop cuts a wait before the next try short; the row keeps its last answer.
+        if (Terminated() && fNetHTTPClient->WaitingToRetry(row))
+            fNetHTTPClient->EndRetries(row);
+    }
+}
+
+void TThreadSearchURL::Probe(TProbeResult& result)
+{
+    fNetHTTPClient->Submit(kProbeTicket, fBaseURL, true);
+    SetCurrent(fBaseURL);
+    const THttpAnswer answer = Await(kProbeTicket);
+    SetCurrent(QString());
+    result.Ok = !answer.Failure.IsFailure(); // any answer, 404 and 500 included, will do
+    result.Status = answer.Status;
+    result.Failure = answer.Failure;
+    if (result.Ok) {
+        fTable.Append(fBaseURL, 10, 0, -1);
+        std::lock_guard lock(fProgressMutex);
+        fProgress.Found = 1;
+    }
+    fIsUrlOk.store(result.Ok);
+}
+
+void TThreadSearchURL::FetchRobots(TProbeResult& result)
+{
+    TIdURI robots = fBaseIdURI;
+    robots.Username.clear();
+    robots.Password.clear();
+    robots.Path = QStringLiteral("/");
+    robots.Document = QStringLiteral("robots.txt");
+    robots.Params.clear();
+    robots.Bookmark.clear();
+    fNetHTTPClient->Submit(kRobotsTicket, robots.URI(), false);
+    const THttpAnswer answer = Await(kRobotsTicket);
+    result.RobotsStatus = answer.Status;
+    result.RobotsFailure = answer.Failure;
+    if (answer.Failure.IsFailure() || answer.Status >= 500) {
+        result.Robots = TProbeResult::TRobots::Unavailable; // only the start URL may be fetched
+        fRobots = std::make_unique<TRobotsTxt>(TRobotsTxt::DisallowAll());
+    } else if (answer.Status >= 200 && answer.Status < 300) {
+        result.Robots = TProbeResult::TRobots::Parsed;
+        fRobots = std::make_unique<TRobotsTxt>(TRobotsTxt::Parse(answer.Body, fProductToken));
+    } else {
+        result.Robots = TProbeResult::TRobots::Missing;
+        fRobots = std::make_unique<TRobotsTxt>(TRobotsTxt::AllowAll());
+    }
+    if (fParams.Http.DelayMs < 0 && fRobots->CrawlDelayMs() >= 0)
+        fNetHTTPClient->SetDelay(fRobots->CrawlDelayMs());
+}
+
+bool TThreadSearchURL::MayFetch(qsizetype row) const
+{
+    if (row == 0 || !fRobots)
+        return true; // the start URL is the user's own choice
+    return fRobots->IsAllowed(TIdURI(fTable.URL(row)).GetPathAndParams());
+}
+
+void TThreadSearchURL::SubmitAhead(qsizetype from)
+{
+    qsizetype limit = fTable.Count();
+    if (fParams.Scope.MaxPages > 0)
+        limit = std::min(limit, fParams.Scope.MaxPages);
+    const qsizetype until = std::min(limit, from + std::clamp(fParams.Http.Connections, 1, 16) + 1);
+    fSubmitted = std::max(fSubmitted, from);
+    for (; fSubmitted < until; ++fSubmitted)
+        if (MayFetch(fSubmitted))
+            fNetHTTPClient->Submit(fSubmitted, fTable.URL(fSubmitted), false);
+}
+
+void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& outcome)
+{
+    outcome.Status = answer.Status;
+    outcome.Failure = answer.Failure;
+    outcome.FinalURL = answer.FinalURL;
+    if (answer.Failure.IsFailure() || answer.Status > 399) {
+        outcome.ConnectErr = true;
+        outcome.Reason = answer.Failure.IsFailure() ? TRowReason::NoAnswer : TRowReason::HttpError;
+        return;
+    }
+
+    THarvester::TPage page;
+    page.Row = row;
+    page.ChildPriority = std::max(1, fTable.Priority(row) - 1);
+    page.Depth = fTable.Depth(row);
+    QString gmt;
+    try {
+        gmt = ConvertGMT(answer.LastModified);
+    } catch (const EConvertError&) {
+        // A server's impossible date costs that row its date, not the whole crawl.
+    }
+    fTable.SetGMT(row, gmt);
+
+    const bool indexable = fParams.Indexable;
+    bool html = true;
+    bool headerNoIndex = false;
+    bool headerNoFollow = false;
+    if (indexable) {
+        html = IsHtml(answer.ContentType);
+        HeaderDirectives(answer.XRobotsTag, fProductToken, headerNoIndex, headerNoFollow);
+        page.FollowLinks = !headerNoFollow;
+        page.ReadSignals = true;
+    }
+    THarvester::TSignals said;
+    if (html) {
+        TPageLineList lines;
+        fDecoder->Decode(answer.Body, lines);
+        said = fHarvester->HarvestPage(lines.Text(), page, fTable);
+    }
+
+    outcome.Listed = true;
+    if (!indexable)
+        return;
+    outcome.Listed = false;
+    if (answer.Redirected) {
+        outcome.Reason = TRowReason::Redirect;
+        fHarvester->AddFound(answer.FinalURL, page, fTable);
+    } else if (!html) {
+        outcome.Reason = TRowReason::NotHtml;
+    } else if (headerNoIndex || said.NoIndex) {
+        outcome.Reason = TRowReason::NoIndex;
+    } else {
+        const QString canonical = said.Canonical.isEmpty() ? CanonicalFromHeaders(answer.Link)
+                                                              : said.Canonical;
+        if (!canonical.isEmpty()) {
+            const QString own = fTable.URL(row);
+            const QString onSite = fHarvester->OnSite(ResolveURL(own, canonical));
+            if (onSite.isEmpty()) {
+                outcome.Reason = TRowReason::Canonical; // another site's page is the canonical one
+                return;
+            }
+            if (!TUrlTable::SameURL(onSite, own)) {
+                outcome.Reason = TRowReason::Canonical;
+                fHarvester->AddFound(onSite, page, fTable);
+                return;
+            }
+        }
+        outcome.Listed = true;
+    }
+}
+
+void TThreadSearchURL::Deliver(const TReadEvent& event)
+{
+    if (fGate->Handlers.ReadOnWorkerThread) {
+        std::lock_guard lock(fGate->Mutex);
+        if (!fGate->Detached && fGate->Handlers.OnRead)
+            fGate->Handlers.OnRead(this, event);
+        return;
+    }
+    // The window takes the row while this thread goes on with the next one; it is handed the
+    // next row only once it has returned from this one.
+    const std::shared_ptr<TEventGate> gate = fGate;
+    TThreadSearchURL* self = this;
+    HandOff([gate, self, event] {
+        // The worker may be gone by now; a detached gate says so, and then self is not touched.
+        if (gate->Detached || !gate->Handlers.OnRead)
+            return;
+        const TOnReadEvent handler = gate->Handlers.OnRead; // the handler may withdraw itself
+        handler(self, event);
+    });
+}
+
+void TThreadSearchURL::ReportRow(qsizetype ProcCnt, const TOutcome& outcome)
+{
+    const qsizetype m = fTable.Count();
+    {
+        std::lock_guard lock(fProgressMutex);
+        fProgress.Processed = ProcCnt + 1;
+        fProgress.Found = m;
+    }
+    TReadEvent event;
+    event.ConnectErr = outcome.ConnectErr;
+    event.c = int(ProcCnt + 1);
+    event.m = int(m);
+    event.url = fTable.URL(ProcCnt);
+    event.pri = fTable.Priority(ProcCnt);
+    if (!outcome.ConnectErr) {
+        event.gmt = fTable.GMT(ProcCnt);
+        event.title = fTable.Title(ProcCnt);
+    }
+    event.Status = outcome.Status;
+    event.Failure = outcome.Failure;
+    event.FinalURL = outcome.FinalURL;
+    const qsizetype referrer = fTable.Referrer(ProcCnt);
+    if (referrer >= 0)
+        event.Referrer = fTable.URL(referrer);
+    event.Depth = fTable.Depth(ProcCnt);
+    event.Listed = outcome.Listed;
+    event.Reason = outcome.Reason;
+    Deliver(event);
+}
+
+void TThreadSearchURL::Skipped(const QString& url, qsizetype referrer, int depth)
+{
+    TSkippedLink link;
+    link.URL = url.left(THarvester::kMaxUrlLength) + QChar(0x2026);
+    link.Length = url.size();
+    link.Referrer = fTable.URL(referrer);
+    link.Depth = depth;
+    if (fGate->Handlers.ReadOnWorkerThread) {
+        std::lock_guard lock(fGate->Mutex);
+        if (!fGate->Detached && fGate->Handlers.OnSkip)
+            fGate->Handlers.OnSkip(this, link);
+        return;
+    }
+    const std::shared_ptr<TEventGate> gate = fGate;
+    TThreadSearchURL* self = this;
+    HandOff([gate, self, link] {
+        if (gate->Detached || !gate->Handlers.OnSkip)
+            return;
+        const TOnSkipEvent handler = gate->Handlers.OnSkip;
+        handler(self, link);
+    });
+}
+
+void TThreadSearchURL::QueueEnd(const TRunEnd& end)
+{
+    const std::shared_ptr<TEventGate> gate = fGate;
+    TThreadSearchURL* self = this;
+    Queue([gate, self, end] {
+        // The worker may be gone by now; a detached gate says so, and then self is not touched.
+        if (gate->Detached || !gate->Handlers.OnEnd)
+            return;
+        const TOnEndEvent handler = gate->Handlers.OnEnd;
+        handler(self, end);
+    });
+}
+
 void TThreadSearchURL::Execute()
 {
-    if (!fIsUrlOk)
-        return;
+    TRunEnd end;
+    qsizetype ProcCnt = 0;
     try {
-        TPageLineList lines;
-        TPageDecoder decoder;
-        THarvester harvester(fBaseIdURI);
-        for (int ProcCnt = 0; !Terminated() && ProcCnt < fTable.Count(); ++ProcCnt) {
-            fStrm.clear();
-            bool ConnectErr = false;
-            THttpResponse response;
-            try {
-                response = fNetHTTPClient->Get(fTable.URL(ProcCnt), fStrm);
-                if (response.StatusCode > 399)
-                    ConnectErr = true;
-            } catch (...) {
-                ConnectErr = true;
-            }
-            if (!ConnectErr) {
-                const int childPriority = std::max(1, fTable.Priority(ProcCnt).toInt() - 1);
-                QString gmt;
-                try {
-                    gmt = ConvertGMT(response.LastModified);
-                } catch (const EConvertError&) {
-                    // A server's impossible date costs that row its date, not the whole crawl.
+        TProbeResult probe;
+        Probe(probe);
+        if (probe.Ok && fParams.Indexable)
+            FetchRobots(probe);
+        {
+            const std::shared_ptr<TEventGate> gate = fGate;
+            TThreadSearchURL* self = this;
+            Queue([gate, self, probe] {
+                if (gate->Detached || !gate->Handlers.OnProbe)
+                    return;
+                const TOnProbeEvent handler = gate->Handlers.OnProbe;
+                handler(self, probe);
+            });
+        }
+        if (!probe.Ok) {
+            end.Reason = TEndReason::Unreachable;
+            end.Failure = probe.Failure;
+        } else {
+            for (;; ++ProcCnt) {
+                if (ProcCnt >= fTable.Count()) {
+                    end.Reason = TEndReason::Completed;
+                    break;
                 }
-                fTable.SetGMT(ProcCnt, gmt);
-                decoder.Decode(fStrm, lines);
-                harvester.Harvest(lines, ProcCnt, childPriority, fTable);
+                if (Terminated()) {
+                    end.Reason = TEndReason::Stopped;
+                    break;
+                }
+                if (fParams.Scope.MaxPages > 0 && ProcCnt >= fParams.Scope.MaxPages) {
+                    end.Reason = TEndReason::PageLimit;
+                    break;
+                }
+                TOutcome outcome;
+                if (!MayFetch(ProcCnt)) {
+                    outcome.Reason = TRowReason::Robots;
+                } else {
+                    SubmitAhead(ProcCnt);
+                    SetCurrent(fTable.URL(ProcCnt));
+                    THttpAnswer answer = Await(ProcCnt);
+                    SetCurrent(QString());
+                    // The next requests go out before this page is worked on (unless this is
+                    // the last row a stop leaves).
+                    if (!Terminated()) {
+                        SubmitAhead(ProcCnt + 1);
+                        fNetHTTPClient->Kick();
+                    }
+                    Process(ProcCnt, answer, outcome);
+                    fNetHTTPClient->Recycle(std::move(answer.Body));
+                }
+                ReportRow(ProcCnt, outcome);
+                fTable.ReleaseCells(ProcCnt);
             }
-            Synchronize([&] { ReportRow(ProcCnt, ConnectErr); });
+            FinishHandOff(); // the last row taken (and a failure of its handler known) before the end
         }
+    } catch (const EAbandoned&) {
+        end.Reason = TEndReason::Abandoned;
     } catch (const EThreadCancelled&) {
-        return; // the program is ending: nobody is left to tell
+        end.Reason = TEndReason::Abandoned;
+    } catch (const std::bad_alloc&) {
+        end.Reason = TEndReason::Failed;
+        end.OutOfMemory = true;
+        end.Message = QStringLiteral("out of memory");
+    } catch (const Exception& e) {
+        end.Reason = TEndReason::Failed;
+        end.Message = e.Message();
+    } catch (const std::exception& e) {
+        end.Reason = TEndReason::Failed;
+        end.Message = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        RaiseEnded();
+        end.Reason = TEndReason::Failed;
     }
+    fNetHTTPClient->Close();
+    {
+        std::lock_guard lock(fProgressMutex);
+        fProgress.Current.clear();
+        end.Processed = fProgress.Processed;
+    }
+    end.Found = fTable.Count();
     Terminate();
-}
-
-void TThreadSearchURL::ReportRow(int ProcCnt, bool ConnectErr)
-{
-    if (!fOnReadEvent)
-        return;
-    const int m = int(fTable.Count());
-    const TOnReadEvent handler = fOnReadEvent; // the handler may withdraw itself
-    handler(this, ConnectErr, ProcCnt + 1, m, fTable.URL(ProcCnt),
-            TUrlTable::DisplayPriority(fTable.Priority(ProcCnt)), fTable.GMT(ProcCnt),
-            fTable.Title(ProcCnt));
-}
-
-void TThreadSearchURL::RaiseEnded()
-{
-    std::shared_ptr<TThread> self = shared_from_this();
-    Queue([self] {
-        auto* worker = static_cast<TThreadSearchURL*>(self.get());
-        if (worker->fOnEndEvent) {
-            const TOnEndEvent handler = worker->fOnEndEvent;
-            handler(worker);
-        }
-    });
+    QueueEnd(end);
 }

@@ -1,68 +1,97 @@
 #pragma once
-// The crawl worker: owns the URL table, probes the start URL while it is created, then walks the
-// table on a thread of its own, one page at a time, and reports every processed row to the main
-// thread.
-#include "crawl/THttpClient.h"
+// The crawl worker: owns the URL table, probes the start URL, then walks the table on a thread of
+// its own in table order and reports every processed row to its owner.
+//
+// The owner holds the worker through the unique_ptr that Create() returns; destroying it withdraws
+// the handlers, abandons what is in flight (transfers give up at once) and waits for the thread.
+// The network runs ahead of the rows: while one row is decoded, harvested and reported, the
+// requests of the following rows (of those already in the table) are under way, on up to
+// Http.Connections keep-alive connections. Rows are still processed and reported strictly in table
+// order, so every event is what a one-at-a-time crawl of the same site would give.
+#include "crawl/TCrawlEvents.h"
+#include "crawl/TCrawlParams.h"
 #include "crawl/TIdURI.h"
 #include "crawl/TMonthTable.h"
 #include "crawl/TThread.h"
 #include "crawl/TUrlTable.h"
 
-#include <QByteArray>
 #include <QString>
-#include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
-class TThreadSearchURL;
+class THarvester;
+class THttpFetcher;
+class TPageDecoder;
+class TRobotsTxt;
+struct THttpAnswer;
 
-// The progress event, raised on the main thread once per processed row, in row order.
-using TOnReadEvent = std::function<void(TThreadSearchURL* Sender, bool ConnectErr, int c, int m,
-                                        const QString& url, const QString& pri,
-                                        const QString& gmt, const QString& title)>;
-// Raised on the main thread, at most once, when a run ends through a failure instead of through
-// its last row or a stop, so the owner can leave its running state.
-using TOnEndEvent = std::function<void(TThreadSearchURL* Sender)>;
+// Where a crawl stands, for a progress display on another thread.
+struct TCrawlProgress {
+    qsizetype Processed = 0; // rows reported
+    qsizetype Found = 0;     // rows in the table
+    QString Current;         // the URL whose answer is awaited; empty while none is
+    qint64 WaitingMs = 0;    // for how long it has been awaited
+};
 
-class TThreadSearchURL : public TThread {
+class TThreadSearchURL final : public TThread {
 public:
-    // Builds the worker, probes url with HEAD on the calling thread (the main thread) and starts
-    // the crawl loop. An empty pHost means no proxy; an empty pScheme means "http".
-    static std::shared_ptr<TThreadSearchURL> Create(const QString& url, TOnReadEvent OnReadEvent,
-                                                    const QString& pHost, int pPort,
-                                                    const QString& pScheme,
-                                                    TOnEndEvent OnEndEvent = {},
-                                                    const THttpSettings& settings = {});
+    // Builds the worker and starts its thread, which probes the start URL (HEAD) first. Throws
+    // ERegexError for a scope pattern that does not compile.
+    static std::unique_ptr<TThreadSearchURL> Create(const TCrawlParams& params, TCrawlHandlers handlers);
     ~TThreadSearchURL() override;
 
-    bool IsUrlOk() const { return fIsUrlOk; }
+    // The probe's outcome; false until the probe has answered.
+    bool IsUrlOk() const { return fIsUrlOk.load(); }
 
-    // Withdraws both handlers (main thread only): the owner is going away, and no event may
-    // reach it afterwards. Also stops the run.
+    // Withdraws every handler (main thread): the owner is going away, and nothing may reach it
+    // afterwards. Also stops the run.
     void DetachHandlers();
 
-    // Pure helpers of the worker.
-    static QString MergePath(const QString& Base, const QString& Rel);
-    static QString ResolveURL(const QString& PageURL, const QString& Link);
+    // Any thread.
+    TCrawlProgress Progress() const;
+    // The table, for rows never reported; only once Finished().
+    const TUrlTable& Table() const { return fTable; }
+
     QString ConvertGMT(const QString& value) const;
 
 protected:
     void Execute() override;
+    void OnTerminate() override;
     void OnCancel() override;
 
 private:
-    TThreadSearchURL(const QString& url, TOnReadEvent OnReadEvent, TOnEndEvent OnEndEvent,
-                     const THttpSettings& settings);
-    void Probe(const QString& pHost, int pPort, const QString& pScheme);
-    void ReportRow(int ProcCnt, bool ConnectErr);
-    void RaiseEnded();
+    struct TEventGate;
+    struct TOutcome;
 
+    explicit TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers handlers);
+    void Probe(TProbeResult& result);
+    void FetchRobots(TProbeResult& result);
+    bool MayFetch(qsizetype row) const;
+    void SubmitAhead(qsizetype from);
+    THttpAnswer Await(qsizetype row);
+    void Process(qsizetype row, THttpAnswer& answer, TOutcome& outcome);
+    void ReportRow(qsizetype ProcCnt, const TOutcome& outcome);
+    void Deliver(const TReadEvent& event);
+    void Skipped(const QString& url, qsizetype referrer, int depth);
+    void QueueEnd(const TRunEnd& end);
+    void SetCurrent(const QString& url);
+
+    TCrawlParams fParams;
+    std::shared_ptr<TEventGate> fGate;
     TUrlTable fTable;
     QString fBaseURL;
     TIdURI fBaseIdURI;
-    std::unique_ptr<THttpClient> fNetHTTPClient;
-    bool fIsUrlOk = false;
-    QByteArray fStrm; // the page buffer
+    std::unique_ptr<THttpFetcher> fNetHTTPClient;
+    std::unique_ptr<THarvester> fHarvester;
+    std::unique_ptr<TPageDecoder> fDecoder;
+    std::unique_ptr<TRobotsTxt> fRobots; // indexable crawls only
+    QString fProductToken;
+    std::atomic<bool> fIsUrlOk{false};
     TMonthTable fMon;
-    TOnReadEvent fOnReadEvent;
-    TOnEndEvent fOnEndEvent;
+    qsizetype fSubmitted = 0; // rows below this were submitted or need no fetch
+
+    mutable std::mutex fProgressMutex;
+    TCrawlProgress fProgress;
+    qint64 fWaitingSince = 0;
 };

@@ -1,145 +1,256 @@
 #include "crawl/TUrlTable.h"
 
-#include <QLocale>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "crawl/AsciiCase.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
-bool IsAscii(const QString& text)
+bool IsAsciiBytes(const char* s, qsizetype n)
 {
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = 0, n = text.size(); i < n; ++i)
-        if (s[i] >= 0x80)
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
             return false;
     return true;
 }
 
-inline char16_t AsciiUpper(char16_t c)
+// UTF-8 that also carries lone surrogates (as three bytes each), so that two different texts
+// never give the same bytes.
+QByteArray Wtf8(const QString& text)
 {
-    return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
-}
-
-// The URL upper-cased over the whole of Unicode. A plain ASCII URL's only case mapping is a-z to
-// A-Z, which needs no toUpper() (slow, and it runs for every link of every page).
-QString UpperKey(const QString& url)
-{
-    if (!IsAscii(url))
-        return url.toUpper();
-    const qsizetype n = url.size();
-    const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
-    QString key(n, Qt::Uninitialized);
-    char16_t* w = reinterpret_cast<char16_t*>(key.data());
-    for (qsizetype i = 0; i < n; ++i)
-        w[i] = AsciiUpper(s[i]);
-    return key;
-}
-
-// A multiplicative hash over the units of the upper-cased URL, a unit a step; an ASCII URL is
-// folded on the fly.
-size_t UpperHash(const QString& url)
-{
-    quint64 h = 14695981039346656037ULL;
-    auto mix = [&h](char16_t u) { h = (h ^ u) * 0x100000001B3ULL; };
-    const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
-    const qsizetype n = url.size();
-    qsizetype i = 0;
-    for (; i < n && s[i] < 0x80; ++i)
-        mix(AsciiUpper(s[i]));
-    if (i == n)
-        return size_t(h);
-    h = 14695981039346656037ULL; // not plain ASCII: hash the full upper-casing instead
-    const QString key = url.toUpper();
-    for (QChar c : key)
-        mix(c.unicode());
-    return size_t(h);
-}
-
-// Whether both URLs upper-case to the same text.
-bool SameUpper(const QString& a, const QString& b)
-{
-    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
-    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
-    const qsizetype n = a.size();
-    if (n == b.size()) {
-        qsizetype i = 0;
-#if defined(__SSE2__)
-        // Eight units at a time while both are ASCII and equal once a-z are folded.
-        const __m128i lowA = _mm_set1_epi16(u'a' - 1);
-        const __m128i highZ = _mm_set1_epi16(u'z' + 1);
-        const __m128i caseBit = _mm_set1_epi16(0x20);
-        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
-        auto fold = [&](__m128i v) {
-            const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, lowA), _mm_cmplt_epi16(v, highZ));
-            return _mm_sub_epi16(v, _mm_and_si128(lower, caseBit));
-        };
-        for (; i + 8 <= n; i += 8) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
-            const __m128i wide = _mm_and_si128(_mm_or_si128(u, v), nonAscii);
-            const __m128i same = _mm_cmpeq_epi16(fold(u), fold(v));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF
-                || _mm_movemask_epi8(same) != 0xFFFF)
-                break; // the plain loop below sorts out these eight
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), s[++i]);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
         }
-#endif
-        for (; i < n && (x[i] | y[i]) < 0x80; ++i)
-            if (AsciiUpper(x[i]) != AsciiUpper(y[i]))
-                break;
-        if (i == n)
-            return true;
-        if ((x[i] | y[i]) < 0x80 && IsAscii(a) && IsAscii(b))
-            return false; // plain ASCII both, and they differ
-    } else if (IsAscii(a) && IsAscii(b)) {
-        return false;
     }
-    return UpperKey(a) == UpperKey(b);
+    return out;
+}
+
+// An ASCII byte of the arena upper-cased.
+inline char AsciiUpperByte(char c)
+{
+    return char(AsciiUpper(char16_t(uchar(c))));
+}
+
+// FNV-1a over the key's bytes; for a plain ASCII URL the key is its upper-cased units, hashed
+// here on the fly without building it.
+constexpr quint64 kFnvBasis = 14695981039346656037ULL;
+constexpr quint64 kFnvPrime = 1099511628211ULL;
+
+quint32 Fold(quint64 h)
+{
+    return quint32(h ^ (h >> 32));
+}
+
+quint32 HashKey(const QByteArray& key)
+{
+    quint64 h = kFnvBasis;
+    for (char c : key)
+        h = (h ^ quint8(c)) * kFnvPrime;
+    return Fold(h);
+}
+
+// The key's hash of an ASCII URL, or false when the URL is not plain ASCII.
+bool HashAscii(const QString& url, quint32& hash)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
+    quint64 h = kFnvBasis;
+    for (qsizetype i = 0, n = url.size(); i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= 0x80)
+            return false;
+        h = (h ^ quint8(AsciiUpper(c))) * kFnvPrime;
+    }
+    hash = Fold(h);
+    return true;
 }
 
 } // namespace
 
-qsizetype TUrlTable::Append(const QString& url, const QString& priority)
+QByteArray TUrlTable::Key(const QString& url)
 {
-    const qsizetype row = fURLList.size();
-    fURLList.append(url);
-    fPriorityList.append(priority);
-    fGMTList.append(QString());
-    fTitleList.append(QString());
-    // Harvesting appends only after IndexOf gave -1; a URL listed again takes over the lookup,
-    // as the newest entry of its key.
-    const size_t hash = UpperHash(url);
-    const auto it = fIndex.find(hash);
-    if (it == fIndex.end())
-        fIndex.insert(hash, row);
-    else if (SameUpper(fURLList.at(*it), url))
-        *it = row;
-    else
-        fCollisions.insert(UpperKey(url), row);
-    return row;
+    // A plain ASCII URL's only case mapping is a-z to A-Z, which needs no toUpper() (slow, and it
+    // runs for every link of every page).
+    const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
+    const qsizetype n = url.size();
+    QByteArray key(n, Qt::Uninitialized);
+    char* w = key.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= 0x80)
+            return Wtf8(url.toUpper());
+        w[i] = char(AsciiUpper(c));
+    }
+    return key;
 }
 
-bool TUrlTable::SameURL(const QString& a, const QString& b)
+QByteArray TUrlTable::StoredKey(const TRow& row) const
 {
-    return SameUpper(a, b);
+    const char* s = fArena.data() + row.Offset;
+    if (!row.Ascii)
+        return Key(QString(reinterpret_cast<const QChar*>(s), row.Length / 2));
+    QByteArray key(row.Length, Qt::Uninitialized);
+    for (qint32 i = 0; i < row.Length; ++i)
+        key[i] = AsciiUpperByte(s[i]);
+    return key;
+}
+
+bool TUrlTable::Matches(const TRow& row, const QByteArray& key, bool keyAscii) const
+{
+    if (row.Ascii && keyAscii) {
+        if (row.Length != key.size())
+            return false;
+        const char* s = fArena.data() + row.Offset;
+        const char* k = key.constData();
+        for (qint32 i = 0; i < row.Length; ++i)
+            if (AsciiUpperByte(s[i]) != k[i])
+                return false;
+        return true;
+    }
+    return StoredKey(row) == key;
+}
+
+QString TUrlTable::URL(qsizetype row) const
+{
+    const TRow& r = fRows[size_t(row)];
+    const char* s = fArena.data() + r.Offset;
+    return r.Ascii ? QString::fromLatin1(s, r.Length)
+                   : QString(reinterpret_cast<const QChar*>(s), r.Length / 2);
+}
+
+void TUrlTable::Insert(quint32 row, quint32 hash)
+{
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (fSlots[i] == 0) {
+            fSlots[i] = row + 1;
+            fHashes[i] = hash;
+            return;
+        }
+    }
+}
+
+void TUrlTable::Grow()
+{
+    const size_t size = fSlots.empty() ? 1024 : fSlots.size() * 2;
+    std::vector<quint32> oldSlots(size, 0);
+    std::vector<quint32> hashes(size, 0);
+    oldSlots.swap(fSlots);
+    hashes.swap(fHashes);
+    for (size_t i = 0; i < oldSlots.size(); ++i)
+        if (oldSlots[i] != 0)
+            Insert(oldSlots[i] - 1, hashes[i]);
+}
+
+qsizetype TUrlTable::Append(const QString& url, int priority, int depth, qsizetype referrer)
+{
+    TRow row;
+    row.Offset = qint64(fArena.size());
+    row.Referrer = qint32(referrer);
+    row.Depth = qint32(depth);
+    row.Priority = qint8(priority);
+    const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
+    row.Ascii = std::all_of(s, s + url.size(), [](char16_t c) { return c < 0x80; });
+    if (row.Ascii) {
+        row.Length = qint32(url.size());
+        for (qsizetype i = 0; i < url.size(); ++i)
+            fArena.push_back(char(s[i]));
+    } else {
+        // Rare enough to be kept as they are, units and all.
+        row.Length = qint32(url.size() * 2);
+        const char* bytes = reinterpret_cast<const char*>(s);
+        fArena.insert(fArena.end(), bytes, bytes + row.Length);
+    }
+    const qsizetype index = qsizetype(fRows.size());
+    fRows.push_back(row);
+
+    if ((fRows.size() + 1) * 2 > fSlots.size())
+        Grow();
+    const QByteArray key = Key(url);
+    const quint32 hash = HashKey(key);
+    // Harvesting appends only after IndexOf gave -1; a URL listed again takes over the lookup, as
+    // the newest entry of its key.
+    const bool keyAscii = IsAsciiBytes(key.constData(), key.size());
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (fSlots[i] == 0) {
+            fSlots[i] = quint32(index) + 1;
+            fHashes[i] = hash;
+            break;
+        }
+        if (fHashes[i] == hash && Matches(fRows[fSlots[i] - 1], key, keyAscii)) {
+            fSlots[i] = quint32(index) + 1;
+            break;
+        }
+    }
+    return index;
 }
 
 qsizetype TUrlTable::IndexOf(const QString& url) const
 {
-    const auto it = fIndex.constFind(UpperHash(url));
-    if (it == fIndex.cend())
+    if (fSlots.empty())
         return -1;
-    if (SameUpper(fURLList.at(*it), url))
-        return *it;
-    return fCollisions.isEmpty() ? -1 : fCollisions.value(UpperKey(url), -1);
+    quint32 asciiHash = 0;
+    if (HashAscii(url, asciiHash)) {
+        // Plain ASCII, the common case: no key is built; stored ASCII URLs are compared unit by
+        // unit, others by their keys.
+        const size_t mask = fSlots.size() - 1;
+        const char16_t* u = reinterpret_cast<const char16_t*>(url.constData());
+        for (size_t i = asciiHash & mask;; i = (i + 1) & mask) {
+            const quint32 slot = fSlots[i];
+            if (slot == 0)
+                return -1;
+            if (fHashes[i] != asciiHash)
+                continue;
+            const TRow& row = fRows[slot - 1];
+            if (row.Ascii) {
+                if (row.Length != url.size())
+                    continue;
+                const char* s = fArena.data() + row.Offset;
+                qint32 k = 0;
+                while (k < row.Length && AsciiUpperByte(s[k]) == char(AsciiUpper(u[k])))
+                    ++k;
+                if (k == row.Length)
+                    return qsizetype(slot - 1);
+            } else if (StoredKey(row) == Key(url)) {
+                return qsizetype(slot - 1);
+            }
+        }
+    }
+    const QByteArray key = Key(url);
+    const quint32 hash = HashKey(key);
+    const bool keyAscii = IsAsciiBytes(key.constData(), key.size());
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const quint32 slot = fSlots[i];
+        if (slot == 0)
+            return -1;
+        if (fHashes[i] == hash && Matches(fRows[slot - 1], key, keyAscii))
+            return qsizetype(slot - 1);
+    }
 }
 
-QString TUrlTable::DisplayPriority(const QString& priority)
+bool TUrlTable::SameURL(const QString& a, const QString& b)
 {
-    bool ok = false;
-    double value = priority.trimmed().toDouble(&ok);
-    if (!ok)
-        value = 10;
-    // "%3.1f": one decimal, at least three characters, the locale's decimal separator.
-    return QLocale().toString(value / 10.0, 'f', 1).rightJustified(3, u' ');
+    return Key(a) == Key(b);
 }

@@ -1,41 +1,63 @@
 #pragma once
-// The crawl's record of discovered URLs: four parallel text columns, one row per URL in discovery
-// order. Rows are only appended. The URL column has a lookup that ignores letter case over the
-// whole of Unicode (both sides upper-cased), backed by a hash index so it stays O(1) per link.
+// The crawl's record of discovered URLs, one row per URL in discovery order; rows are only
+// appended. The URL column has a lookup that ignores letter case over the whole of Unicode (both
+// sides upper-cased).
+//
+// Built for large sites: URLs live in one arena (ASCII ones a byte a character), each row is a small fixed record, and
+// the lookup is an open-addressing hash over the upper-cased URLs, so its cost does not grow with
+// the table. The date and title cells are needed only until a row has been reported, so they are
+// kept for those rows alone.
 #include <QHash>
 #include <QString>
-#include <QStringList>
+#include <vector>
 
 class TUrlTable {
 public:
-    qsizetype Count() const { return fURLList.size(); }
+    qsizetype Count() const { return qsizetype(fRows.size()); }
 
-    const QString& URL(qsizetype row) const { return fURLList.at(row); }
-    const QString& Priority(qsizetype row) const { return fPriorityList.at(row); }
-    const QString& GMT(qsizetype row) const { return fGMTList.at(row); }
-    const QString& Title(qsizetype row) const { return fTitleList.at(row); }
+    QString URL(qsizetype row) const;
+    int Priority(qsizetype row) const { return fRows[size_t(row)].Priority; } // 1 to 10
+    int Depth(qsizetype row) const { return fRows[size_t(row)].Depth; }       // the start URL: 0
+    // The row whose page first linked to this one; -1 for rows nobody linked to (the start URL).
+    qsizetype Referrer(qsizetype row) const { return fRows[size_t(row)].Referrer; }
 
-    void SetGMT(qsizetype row, const QString& gmt) { fGMTList[row] = gmt; }
-    void SetTitle(qsizetype row, const QString& title) { fTitleList[row] = title; }
+    QString GMT(qsizetype row) const { return fCells.value(row).GMT; }
+    QString Title(qsizetype row) const { return fCells.value(row).Title; }
+    void SetGMT(qsizetype row, const QString& gmt) { fCells[row].GMT = gmt; }
+    void SetTitle(qsizetype row, const QString& title) { fCells[row].Title = title; }
+    // The row has been reported: its date and title are not needed any more.
+    void ReleaseCells(qsizetype row) { fCells.remove(row); }
 
-    // Appends URL, priority, an empty date and an empty title; returns the new row's index.
-    qsizetype Append(const QString& url, const QString& priority);
+    // Appends a row with an empty date and title; returns its index.
+    qsizetype Append(const QString& url, int priority, int depth = 0, qsizetype referrer = -1);
     // Index of the row whose URL equals url when letter case is ignored, or -1.
     qsizetype IndexOf(const QString& url) const;
     // Whether the lookup takes two URLs for the same: both upper-cased are equal.
     static bool SameURL(const QString& a, const QString& b);
 
-    // The display form of a priority cell: value / 10 as "%3.1f" with the locale's decimal
-    // separator; a text that is no number counts as 10.
-    static QString DisplayPriority(const QString& priority);
-
 private:
-    QStringList fURLList;
-    QStringList fPriorityList;
-    QStringList fGMTList;
-    QStringList fTitleList;
-    // The lookup keeps no copy of the URLs: a hash of the upper-cased URL leads to its row, and
-    // the rare URL whose hash another key already holds goes by its upper-cased text instead.
-    QHash<size_t, qsizetype> fIndex;
-    QHash<QString, qsizetype> fCollisions;
+    struct TRow {
+        qint64 Offset = 0;    // of the URL in the arena
+        qint32 Length = 0;    // in bytes: ASCII URLs a byte a character, others their UTF-16 units
+        qint32 Referrer = -1;
+        qint32 Depth = 0;
+        qint8 Priority = 10;
+        bool Ascii = true;
+    };
+    struct TCells {
+        QString GMT;
+        QString Title;
+    };
+    // The upper-cased URL as UTF-8 (lone surrogates kept): what the lookup hashes and compares.
+    static QByteArray Key(const QString& url);
+    QByteArray StoredKey(const TRow& row) const;
+    bool Matches(const TRow& row, const QByteArray& key, bool keyAscii) const;
+    void Grow();
+    void Insert(quint32 row, quint32 hash);
+
+    std::vector<char> fArena;
+    std::vector<TRow> fRows;
+    std::vector<quint32> fSlots;  // row + 1; 0 is free
+    std::vector<quint32> fHashes; // the key's hash of each slot, to skip most comparisons
+    QHash<qsizetype, TCells> fCells;
 };

@@ -10,6 +10,16 @@ QStringView TrimmedView(QStringView text)
     return text.mid(b, e - b);
 }
 
+QByteArrayView TrimmedView(QByteArrayView bytes)
+{
+    qsizetype b = 0, e = bytes.size();
+    while (b < e && uchar(bytes[b]) <= 0x20)
+        ++b;
+    while (e > b && uchar(bytes[e - 1]) <= 0x20)
+        --e;
+    return bytes.sliced(b, e - b);
+}
+
 QString Trimmed(const QString& text)
 {
     const QStringView view = TrimmedView(text);

@@ -103,11 +103,19 @@ Unit* DecodeRuns(const uchar* s, qsizetype n, Unit* w, Put&& put)
     while (i < n) {
         while (i + 16 <= n) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            if (_mm_movemask_epi8(chunk) != 0)
-                break;
+            const int high = _mm_movemask_epi8(chunk);
+            // All sixteen are written; where a byte from 0x80 on stands, only the ASCII before it
+            // counts, and the rest is written over. The output never runs ahead of the input, so
+            // the sixteen fit.
             const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(chunk, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(w + kStep), _mm_unpackhi_epi8(chunk, zero));
+            if (high != 0) {
+                const int ascii = __builtin_ctz(unsigned(high));
+                i += ascii;
+                w += ascii * (2 * kStep / 16);
+                break;
+            }
             i += 16;
             w += 2 * kStep;
         }

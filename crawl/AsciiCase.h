@@ -1,0 +1,25 @@
+#pragma once
+// Letter case over ASCII only: URLs, header names, tag and attribute names never fold other
+// scripts (no "ſ" = "s", no Kelvin sign = "K").
+#include <QLatin1String>
+#include <QString>
+#include <QStringView>
+
+inline char16_t AsciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+inline char16_t AsciiUpper(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
+}
+
+// text with A-Z lower-cased; shares text when there is nothing to change.
+QString AsciiLowered(const QString& text);
+// text with a-z upper-cased; shares text when there is nothing to change.
+QString AsciiUppered(const QString& text);
+
+// Whether a and b are equal once ASCII letters are folded.
+bool EqualsAsciiCaseless(QStringView a, QStringView b);
+bool EqualsAsciiCaseless(QStringView a, QLatin1String b);

@@ -1,0 +1,95 @@
+#pragma once
+// What a crawl worker tells its owner: the outcome of the start URL's probe, one event per
+// processed row, links too long to follow, and the end of the run with its reason.
+#include "crawl/TFailure.h"
+
+#include <QString>
+#include <functional>
+
+class TThreadSearchURL;
+
+// Why a row is not listed in the sitemap.
+enum class TRowReason {
+    None,      // listed
+    HttpError, // answered 400 or more
+    NoAnswer,  // no answer came
+    Robots,    // robots.txt forbids it (not fetched)
+    NoIndex,   // a robots directive says noindex
+    Canonical, // names another URL as canonical
+    Redirect,  // ended at another URL
+    NotHtml,   // not an HTML page
+    MaxPages,  // never fetched: the page limit was reached first
+};
+// The report's word for a reason: "http-error", "no-answer", ...; empty for None.
+QString RowReasonText(TRowReason reason);
+
+// One processed row. The first eight fields are the progress event proper; the rest describe the
+// row's outcome for reports.
+struct TReadEvent {
+    bool ConnectErr = false; // the fetch failed (no answer, or status 400 or more)
+    int c = 0;               // the row's number, from 1
+    int m = 0;               // rows in the table now
+    QString url;
+    int pri = 10;            // 1 to 10, shown as tenths
+    QString gmt;             // the converted Last-Modified date
+    QString title;
+
+    int Status = 0;          // final HTTP status; 0 when no answer came (or the row was not fetched)
+    TFailure Failure;
+    QString FinalURL;        // where the request ended
+    QString Referrer;        // the URL of the page that first linked to it; empty for the start URL
+    int Depth = 0;           // links from the start URL
+    bool Listed = false;     // belongs in the sitemap
+    TRowReason Reason = TRowReason::None;
+};
+
+// A link that was not added because its URL is longer than the sitemap protocol allows.
+struct TSkippedLink {
+    QString URL;           // cut to the protocol's limit, marked with "…"
+    qsizetype Length = 0;  // its real length
+    QString Referrer;
+    int Depth = 0;
+};
+
+// How the start URL answered, and, for an indexable crawl, what became of robots.txt.
+struct TProbeResult {
+    bool Ok = false;
+    int Status = 0;
+    TFailure Failure;
+    enum class TRobots { NotAsked, Parsed, Missing, Unavailable } Robots = TRobots::NotAsked;
+    int RobotsStatus = 0;
+    TFailure RobotsFailure;
+};
+
+enum class TEndReason {
+    Unreachable, // the start URL did not answer
+    Completed,   // every row was processed
+    Stopped,     // a stop request ended it after the row in progress
+    PageLimit,   // the page limit ended it
+    Failed,      // a failure ended it early
+    Abandoned,   // cancelled: the row in progress was given up
+};
+
+struct TRunEnd {
+    TEndReason Reason = TEndReason::Completed;
+    QString Message;          // what failed
+    bool OutOfMemory = false;
+    TFailure Failure;         // the probe's, for Unreachable
+    qsizetype Processed = 0;  // rows reported
+    qsizetype Found = 0;      // rows in the table
+};
+
+using TOnProbeEvent = std::function<void(TThreadSearchURL* Sender, const TProbeResult& Result)>;
+using TOnReadEvent = std::function<void(TThreadSearchURL* Sender, const TReadEvent& Event)>;
+using TOnSkipEvent = std::function<void(TThreadSearchURL* Sender, const TSkippedLink& Link)>;
+using TOnEndEvent = std::function<void(TThreadSearchURL* Sender, const TRunEnd& End)>;
+
+struct TCrawlHandlers {
+    TOnProbeEvent OnProbe; // main thread, once, before any row
+    TOnReadEvent OnRead;   // once per processed row, in row order
+    TOnSkipEvent OnSkip;   // delivered like OnRead
+    TOnEndEvent OnEnd;     // main thread, once, after everything else
+    // OnRead and OnSkip run on the worker's own thread, without waiting for the main thread (a
+    // front end that needs no hand-off); otherwise on the main thread, the worker waiting.
+    bool ReadOnWorkerThread = false;
+};

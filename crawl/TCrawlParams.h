@@ -1,0 +1,24 @@
+#pragma once
+// Everything a crawl is started with.
+#include "crawl/THttpSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+// What a crawl may add to its table besides the same-site rules. The start URL is always fetched.
+struct TCrawlScope {
+    qsizetype MaxPages = 0;  // rows processed at most; 0: no limit
+    int MaxDepth = -1;       // links deeper than this are not added; -1: no limit
+    QStringList Include;     // a found URL must match one of these, when any is given
+    QStringList Exclude;     // ... and none of these (PCRE2, searched anywhere, case-sensitive)
+};
+
+struct TCrawlParams {
+    QString URL;             // the composed start URL
+    TProxySetting Proxy;
+    THttpSettings Http;
+    TCrawlScope Scope;
+    // List only what search engines should index: robots.txt, robots directives, canonical
+    // links, redirects and non-HTML answers decide.
+    bool Indexable = false;
+};

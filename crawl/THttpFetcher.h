@@ -1,0 +1,76 @@
+#pragma once
+// HTTP(S) over libcurl's multi interface for a worker that takes answers strictly in the order it
+// asked for them: up to Connections requests in flight, each on a keep-alive connection of its
+// own, the rest queued in order. Redirects (300, 301, 302, 303, 307, 308 with a non-blank
+// Location, at most MaxRedirects) are followed here, hop by hop, so the cookie jar, the pause
+// between requests and the overall time limit see every hop. Bodies count as received bytes: an
+// announced length never fails a request.
+//
+// One thread drives it (Submit, Poll, Take ...); Wake() and Abort() may be called from any thread.
+#include "crawl/TFailure.h"
+#include "crawl/THttpSettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+// What a request brought back.
+struct THttpAnswer {
+    int Status = 0;       // of the final response; 0 when none came
+    TFailure Failure;     // Kind None when an answer came
+    QString LastModified; // first header of that name in the final response, any letter case
+    QString FinalURL;     // where the request ended, as sent on the wire
+    bool Redirected = false;
+    QByteArray ContentType;
+    QList<QByteArray> XRobotsTag;
+    QList<QByteArray> Link;
+    QByteArray RetryAfter;
+    QByteArray Body;      // GET only
+    int Attempts = 0;
+};
+
+class THttpFetcher {
+public:
+    using TTicket = qint64;
+
+    THttpFetcher(const THttpSettings& settings, const TProxySetting& proxy);
+    ~THttpFetcher();
+    THttpFetcher(const THttpFetcher&) = delete;
+    THttpFetcher& operator=(const THttpFetcher&) = delete;
+
+    // Queues a request under a ticket of the caller's choosing (unique among those not taken);
+    // it starts once a connection is free and the pause allows, in the order submitted.
+    void Submit(TTicket ticket, const QString& url, bool head);
+    // Drives the transfers for at most maxWaitMs, returning early when something completes or
+    // Wake() is called; true once ticket's answer is ready.
+    bool Poll(TTicket ticket, int maxWaitMs);
+    // The ready answer of ticket, which the fetcher then forgets.
+    THttpAnswer Take(TTicket ticket);
+    // Starts what may start and sends those requests, without waiting: call it before a long
+    // piece of work so the network works meanwhile.
+    void Kick();
+    // Whether ticket is waiting to be tried again.
+    bool WaitingToRetry(TTicket ticket) const;
+    // A ticket waiting to be tried again gives up at once, keeping its last attempt's answer.
+    void EndRetries(TTicket ticket);
+    // Forgets every request not yet taken, in flight or queued.
+    void DropAll();
+    // The pause between the starts of two requests, from now on.
+    void SetDelay(qint64 delayMs);
+    // Hands a processed body back so its buffer serves a later request.
+    void Recycle(QByteArray&& body);
+
+    // Any thread: a Poll in progress returns now.
+    void Wake();
+    // Any thread: every transfer fails now, and every later one at once.
+    void Abort();
+    // Forgets every request and closes the connections kept for reuse (the crawl has ended:
+    // its connections are not held open while the results are looked at). Later requests fail.
+    void Close();
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> d;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// How the crawl talks HTTP: time-outs, limits, identity and pace. Front ends fill it; the worker
+// hands it to its fetcher unchanged.
+#include <QString>
+
+struct THttpSettings {
+    long ConnectTimeoutMs = 60000;  // to connect
+    long StallTimeoutSec = 60;      // a request fails when no byte moves for this long
+    // One request (its redirect hops included) never takes longer than this, however slowly a
+    // server drips its answer.
+    qint64 RequestLimitMs = 10 * 60 * 1000;
+    qint64 MaxBodyBytes = 64LL * 1024 * 1024;     // received body bytes; more fails the request
+    qint64 MaxPendingBytes = 256LL * 1024 * 1024; // bodies fetched ahead, not yet processed
+    int MaxRedirects = 5;
+    QString CaFile;                                // trusted certificates; empty: the system's
+    QString UserAgent = QStringLiteral("Lintrove/1.0");
+    int Connections = 1;   // requests in flight at once, each on a keep-alive connection of its own
+    qint64 DelayMs = 0;    // at least this long between the starts of two requests
+    int Retries = 0;       // tries again after no answer, 429 or 5xx
+    qint64 RetryBaseMs = 1000;        // waits 1 s, 2 s, 4 s ... unless Retry-After says otherwise
+    qint64 RetryAfterCapMs = 120000;  // a server's Retry-After is honoured up to this
+};
+
+// An HTTP proxy: an empty Host means none (and no proxy from the environment either).
+struct TProxySetting {
+    QString Host;
+    int Port = 0;
+    QString Scheme; // empty means "http"
+};
