@@ -21,7 +21,16 @@ public:
     {
     }
 
+    // cause: the system's description of errno value error.
+    EFileError(TKind kind, const QString& path, int error)
+        : EFileError(kind, path, qt_error_string(error))
+    {
+        fError = error;
+    }
+
     TKind Kind() const noexcept { return fKind; }
+    // The errno value behind Cause(), when there is one; 0 otherwise.
+    int Error() const noexcept { return fError; }
     const QString& Path() const noexcept { return fPath; }
     // The system's description of what went wrong, e.g. "No space left on device".
     const QString& Cause() const noexcept { return fCause; }
@@ -41,4 +50,5 @@ private:
     TKind fKind;
     QString fPath;
     QString fCause;
+    int fError = 0;
 };

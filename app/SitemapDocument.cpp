@@ -1,14 +1,10 @@
 #include "app/SitemapDocument.h"
 
-#include "crawl/Trimming.h"
-
-#include <QLocale>
+#include <QByteArray>
 
 namespace SitemapDocument {
 
 namespace {
-
-const QString kErr = QStringLiteral("err");
 
 void AppendPercentEncoded(QString& out, const QByteArray& utf8)
 {
@@ -133,68 +129,6 @@ QString LocValue(const QString& url)
 QString LocText(const QString& url)
 {
     return Escape(LocValue(url));
-}
-
-QString FilePriority(const QString& displayPriority)
-{
-    const QLocale locale;
-    const QString point = locale.decimalPoint();
-    const QString zero = locale.zeroDigit();
-    if (point == u"." && zero == u"0")
-        return displayPriority;
-    bool ok = false;
-    locale.toDouble(displayPriority.trimmed(), &ok);
-    if (!ok)
-        return displayPriority;
-    QString out = displayPriority;
-    out.replace(point, u"."_qs);
-    if (zero != u"0") {
-        const char32_t zeroCode = zero.toUcs4().value(0);
-        for (char32_t k = 0; k < 10; ++k) {
-            const char32_t digit = zeroCode + k;
-            out.replace(QString::fromUcs4(&digit, 1), QString(QChar(char16_t(u'0' + k))));
-        }
-    }
-    return out;
-}
-
-QStringList Lines(const QList<Row>& rows, const Options& options)
-{
-    QStringList lines;
-    lines.reserve(7 + rows.size() * 5);
-    lines << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
-          << QStringLiteral("<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
-                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">")
-          << QString() << QStringLiteral("<!-- Created By Lintrove -->") << QString();
-    for (const Row& row : rows) {
-        if (row.priority == kErr || IsBlank(row.url))
-            continue;
-        lines << QStringLiteral("<url>");
-        lines << u"  <loc>"_qs + LocText(row.url) + u"</loc>"_qs;
-        // Schema order: loc, lastmod, changefreq, priority.
-        if (options.lastmod && !IsBlank(row.gmt))
-            lines << u"  <lastmod>"_qs + SafeText(row.gmt) + u"</lastmod>"_qs;
-        if (options.priority && !IsBlank(row.priority))
-            lines << u"  <priority>"_qs + SafeText(FilePriority(row.priority)) + u"</priority>"_qs;
-        lines << QStringLiteral("</url>");
-    }
-    lines << QString() << QStringLiteral("</urlset>");
-    return lines;
-}
-
-QByteArray Bytes(const QList<Row>& rows, const Options& options)
-{
-    const QStringList lines = Lines(rows, options);
-    QString text;
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
-    text.reserve(size);
-    for (const QString& line : lines) {
-        text += line;
-        text += u"\r\n";
-    }
-    return text.toUtf8();
 }
 
 } // namespace SitemapDocument

@@ -15,9 +15,9 @@ QString ComposeStartURL(const QString& typed)
     return TIdURI(TrimControls(typed)).GetFullURI(ofAuthInfo | ofBookmark);
 }
 
-TProxy ProxySettings(bool checked, const QString& address, const QString& port)
+TProxySetting ProxySettings(bool checked, const QString& address, const QString& port)
 {
-    TProxy proxy;
+    TProxySetting proxy;
     if (!checked)
         return proxy;
     const TIdURI split(address);
@@ -28,6 +28,14 @@ TProxy ProxySettings(bool checked, const QString& address, const QString& port)
     if (!ok)
         proxy.Port = 8080;
     return proxy;
+}
+
+QString SiteRoot(const QString& url)
+{
+    const TIdURI split(url);
+    if (split.Protocol.isEmpty() || split.Host.isEmpty())
+        return QString();
+    return split.Protocol + QStringLiteral("://") + split.HostAndPort() + u'/';
 }
 
 QString MaskPassword(const QString& url)

@@ -2,16 +2,11 @@
 // What the window and the headless tool both do before a crawl starts: turn the typed start URL
 // and proxy boxes into the worker's arguments, and mask a start URL's password for display.
 // Pure functions, so both front ends behave alike by construction.
+#include "crawl/THttpSettings.h"
+
 #include <QString>
 
 namespace TCrawlStart {
-
-// Proxy arguments of the worker: an empty Host means no proxy.
-struct TProxy {
-    QString Host;
-    int Port = 0;
-    QString Scheme;
-};
 
 // Removes every character of code 0 to 32 from both ends; other blanks (U+3000 too) stay.
 QString TrimControls(const QString& text);
@@ -22,7 +17,12 @@ QString ComposeStartURL(const QString& typed);
 
 // The proxy from the check box and the two boxes: scheme and host of the address as the URI
 // splitter cuts them, the port as an integer or 8080 when the text is not one. Unchecked: none.
-TProxy ProxySettings(bool checked, const QString& address, const QString& port);
+TProxySetting ProxySettings(bool checked, const QString& address, const QString& port);
+
+// Where a site's sitemaps are published by default: the URL's scheme, host and port, then "/"
+// ("https://user@example.com:8443/a/b.html" gives "https://example.com:8443/"). Empty when the
+// URL has no scheme or host.
+QString SiteRoot(const QString& url);
 
 // The URL as the results show it: a password in the authority becomes "****"
 // ("http://user:secret@host/" -> "http://user:****@host/"); anything else is unchanged.

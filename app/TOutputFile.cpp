@@ -95,37 +95,43 @@ TOutputFile::~TOutputFile()
     Discard();
 }
 
-QString TOutputFile::CheckTarget(const QString& path)
+int TOutputFile::CheckTargetError(const QString& path)
 {
     if (path == u"-")
-        return {};
+        return 0;
     if (path.isEmpty())
-        return ErrorText(ENOENT);
+        return ENOENT;
     const QByteArray local = QFile::encodeName(path);
     struct stat st {};
     if (stat(local.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            return ErrorText(EISDIR);
+            return EISDIR;
         if (S_ISFIFO(st.st_mode))
-            return access(local.constData(), W_OK) == 0 ? QString() : ErrorText(errno);
+            return access(local.constData(), W_OK) == 0 ? 0 : errno;
         if (!S_ISREG(st.st_mode)) {
             const int fd = OpenForWriting(local, O_NONBLOCK);
             if (fd < 0)
-                return ErrorText(errno);
+                return errno;
             close(fd);
-            return {};
+            return 0;
         }
     } else if (errno != ENOENT) {
-        return ErrorText(errno);
+        return errno;
     }
     // The same temporary Open would make, made and removed at once.
     QByteArray temp;
     const int fd = CreateTemp(FollowLinks(local), temp);
     if (fd < 0)
-        return ErrorText(errno);
+        return errno;
     close(fd);
     unlink(temp.constData());
-    return {};
+    return 0;
+}
+
+QString TOutputFile::CheckTarget(const QString& path)
+{
+    const int error = CheckTargetError(path);
+    return error == 0 ? QString() : ErrorText(error);
 }
 
 void TOutputFile::Open()
@@ -138,15 +144,15 @@ void TOutputFile::Open()
         return;
     }
     if (fPath.isEmpty())
-        throw EFileError(EFileError::TKind::Create, fPath, ErrorText(ENOENT));
+        throw EFileError(EFileError::TKind::Create, fPath, ENOENT);
     const QByteArray local = QFile::encodeName(fPath);
     struct stat st {};
     if (stat(local.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode))
-            throw EFileError(EFileError::TKind::Create, fPath, ErrorText(EISDIR));
+            throw EFileError(EFileError::TKind::Create, fPath, EISDIR);
         const int fd = OpenForWriting(local, 0);
         if (fd < 0)
-            throw EFileError(EFileError::TKind::Create, fPath, ErrorText(errno));
+            throw EFileError(EFileError::TKind::Create, fPath, errno);
         struct stat now {};
         if (fstat(fd, &now) == 0 && S_ISREG(now.st_mode)) {
             close(fd); // became a regular file meanwhile: replace it like one
@@ -160,7 +166,7 @@ void TOutputFile::Open()
     fTarget = FollowLinks(local);
     const int fd = CreateTemp(fTarget, fTemp);
     if (fd < 0)
-        throw EFileError(EFileError::TKind::Create, fPath, ErrorText(errno));
+        throw EFileError(EFileError::TKind::Create, fPath, errno);
     fFd = fd;
     fOwnsFd = true;
     struct stat old {};
@@ -217,7 +223,7 @@ void TOutputFile::WriteAll(const char* data, qsizetype size)
 
 void TOutputFile::ThrowWrite(int error) const
 {
-    throw EFileError(EFileError::TKind::Write, fPath, ErrorText(error));
+    throw EFileError(EFileError::TKind::Write, fPath, error);
 }
 
 void TOutputFile::Finish()

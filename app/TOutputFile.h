@@ -35,6 +35,8 @@ public:
     // leaves nothing behind, so it is asked before a crawl starts. A FIFO is not opened here (its
     // reader would see the end of the stream), only checked for write permission.
     static QString CheckTarget(const QString& path);
+    // The same as an errno value; 0 when path can be written.
+    static int CheckTargetError(const QString& path);
 
     // Creates the temporary file, or opens the non-regular target. Blocks on a FIFO until its
     // reader opens it. Throws EFileError (Create).

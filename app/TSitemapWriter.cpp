@@ -2,6 +2,7 @@
 
 #include "app/SitemapDocument.h"
 #include "app/TOutputFile.h"
+#include "app/TResultRow.h"
 #include "crawl/Trimming.h"
 
 #include <QFileInfo>
@@ -16,7 +17,7 @@
 
 namespace {
 
-// The same head and tail as SitemapDocument::Lines, each line followed by CR LF.
+// Every line of the files ends in CR LF.
 const QByteArray kUrlsetHead = QByteArrayLiteral(
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
     "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
@@ -50,14 +51,6 @@ qsizetype CodePoints(const QString& text)
     return n;
 }
 
-// "%3.1f" of priority / 10, always with "." and ASCII digits.
-QString PriorityText(int priority)
-{
-    if (priority >= 10)
-        return QStringLiteral("1.0");
-    return QStringLiteral("0.") + QChar(char16_t(u'0' + priority));
-}
-
 // The entry's bytes, or nothing and why.
 TEntryKind Entry(const TSitemapRow& row, const TSitemapWriteOptions& options, QByteArray& out)
 {
@@ -81,7 +74,7 @@ TEntryKind Entry(const TSitemapRow& row, const TSitemapWriteOptions& options, QB
     }
     if (options.Priority && row.Priority > 0) {
         text += u"  <priority>";
-        text += PriorityText(row.Priority);
+        text += FilePriority(std::min(row.Priority, 10));
         text += u"</priority>\r\n";
     }
     text += u"</url>\r\n";
@@ -206,20 +199,29 @@ private:
     qint64 fBytes = 0;
 };
 
-void Account(TSitemapMeasure& measure, TEntryKind kind, qsizetype bytes)
+// The single document, head to tail, handed to write piece by piece; what it holds comes back.
+// Measuring, streaming a file and building the bytes in memory all go through here.
+template <class TWrite>
+TSitemapMeasure Document(const TSitemapRowSource& rows, const TSitemapWriteOptions& options, TWrite&& write)
 {
-    if (kind == TEntryKind::Written) {
-        ++measure.Urls;
-        measure.Bytes += bytes;
-    } else if (kind == TEntryKind::LeftOut) {
-        ++measure.LeftOut;
+    TSitemapMeasure measure;
+    write(QByteArrayView(kUrlsetHead));
+    QByteArray entry;
+    const qsizetype count = rows.Count();
+    for (qsizetype i = 0; i < count; ++i) {
+        const TEntryKind kind = Entry(rows.Row(i), options, entry);
+        if (kind == TEntryKind::Written) {
+            ++measure.Urls;
+            measure.Bytes += entry.size();
+            write(QByteArrayView(entry));
+        } else if (kind == TEntryKind::LeftOut) {
+            ++measure.LeftOut;
+        }
     }
-}
-
-void Conclude(TSitemapMeasure& measure, const TSitemapLimits& limits)
-{
+    write(QByteArrayView(kUrlsetTail));
     measure.Bytes += kUrlsetHead.size() + kUrlsetTail.size();
-    measure.OverLimits = measure.Urls > limits.MaxUrls || measure.Bytes > limits.MaxBytes;
+    measure.OverLimits = measure.Urls > options.Limits.MaxUrls || measure.Bytes > options.Limits.MaxBytes;
+    return measure;
 }
 
 TSitemapWriteResult WriteSingle(const QString& path, const TSitemapRowSource& rows,
@@ -228,19 +230,9 @@ TSitemapWriteResult WriteSingle(const QString& path, const TSitemapRowSource& ro
     TSitemapWriteResult result;
     TSink sink(path, options.Gzip);
     sink.Open();
-    sink.Write(kUrlsetHead);
-    QByteArray entry;
-    const qsizetype count = rows.Count();
-    for (qsizetype i = 0; i < count; ++i) {
-        const TEntryKind kind = Entry(rows.Row(i), options, entry);
-        Account(result.Measure, kind, entry.size());
-        if (kind == TEntryKind::Written)
-            sink.Write(entry);
-    }
-    sink.Write(kUrlsetTail);
+    result.Measure = Document(rows, options, [&](QByteArrayView bytes) { sink.Write(bytes); });
     sink.Finish();
     sink.File().Commit();
-    Conclude(result.Measure, options.Limits);
     result.Files << path;
     return result;
 }
@@ -324,15 +316,14 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
 
 TSitemapMeasure MeasureSitemap(const TSitemapRowSource& rows, const TSitemapWriteOptions& options)
 {
-    TSitemapMeasure measure;
-    QByteArray entry;
-    const qsizetype count = rows.Count();
-    for (qsizetype i = 0; i < count; ++i) {
-        const TEntryKind kind = Entry(rows.Row(i), options, entry);
-        Account(measure, kind, entry.size());
-    }
-    Conclude(measure, options.Limits);
-    return measure;
+    return Document(rows, options, [](QByteArrayView) {});
+}
+
+QByteArray SitemapBytes(const TSitemapRowSource& rows, const TSitemapWriteOptions& options)
+{
+    QByteArray out;
+    Document(rows, options, [&](QByteArrayView bytes) { out += bytes; });
+    return out;
 }
 
 TSitemapWriteResult WriteSitemap(const QString& path, const TSitemapRowSource& rows,

@@ -2,6 +2,7 @@
 // The sitemap file (Sitemaps 0.9) written entry by entry from typed rows, never held whole in
 // memory; a sitemap index with numbered parts when the URLs exceed what one file may hold.
 // Shared by the window and the headless tool; Qt Core only.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -55,9 +56,15 @@ struct TSitemapWriteResult {
 // What WriteSitemap would write as one file, without writing it.
 TSitemapMeasure MeasureSitemap(const TSitemapRowSource& rows, const TSitemapWriteOptions& options);
 
+// The whole sitemap as one uncompressed document in memory, entry by entry the bytes
+// WriteSitemap streams: CR LF line ends, UTF-8 without a byte-order mark. Failed rows, blank
+// URLs and URLs outside the schema's length bounds write nothing. Split, Gzip and Limits are
+// ignored. For tests and small uses: a crawl's sitemap goes through WriteSitemap.
+QByteArray SitemapBytes(const TSitemapRowSource& rows, const TSitemapWriteOptions& options);
+
 // Writes the sitemap to path ("-": standard output, compressed too with Gzip).
-// Without Split, or within the limits, one file: the bytes SitemapDocument::Bytes gives for the
-// same rows, also over the limits (the caller warns). With Split over the limits, path holds a
+// Without Split, or within the limits, one file: the bytes SitemapBytes gives for the same
+// rows, also over the limits (the caller warns). With Split over the limits, path holds a
 // sitemap index and the URLs go in order into SitemapNumberedPath(path, 1, Gzip), 2, ... in the same
 // folder, each filled until the next entry would exceed either limit, its head and tail
 // counted; an entry that alone exceeds MaxBytes gets a part of its own. The index is not split
