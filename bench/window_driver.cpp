@@ -1,13 +1,15 @@
 // Drives the real window through one crawl for the benchmark: sets the start URL box, clicks the
 // start button and waits for the completion box, which is answered at once instead of shown.
-// Prints "rows <n>" and exits 0 when the crawl completed; 1 otherwise.
+// Prints "rows <n>" and "wall <seconds>" (from the click to the completion box) and exits 0 when
+// the crawl completed; 1 otherwise. Closing the window afterwards costs next to nothing: the
+// worker has ended, and the process's own wall time stays the crawl's.
 //   usage: lintrove-bench-window START_URL       (QT_QPA_PLATFORM=offscreen needs no display)
-#include "crawl/TThread.h"
 #include "ui/TForm1.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TUserDialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -22,6 +24,7 @@ public:
     {
         completed = text.startsWith(QStringLiteral("探索が終了しました"));
         last = text;
+        seconds = clock.isValid() ? double(clock.nsecsElapsed()) / 1e9 : 0;
         QCoreApplication::exit(completed ? 0 : 1);
     }
     void Error(QWidget*, const QString& message) override
@@ -33,6 +36,8 @@ public:
 
     bool completed = false;
     QString last;
+    QElapsedTimer clock; // started by the click
+    double seconds = 0;
 };
 
 } // namespace
@@ -54,13 +59,16 @@ int main(int argc, char* argv[])
         Form1.SetDialogs(&dialogs);
         Form1.show();
         Form1.Edit1->setText(QString::fromLocal8Bit(argv[1]));
-        QTimer::singleShot(0, Form1.Button1, &QPushButton::click);
+        QTimer::singleShot(0, Form1.Button1, [&] {
+            dialogs.clock.start();
+            Form1.Button1->click();
+        });
         app.exec();
         std::printf("rows %d\n", Form1.JvStringGrid1->RowCount() - 1);
+        std::printf("wall %.3f\n", dialogs.seconds);
         if (!dialogs.completed)
             std::fprintf(stderr, "lintrove-bench-window: %s\n", qPrintable(dialogs.last));
         result = dialogs.completed ? 0 : 1;
     }
-    TThread::ShutdownAll();
     return result;
 }

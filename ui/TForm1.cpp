@@ -1,11 +1,12 @@
 #include "ui/TForm1.h"
 
-#include "crawl/Exception.h"
 #include "app/TCrawlStart.h"
-#include "app/SitemapDocument.h"
+#include "app/TSitemapWriter.h"
+#include "crawl/Exception.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TUserDialogs.h"
-#include "app/WholeFile.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -23,12 +24,18 @@ namespace {
 
 const QString kStartCaption = QStringLiteral("探索の開始(&S)");
 const QString kStopCaption = QStringLiteral("途中で終了(&S)");
-const QString kErr = QStringLiteral("err");
+const QString kCheckingCaption = QStringLiteral("接続を確認しています…");
+
+// While rows pour in, what they change reaches the screen this often.
+constexpr int kRefreshMs = 100;
 
 // Heights of the band layout.
 constexpr int kTopBandHeight = 127;
 constexpr int kProgressBandHeight = 41;
 constexpr int kBottomBandHeight = 76;
+// The progress band's first part, which holds the count, is this wide unless the count needs more.
+constexpr int kProgressPartWidth = 192;
+constexpr int kProgressTextGap = 8;
 
 // The window's typeface with its Japanese fallbacks, at a character height in pixels.
 QFont Meiryo(int pixels)
@@ -75,6 +82,21 @@ Widget* Make(QWidget* parent, const char* name, const QRect& geometry)
     return widget;
 }
 
+// The grid's rows as the sitemap writer reads them.
+class TGridRows : public TSitemapRowSource {
+public:
+    explicit TGridRows(const TResultsModel& model) : fModel(model) {}
+    qsizetype Count() const override { return fModel.Count(); }
+    TSitemapRow Row(qsizetype i) const override
+    {
+        const TResultRow& row = fModel.Row(int(i));
+        return TSitemapRow{row.Url, row.Failed, row.Priority, row.LastMod};
+    }
+
+private:
+    const TResultsModel& fModel;
+};
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -90,10 +112,9 @@ TForm1::TForm1(QWidget* parent)
     CreateControls();
     resize(784, 586);
     ArrangeControls();
-    fPaintTimer = new QTimer(this);
-    fPaintTimer->setSingleShot(true);
-    fPaintTimer->setInterval(100);
-    connect(fPaintTimer, &QTimer::timeout, this, &TForm1::ResumePainting);
+    fRefreshTimer = new QTimer(this);
+    fRefreshTimer->setSingleShot(true);
+    connect(fRefreshTimer, &QTimer::timeout, this, &TForm1::RefreshNow);
     FormCreate();
 }
 
@@ -199,15 +220,30 @@ void TForm1::ArrangeControls()
     Edit1->setGeometry(6, 11, std::max(0, Panel2->width() - 6 - 14), 32);
 
     Panel4->setGeometry(0, kTopBandHeight, w, kProgressBandHeight);
-    Panel7->setGeometry(0, 0, 192, kProgressBandHeight);
-    Panel6->setGeometry(192, 0, std::max(0, w - 192), kProgressBandHeight);
-    ProgressBar1->setGeometry(6, 6, std::max(0, Panel6->width() - 6 - 15),
-                              std::max(0, Panel6->height() - 6 - 8));
+    ArrangeProgressBand();
 
     const int gridTop = kTopBandHeight + kProgressBandHeight;
     const int bottomTop = std::max(gridTop, h - kBottomBandHeight);
     JvStringGrid1->setGeometry(0, gridTop, w, bottomTop - gridTop);
     Panel5->setGeometry(0, bottomTop, w, kBottomBandHeight);
+}
+
+void TForm1::ArrangeProgressBand()
+{
+    // A long count ("100000／100000") or the caption shown while the start URL is checked would be
+    // cut off by the bar's part: the count's part widens instead, and the bar gives way.
+    const int first = std::max(kProgressPartWidth, L_Progress->x() + L_Progress->width() + kProgressTextGap);
+    Panel7->setGeometry(0, 0, first, kProgressBandHeight);
+    Panel6->setGeometry(first, 0, std::max(0, width() - first), kProgressBandHeight);
+    ProgressBar1->setGeometry(6, 6, std::max(0, Panel6->width() - 6 - 15),
+                              std::max(0, Panel6->height() - 6 - 8));
+}
+
+void TForm1::ShowProgressText(const QString& text)
+{
+    L_Progress->setText(text);
+    L_Progress->adjustSize(); // measuring the text is what costs, so once per refresh
+    ArrangeProgressBand();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -263,6 +299,7 @@ void TForm1::FormCreate()
         JvStringGrid1->SetCells(col, 0, headers.at(col));
         JvStringGrid1->SetColWidths(col, widths[col]);
     }
+    JvStringGrid1->Flush();
     JvStringGrid1->selectionModel()->setCurrentIndex(JvStringGrid1->Model()->index(0, 0),
                                                      QItemSelectionModel::NoUpdate);
 }
@@ -275,13 +312,15 @@ void TForm1::FormShow()
 
 void TForm1::FormDestroy()
 {
-    // Withdraw this window from every worker that could still report to it; that also stops
-    // them. Nobody waits: a worker blocked on its hand-off finds no handler and ends.
-    for (const auto& weak : fWorkers)
-        if (const auto worker = weak.lock())
-            worker->DetachHandlers();
-    fWorkers.clear();
+    // Withdraw this window from every worker that could still report to it, then let them go:
+    // each abandons what it is doing (a transfer gives up at once) and its thread is waited for.
+    if (t)
+        t->DetachHandlers();
+    for (const auto& worker : fRetired)
+        worker->DetachHandlers();
     t.reset();
+    fRetired.clear();
+    EndChecking();
     IsStart = false;
 }
 
@@ -292,25 +331,54 @@ void TForm1::CB_ProxyClick()
     E_Port->setEnabled(on);
 }
 
-void TForm1::HoldPainting()
+void TForm1::RequestRefresh()
 {
-    if (fPaintTimer->isActive())
+    // Decided here, in the row's own handler, and not by a timer alone: a timer can wait behind
+    // a steady stream of rows, a row cannot.
+    if (!fSinceRefresh.isValid() || fSinceRefresh.elapsed() >= kRefreshMs) {
+        RefreshNow();
         return;
-    setUpdatesEnabled(false);
-    fPaintTimer->start();
+    }
+    if (!fRefreshTimer->isActive())
+        fRefreshTimer->start(int(kRefreshMs - fSinceRefresh.elapsed()));
 }
 
-void TForm1::ResumePainting()
+void TForm1::RefreshNow()
 {
-    fPaintTimer->stop();
-    setUpdatesEnabled(true);
-    JvStringGrid1->ApplyRow();
-    L_Progress->adjustSize(); // measuring the text is what costs, so once per repaint
+    fRefreshTimer->stop();
+    fSinceRefresh.restart();
+    JvStringGrid1->Flush();
+    if (fShownC >= 0) {
+        ShowProgressText(QStringLiteral("%1／%2").arg(fShownC).arg(fShownM));
+        ProgressBar1->setRange(0, fShownM);
+        ProgressBar1->setValue(fShownC);
+        fShownC = -1;
+    }
+    // Paint now: a repaint request waits behind every row already queued, and rows can come
+    // faster than the queue empties.
+    if (isVisible())
+        QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+}
+
+void TForm1::EndChecking()
+{
+    if (!fChecking)
+        return;
+    fChecking = false;
+    QApplication::restoreOverrideCursor();
+    ShowProgressText(fProgressBeforeCheck);
+}
+
+void TForm1::Reap(TThreadSearchURL* worker)
+{
+    // Later, outside the worker's own call.
+    QTimer::singleShot(0, this, [this, worker] {
+        std::erase_if(fRetired, [worker](const auto& w) { return w.get() == worker; });
+    });
 }
 
 void TForm1::SetIdle()
 {
-    ResumePainting();
     IsStart = false;
     Button1->setText(kStartCaption);
     Button2->setEnabled(true);
@@ -318,37 +386,58 @@ void TForm1::SetIdle()
 
 void TForm1::Button1Click()
 {
-    const TCrawlStart::TProxy proxy =
+    const TProxySetting proxy =
         TCrawlStart::ProxySettings(CB_Proxy->isChecked(), E_URL->text(), E_Port->text());
 
     if (IsStart) {
         if (t)
             t->Terminate();
+        RefreshNow(); // what already arrived is shown; the bar then starts from 0
         SetIdle();
         ProgressBar1->setValue(0);
         return;
     }
+    if (fChecking)
+        return; // the start URL is being checked: one start at a time
 
     const QString url = TCrawlStart::ComposeStartURL(Edit1->text());
+    TCrawlParams params;
+    params.URL = url;
+    params.Proxy = proxy;
+    params.Http = fHttpSettings;
     // The handlers reach the window only while it exists, whatever a worker does later.
     const QPointer<TForm1> self(this);
-    t = TThreadSearchURL::Create(
-        url,
-        [self](TThreadSearchURL* Sender, bool ConnectErr, int c, int m, const QString& u,
-               const QString& pri, const QString& gmt, const QString& title) {
-            if (self)
-                self->SearchURLRead(Sender, ConnectErr, c, m, u, pri, gmt, title);
-        },
-        proxy.Host, proxy.Port, proxy.Scheme,
-        [self](TThreadSearchURL* Sender) {
-            if (self)
-                self->SearchURLEnd(Sender);
-        },
-        fHttpSettings);
-    std::erase_if(fWorkers, [](const auto& weak) { return weak.expired(); });
-    fWorkers.push_back(t);
+    TCrawlHandlers handlers;
+    handlers.OnProbe = [self](TThreadSearchURL* Sender, const TProbeResult& result) {
+        if (self)
+            self->SearchURLProbe(Sender, result);
+    };
+    handlers.OnRead = [self](TThreadSearchURL* Sender, const TReadEvent& e) {
+        if (self)
+            self->SearchURLRead(Sender, e.ConnectErr, e.c, e.m, e.url, e.pri, e.gmt, e.title);
+    };
+    handlers.OnEnd = [self](TThreadSearchURL* Sender, const TRunEnd& end) {
+        if (self)
+            self->SearchURLEnd(Sender, end);
+    };
+    // The last crawl's worker may still report the row it was processing when it was stopped.
+    if (t)
+        fRetired.push_back(std::move(t));
+    t = TThreadSearchURL::Create(params, std::move(handlers));
 
-    if (t->IsUrlOk()) {
+    // The probe runs on the worker's thread; the window keeps painting meanwhile.
+    fChecking = true;
+    fProgressBeforeCheck = L_Progress->text();
+    ShowProgressText(kCheckingCaption);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TForm1::SearchURLProbe(TThreadSearchURL* Sender, const TProbeResult& Result)
+{
+    if (!t || Sender != t.get())
+        return;
+    EndChecking();
+    if (Result.Ok) {
         Button1->setText(kStopCaption);
         Button2->setEnabled(false);
         IsStart = true;
@@ -358,53 +447,78 @@ void TForm1::Button1Click()
 }
 
 void TForm1::SearchURLRead(TThreadSearchURL* /*Sender*/, bool ConnectErr, int c, int m,
-                           const QString& url, const QString& pri, const QString& gmt,
-                           const QString& title)
+                           const QString& url, int pri, const QString& gmt, const QString& title)
 {
-    HoldPainting();
     JvStringGrid1->SetRowCount(c + 1);
-    // A password typed into the start URL is not shown; the worker keeps the real one.
-    const QString shown = TCrawlStart::MaskPassword(url);
-    if (ConnectErr)
-        JvStringGrid1->SetRowCells(c, {shown, kErr, kErr, kErr});
-    else
-        JvStringGrid1->SetRowCells(c, {shown, pri, gmt, title});
+    JvStringGrid1->SetRowCells(c, TResultRow::FromEvent(ConnectErr, url, pri, gmt, title));
     JvStringGrid1->SetRow(c);
-    L_Progress->setText(QStringLiteral("%1／%2").arg(c).arg(m));
-    ProgressBar1->setRange(0, m);
-    ProgressBar1->setValue(c);
-    if (m == c) {
-        SetIdle();
-        fDialogs->Information(this, QStringLiteral("探索が終了しました\r\nsitemap.xmlの出力が可能です"));
-    }
+    fShownC = c;
+    fShownM = m;
+    RequestRefresh();
 }
 
-void TForm1::SearchURLEnd(TThreadSearchURL* Sender)
+void TForm1::SearchURLEnd(TThreadSearchURL* Sender, const TRunEnd& End)
 {
-    // Only the crawl the window is running can end it; a stopped or replaced worker cannot.
-    if (!IsStart || !t || Sender != t.get())
+    if (!t || Sender != t.get()) {
+        Reap(Sender); // a stopped worker of an earlier crawl: its last row has come
         return;
-    SetIdle();
-    fDialogs->Information(this, QStringLiteral("探索が途中で終了しました\r\nsitemap.xmlの出力が可能です"));
+    }
+    RefreshNow(); // the last rows are on screen before any box opens
+    switch (End.Reason) {
+    case TEndReason::Completed:
+        // Also after a stop, when the row in flight was the last one.
+        SetIdle();
+        fDialogs->Information(this, QStringLiteral("探索が終了しました\r\nsitemap.xmlの出力が可能です"));
+        break;
+    case TEndReason::Failed:
+        if (!IsStart)
+            break; // stopped already
+        SetIdle();
+        fDialogs->Information(this, QStringLiteral("探索が途中で終了しました\r\nsitemap.xmlの出力が可能です"));
+        break;
+    case TEndReason::Unreachable: // the probe's answer told the user already
+    case TEndReason::Stopped:
+    case TEndReason::PageLimit:
+    case TEndReason::Abandoned:
+        break;
+    }
 }
 
 void TForm1::Button2Click()
 {
     if (JvStringGrid1->RowCount() <= 1)
         return;
+    const TGridRows rows(*JvStringGrid1->Model());
+    TSitemapWriteOptions options;
+    options.Priority = CB_priority->isChecked();
+    options.LastMod = CB_lastmod->isChecked();
+    options.Limits = fSitemapLimits;
+    const TSitemapMeasure measure = MeasureSitemap(rows, options);
+    // An empty set would not even be a valid sitemap: say so instead of writing one.
+    if (measure.Urls == 0) {
+        fDialogs->Information(this, QStringLiteral("sitemap.xmlに出力できるページがありません"));
+        return;
+    }
+    if (measure.OverLimits) {
+        const QString question =
+            QStringLiteral("保存するURLは%1件、%2バイトで、1つのサイトマップに入る上限（%3件・%4バイト）を超えています。\r\n"
+                           "サイトマップインデックスと、分割したファイルに分けて保存しますか？")
+                .arg(measure.Urls).arg(measure.Bytes).arg(options.Limits.MaxUrls).arg(options.Limits.MaxBytes);
+        switch (fDialogs->AskSplit(this, question)) {
+        case TUserDialogs::TSplitAnswer::Cancel:
+            return;
+        case TUserDialogs::TSplitAnswer::Split:
+            options.Split = true;
+            options.BaseUrl = TCrawlStart::SiteRoot(JvStringGrid1->Model()->Row(0).Url);
+            break;
+        case TUserDialogs::TSplitAnswer::Single:
+            break;
+        }
+    }
     const QString path = fDialogs->ChooseSaveFile(SaveDialog1);
     if (path.isEmpty())
         return;
     SaveDialog1->selectFile(path); // proposed again at the next save
-
-    const TResultsModel* model = JvStringGrid1->Model();
-    QList<SitemapDocument::Row> rows;
-    rows.reserve(model->Count());
-    for (int row = 0; row < model->Count(); ++row) {
-        const TResultsModel::TRow& cells = model->Row(row);
-        rows.append({cells[0], cells[1], cells[2]});
-    }
-    const SitemapDocument::Options options{CB_priority->isChecked(), CB_lastmod->isChecked()};
-    WriteWholeFile(path, SitemapDocument::Bytes(rows, options));
+    WriteSitemap(path, rows, options);
     fDialogs->Information(this, QStringLiteral("保存が完了しました"));
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The main window: start URL and proxy input, the start/stop button, the progress line, the
 // results grid, and saving the results as a sitemap file.
-#include "crawl/THttpClient.h"
+#include "app/TSitemapWriter.h"
+#include "crawl/THttpSettings.h"
 #include "crawl/TThreadSearchURL.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -52,9 +54,9 @@ public:
     QCheckBox* CB_priority;
     QFileDialog* SaveDialog1;
 
-    // The worker of the current or the last crawl; it releases itself once its run has ended
-    // and nobody holds it any more.
-    std::shared_ptr<TThreadSearchURL> t;
+    // The worker of the current or the last crawl. Destroying it abandons what it does and waits
+    // for its thread, which takes well under a second.
+    std::unique_ptr<TThreadSearchURL> t;
     // A crawl started from this window counts as running.
     bool IsStart = false;
 
@@ -64,17 +66,24 @@ public:
     void CB_ProxyClick();
     void Button1Click();
     void Button2Click();
+    // The start URL answered the worker's probe, or did not.
+    void SearchURLProbe(TThreadSearchURL* Sender, const TProbeResult& Result);
     // The worker's progress event.
     void SearchURLRead(TThreadSearchURL* Sender, bool ConnectErr, int c, int m, const QString& url,
-                       const QString& pri, const QString& gmt, const QString& title);
-    // The worker's run ended through a failure, without its last row.
-    void SearchURLEnd(TThreadSearchURL* Sender);
+                       int pri, const QString& gmt, const QString& title);
+    // The worker's run has ended.
+    void SearchURLEnd(TThreadSearchURL* Sender, const TRunEnd& End);
+
+    // The start URL is being checked: the window waits for the probe's answer, painting.
+    bool Checking() const { return fChecking; }
 
     // Who answers the window's boxes and its save dialog (the window keeps ownership of the
     // default; a replacement must outlive the window).
     void SetDialogs(TUserDialogs* dialogs);
     // HTTP settings handed to every worker this window creates.
     void SetHttpSettings(const THttpSettings& settings) { fHttpSettings = settings; }
+    // What one sitemap file may hold; tests lower it.
+    void SetSitemapLimits(const TSitemapLimits& limits) { fSitemapLimits = limits; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,18 +93,31 @@ protected:
 private:
     void CreateControls();
     void ArrangeControls();
+    void ArrangeProgressBand();
+    // Shows text in L_Progress, whole.
+    void ShowProgressText(const QString& text);
     void SetIdle();
-    // Rows can arrive thousands of times a second; the window is repainted at most every
-    // kPaintIntervalMs while they do, instead of once per row (which costs milliseconds).
-    void HoldPainting();
-    void ResumePainting();
+    void EndChecking();
+    // Rows can arrive thousands of times a second, and painting one costs milliseconds. Each row
+    // is recorded at once; what it changes on screen is shown at most every kRefreshMs while rows
+    // keep coming, and right away once they stop.
+    void RequestRefresh();
+    void RefreshNow();
+    // Lets go of a worker that has ended.
+    void Reap(TThreadSearchURL* worker);
     // Runs a handler; a failure that leaves it is shown in the error box.
     template <class Fn> void Guarded(Fn&& handler);
 
     std::unique_ptr<TUserDialogs> fDefaultDialogs;
     TUserDialogs* fDialogs;
     THttpSettings fHttpSettings;
-    // Every worker this window created that may still report to it.
-    std::vector<std::weak_ptr<TThreadSearchURL>> fWorkers;
-    QTimer* fPaintTimer = nullptr;
+    TSitemapLimits fSitemapLimits;
+    // Workers of earlier crawls that may still report their last row.
+    std::vector<std::unique_ptr<TThreadSearchURL>> fRetired;
+    bool fChecking = false;
+    QString fProgressBeforeCheck;
+    QTimer* fRefreshTimer = nullptr;
+    QElapsedTimer fSinceRefresh;
+    int fShownC = -1; // the count and table size to show at the next refresh; -1: nothing new
+    int fShownM = 0;
 };

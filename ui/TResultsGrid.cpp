@@ -47,18 +47,17 @@ QString TResultsGrid::Cells(int col, int row) const
 {
     if (row == 0)
         return fModel->Header(col);
-    return fModel->Row(row - 1).at(std::size_t(col));
+    return fModel->Cell(row - 1, col);
 }
 
 void TResultsGrid::SetCells(int col, int row, const QString& text)
 {
+    Q_ASSERT(row == 0);
     if (row == 0)
         fModel->SetHeader(col, text);
-    else
-        fModel->SetCell(row - 1, col, text);
 }
 
-void TResultsGrid::SetRowCells(int row, const TResultsModel::TRow& cells)
+void TResultsGrid::SetRowCells(int row, const TResultRow& cells)
 {
     fModel->SetRow(row - 1, cells);
 }
@@ -73,15 +72,14 @@ int TResultsGrid::Row() const
 
 void TResultsGrid::SetRow(int row)
 {
+    // Moving the current cell costs the view tens of microseconds: it is done in Flush(), once,
+    // for the last row asked for.
     fPendingRow = row;
-    // Moving the current cell costs the view tens of microseconds; while painting is held it is
-    // done once, when painting resumes, for the last row asked for.
-    if (updatesEnabled())
-        ApplyRow();
 }
 
-void TResultsGrid::ApplyRow()
+void TResultsGrid::Flush()
 {
+    fModel->Flush();
     const int row = fPendingRow;
     fPendingRow = 0;
     if (row <= 0)

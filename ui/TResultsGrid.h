@@ -21,9 +21,11 @@ public:
     int RowCount() const { return fModel->Count() + 1; }
     void SetRowCount(int count);
 
+    // The text a cell shows; row 0 is the header.
     QString Cells(int col, int row) const;
+    // Header texts (row 0).
     void SetCells(int col, int row, const QString& text);
-    void SetRowCells(int row, const TResultsModel::TRow& cells);
+    void SetRowCells(int row, const TResultRow& cells);
 
     int ColWidths(int col) const { return columnWidth(col); }
     void SetColWidths(int col, int width) { setColumnWidth(col, width); }
@@ -32,9 +34,9 @@ public:
     // to the cell in the current column, and the view scrolls it into sight.
     int Row() const;
     void SetRow(int row);
-    // Makes the row last given to SetRow current and scrolls to it; SetRow does this itself
-    // unless painting is held, and the owner calls it when painting resumes.
-    void ApplyRow();
+    // Shows the rows added since the last call and makes the row last given to SetRow current,
+    // scrolling to it: the owner calls it once per repaint while rows pour in.
+    void Flush();
 
     // Sets the font of the cells and the font of the header row.
     void SetFonts(const QFont& cells, const QFont& header);

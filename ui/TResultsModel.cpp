@@ -24,7 +24,7 @@ TResultsModel::TResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TResultsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(fRows.size());
+    return parent.isValid() ? 0 : fShown;
 }
 
 int TResultsModel::columnCount(const QModelIndex& parent) const
@@ -32,17 +32,30 @@ int TResultsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : kColumns;
 }
 
+QString TResultsModel::Cell(int row, int column) const
+{
+    const TResultRow& r = fRows.at(size_t(row));
+    if (column == 0)
+        return r.Url;
+    if (r.Failed)
+        return kErr;
+    switch (column) {
+    case 1: return DisplayPriority(r.Priority);
+    case 2: return r.LastMod;
+    default: return r.Title;
+    }
+}
+
 QVariant TResultsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(fRows.size()) || index.column() >= kColumns)
+    if (!index.isValid() || index.row() >= fShown || index.column() >= kColumns)
         return {};
-    const QString& text = fRows[std::size_t(index.row())][std::size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-        return OneLine(text);
+        return OneLine(Cell(index.row(), index.column()));
     case Qt::EditRole:
     case Qt::ToolTipRole:
-        return text;
+        return Cell(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -56,7 +69,7 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
     case Qt::DisplayRole:
-        return fHeader[std::size_t(section)];
+        return fHeader[size_t(section)];
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -73,34 +86,36 @@ Qt::ItemFlags TResultsModel::flags(const QModelIndex& index) const
 
 void TResultsModel::SetHeader(int column, const QString& text)
 {
-    fHeader.at(std::size_t(column)) = text;
+    fHeader.at(size_t(column)) = text;
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void TResultsModel::SetCount(int count)
 {
     count = std::max(count, 0);
-    const int old = int(fRows.size());
-    if (count > old) {
-        beginInsertRows(QModelIndex(), old, count - 1);
-        fRows.resize(std::size_t(count));
-        endInsertRows();
-    } else if (count < old) {
-        beginRemoveRows(QModelIndex(), count, old - 1);
-        fRows.resize(std::size_t(count));
+    if (count < fShown) {
+        beginRemoveRows(QModelIndex(), count, fShown - 1);
+        fRows.resize(size_t(count));
+        fShown = count;
         endRemoveRows();
+        return;
     }
+    fRows.resize(size_t(count));
 }
 
-void TResultsModel::SetRow(int row, const TRow& cells)
+void TResultsModel::SetRow(int row, const TResultRow& cells)
 {
-    fRows.at(std::size_t(row)) = cells;
-    emit dataChanged(index(row, 0), index(row, kColumns - 1));
+    fRows.at(size_t(row)) = cells;
+    if (row < fShown)
+        emit dataChanged(index(row, 0), index(row, kColumns - 1));
 }
 
-void TResultsModel::SetCell(int row, int column, const QString& text)
+void TResultsModel::Flush()
 {
-    fRows.at(std::size_t(row)).at(std::size_t(column)) = text;
-    const QModelIndex i = index(row, column);
-    emit dataChanged(i, i);
+    const int count = int(fRows.size());
+    if (count <= fShown)
+        return;
+    beginInsertRows(QModelIndex(), fShown, count - 1);
+    fShown = count;
+    endInsertRows();
 }

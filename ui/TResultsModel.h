@@ -1,6 +1,12 @@
 #pragma once
 // The rows of the results grid: four text columns under one header row. Rows live in one vector,
 // so appending at the end costs the same at row 100,000 as at row 10.
+//
+// Rows can arrive thousands of times a second. New rows are kept without telling the view, and
+// Flush() announces all of them at once, so the view does its bookkeeping once per repaint rather
+// than once per row; Count() and Row() always see every row.
+#include "app/TResultRow.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <array>
@@ -11,7 +17,6 @@ class TResultsModel : public QAbstractTableModel {
 
 public:
     static constexpr int kColumns = 4;
-    using TRow = std::array<QString, kColumns>;
 
     explicit TResultsModel(QObject* parent = nullptr);
 
@@ -22,18 +27,24 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    const QString& Header(int column) const { return fHeader.at(column); }
+    const QString& Header(int column) const { return fHeader.at(size_t(column)); }
     void SetHeader(int column, const QString& text);
 
-    // Data rows (the header is not one of them). Growing appends empty rows; shrinking drops the
-    // rows at the end.
+    // Data rows (the header is not one of them), announced or not. Growing appends empty rows;
+    // shrinking drops the rows at the end (and is announced at once).
     int Count() const { return int(fRows.size()); }
     void SetCount(int count);
-    const TRow& Row(int row) const { return fRows.at(row); }
-    void SetRow(int row, const TRow& cells);
-    void SetCell(int row, int column, const QString& text);
+    const TResultRow& Row(int row) const { return fRows.at(size_t(row)); }
+    void SetRow(int row, const TResultRow& cells);
+    // The text a cell shows: "err" in columns 1 to 3 of a failed row, the priority in the
+    // locale's form.
+    QString Cell(int row, int column) const;
+
+    // Announces the rows added since the last call.
+    void Flush();
 
 private:
-    std::vector<TRow> fRows;
-    TRow fHeader;
+    std::vector<TResultRow> fRows;
+    int fShown = 0; // rows the view knows of
+    std::array<QString, kColumns> fHeader;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -26,6 +27,26 @@ void TUserDialogs::Information(QWidget* owner, const QString& text)
 void TUserDialogs::Error(QWidget* owner, const QString& message)
 {
     ShowBox(owner, QMessageBox::Critical, QApplication::applicationDisplayName(), message);
+}
+
+TUserDialogs::TSplitAnswer TUserDialogs::AskSplit(QWidget* owner, const QString& question)
+{
+    QString shown = question;
+    shown.replace(u"\r\n"_qs, u"\n"_qs);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), shown,
+                    QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* split = box.addButton(QStringLiteral("分割して保存"), QMessageBox::AcceptRole);
+    QPushButton* single = box.addButton(QStringLiteral("1つのファイルに保存"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(split);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == split)
+        return TSplitAnswer::Split;
+    if (box.clickedButton() == single)
+        return TSplitAnswer::Single;
+    return TSplitAnswer::Cancel;
 }
 
 QString TUserDialogs::ChooseSaveFile(QFileDialog* dialog)

@@ -18,4 +18,9 @@ public:
     virtual void Error(QWidget* owner, const QString& message);
     // Shows the save dialog modally; the chosen path, or empty text when the user cancelled.
     virtual QString ChooseSaveFile(QFileDialog* dialog);
+
+    // The results exceed what one sitemap file may hold: split them into an index and parts, save
+    // one file anyway, or save nothing. A question box with the application's title as caption.
+    enum class TSplitAnswer { Split, Single, Cancel };
+    virtual TSplitAnswer AskSplit(QWidget* owner, const QString& question);
 };
