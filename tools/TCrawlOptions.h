@@ -1,22 +1,33 @@
 #pragma once
 // The command line of lintrove-crawl.
-#include "app/SitemapDocument.h"
+#include "app/TSitemapWriter.h"
+#include "crawl/TCrawlParams.h"
 
 #include <QString>
 #include <QStringList>
 
 struct TCrawlOptions {
-    QString StartURL;            // as typed; composed like the window's start URL box
-    bool ProxyChecked = false;   // --proxy given: the window's proxy check box
-    QString ProxyAddress;        // the window's proxy address box
-    QString ProxyPort = QStringLiteral("8080"); // the window's port box, with its initial text
-    SitemapDocument::Options Sitemap;
-    QString OutputPath;          // empty: no file; "-": standard output
-    bool Events = false;
-    bool Help = false;
+    QString StartURL;          // as typed; composed like the window's start URL box
+    TProxySetting Proxy;       // --proxy and --proxy-port, checked: an empty Host means none
 
-    // Reads arguments (the program name first). False with a message in error when they are
-    // not usable.
+    // Output. Without --output and --events the sitemap goes to standard output.
+    QString OutputPath;        // empty: no sitemap; "-": standard output
+    TSitemapWriteOptions Sitemap;
+    bool BaseUrlGiven = false; // --base-url; otherwise the start URL's site root
+    QString ReportPath;        // --report: empty for none
+    bool Events = false;
+    bool Quiet = false;        // -q: no progress line
+
+    // Scope, politeness and indexing.
+    TCrawlScope Scope;
+    THttpSettings Http;        // DelayMs < 0: not set (robots.txt's Crawl-delay may apply)
+    bool Indexable = false;
+
+    bool Help = false;
+    bool Version = false;
+
+    // Reads arguments (the program name first). False with a message in error when they are not
+    // usable; the message is in the run's language.
     static bool Parse(const QStringList& arguments, TCrawlOptions& options, QString& error);
 
     static QString HelpText();

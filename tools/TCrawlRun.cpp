@@ -1,293 +1,523 @@
 #include "tools/TCrawlRun.h"
 
-#include "crawl/Exception.h"
+#include "app/EFileError.h"
 #include "app/TCrawlStart.h"
-#include "app/WholeFile.h"
+#include "app/TEventJson.h"
+#include "app/TOutputFile.h"
+#include "app/TResultRow.h"
+#include "crawl/Exception.h"
+#include "tools/TProgressLine.h"
+#include "tools/TToolText.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const QString kErr = QStringLiteral("err");
-
-// The self-pipe: the signal handler only writes one byte, the event loop reads it.
+// The self-pipe: the signal handler only writes the signal's number, the event loop reads it.
 int gSignalPipe[2] = {-1, -1};
 
-extern "C" void OnSignal(int)
+// The signals that end a run.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnSignalHandler(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const unsigned char byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
     errno = saved;
 }
 
-void PrintError(const QString& message)
+// Writes all of bytes to fd; false when the descriptor fails (EPIPE: the reader went away).
+bool WriteAll(int fd, const QByteArray& bytes)
 {
-    const QByteArray line = QStringLiteral("lintrove-crawl: %1\n").arg(message).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
 }
 
-void AppendJsonString(QByteArray& out, const QString& text)
+// Standard error and standard output are the same terminal.
+bool SameTerminal()
 {
-    static const char kHex[] = "0123456789abcdef";
-    auto escapeUnit = [&](char16_t u) {
-        out += "\\u";
-        out += kHex[(u >> 12) & 0xF];
-        out += kHex[(u >> 8) & 0xF];
-        out += kHex[(u >> 4) & 0xF];
-        out += kHex[u & 0xF];
-    };
-    out += '"';
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text.at(i).unicode();
-        switch (u) {
-        case u'"': out += "\\\""; continue;
-        case u'\\': out += "\\\\"; continue;
-        case u'\b': out += "\\b"; continue;
-        case u'\f': out += "\\f"; continue;
-        case u'\n': out += "\\n"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'\t': out += "\\t"; continue;
-        default: break;
-        }
-        if (u < 0x20) {
-            escapeUnit(u);
-        } else if (u < 0x80) {
-            out += char(u);
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            out += QStringView(text).sliced(i, 2).toUtf8();
-            ++i;
-        } else if (QChar::isSurrogate(u)) {
-            escapeUnit(u); // a lone half has no UTF-8 form; the escape keeps it
-        } else {
-            out += QStringView(text).sliced(i, 1).toUtf8();
-        }
+    if (::isatty(STDOUT_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1)
+        return false;
+    struct stat out {};
+    struct stat err {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
+}
+
+int TerminalWidth()
+{
+    struct winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+// Why a request got no answer, in the run's language.
+QString FailureText(const TFailure& failure)
+{
+    QString text;
+    switch (failure.Kind) {
+    case TFailureKind::None: return QString();
+    case TFailureKind::Refused: text = TToolText::tr("the connection was refused"); break;
+    case TFailureKind::Timeout: text = TToolText::tr("no answer in time"); break;
+    case TFailureKind::Tls: text = TToolText::tr("the TLS certificate or handshake was refused"); break;
+    case TFailureKind::UnsupportedScheme: text = TToolText::tr("only http and https URLs can be crawled"); break;
+    case TFailureKind::Proxy: text = TToolText::tr("the proxy failed"); break;
+    case TFailureKind::Dns: text = TToolText::tr("the host name is not known"); break;
+    case TFailureKind::TooManyRedirects: text = TToolText::tr("more than five redirects"); break;
+    case TFailureKind::TooLarge: text = TToolText::tr("the answer is larger than 64 MiB"); break;
+    case TFailureKind::Aborted: text = TToolText::tr("abandoned"); break;
+    case TFailureKind::Other: text = TToolText::tr("the transfer failed"); break;
     }
-    out += '"';
+    if (!failure.Detail.isEmpty())
+        text += QStringLiteral(" (%1)").arg(failure.Detail);
+    return text;
+}
+
+// The system's reason for a file error, in the run's language where we know it.
+QString CauseText(int error, const QString& fallback)
+{
+    switch (error) {
+    case ENOENT: return TToolText::tr("no such file or folder");
+    case EACCES:
+    case EPERM: return TToolText::tr("permission denied");
+    case EISDIR: return TToolText::tr("it is a folder");
+    case ENOTDIR: return TToolText::tr("a part of the path is not a folder");
+    case ENOSPC: return TToolText::tr("no space left on the device");
+    case EROFS: return TToolText::tr("read-only file system");
+    case EFBIG: return TToolText::tr("the file is too large");
+    case EPIPE: return TToolText::tr("the reader went away");
+    default: return fallback;
+    }
+}
+
+QString FileErrorText(const EFileError& e)
+{
+    const QString cause = CauseText(e.Error(), e.Cause());
+    if (e.Path() == u"-")
+        return TToolText::tr("cannot write to standard output: %1").arg(cause);
+    if (e.Kind() == EFileError::TKind::Create)
+        return TToolText::tr("cannot create file \"%1\": %2").arg(e.Path(), cause);
+    return TToolText::tr("cannot write file \"%1\": %2").arg(e.Path(), cause);
 }
 
 } // namespace
 
-TCrawlRun::TCrawlRun(const TCrawlOptions& options, QObject* parent)
-    : QObject(parent), fOptions(options), fProgress(::isatty(STDERR_FILENO) == 1)
+TCrawlRun::TCrawlRun(const TCrawlOptions& options, QObject* parent) : QObject(parent), fOptions(options)
 {
-    fFinishPoll.setInterval(20);
-    connect(&fFinishPoll, &QTimer::timeout, this, &TCrawlRun::CheckFinished);
+    fProgress = ::isatty(STDERR_FILENO) == 1 && !options.Quiet && !(options.Events && SameTerminal());
+    fProgressTimer.setInterval(100); // at most ten redraws a second
+    fProgressTimer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
+    connect(&fProgressTimer, &QTimer::timeout, this, [this] { ShowProgress(false); });
 }
 
 TCrawlRun::~TCrawlRun()
 {
-    if (t)
-        t->DetachHandlers(); // nothing may reach this object once it is gone
-    // The signal handlers stay: an interrupt that comes while the program ends must not kill it
+    t.reset(); // nothing may reach this object once it is gone
+    // The signal handlers stay: a signal that comes while the program ends must not kill it
     // half-way; it only writes to the pipe, which nobody reads any more.
+}
+
+void TCrawlRun::PrintError(const QString& message)
+{
+    const QByteArray line = QStringLiteral("lintrove-crawl: %1\n").arg(message).toUtf8();
+    std::fflush(stderr);
+    WriteAll(STDERR_FILENO, line);
+}
+
+void TCrawlRun::ClearProgress()
+{
+    if (fProgressShown) {
+        WriteAll(STDERR_FILENO, QByteArrayLiteral("\r\x1b[K"));
+        fProgressShown = false;
+    }
+}
+
+void TCrawlRun::ShowProgress(bool final)
+{
+    if (!fProgress || !t)
+        return;
+    const TCrawlProgress progress = t->Progress();
+    TProgressState state;
+    state.Processed = progress.Processed;
+    state.Found = progress.Found;
+    state.ElapsedMs = fElapsed.elapsed();
+    if (!final) {
+        state.Current = TCrawlStart::MaskPassword(progress.Current);
+        state.WaitingMs = progress.WaitingMs;
+    }
+    QByteArray out = "\r";
+    out += TProgressLine::Render(state, TerminalWidth()).toUtf8();
+    out += "\x1b[K";
+    if (final)
+        out += '\n';
+    WriteAll(STDERR_FILENO, out);
+    fProgressShown = !final;
 }
 
 int TCrawlRun::Exec()
 {
-    QString url;
     try {
-        url = TCrawlStart::ComposeStartURL(fOptions.StartURL);
-    } catch (const Exception& e) {
-        PrintError(e.Message());
+        fStartURL = TCrawlStart::ComposeStartURL(fOptions.StartURL);
+    } catch (const EIdURIException&) {
+        // The splitter says which part is missing; the message in the run's language.
+        if (TIdURI(TCrawlStart::TrimControls(fOptions.StartURL)).Protocol.isEmpty())
+            PrintError(TToolText::tr("the start URL has no scheme, such as https://"));
+        else
+            PrintError(TToolText::tr("the start URL has no host"));
         return kBadArguments;
     }
-    const TCrawlStart::TProxy proxy =
-        TCrawlStart::ProxySettings(fOptions.ProxyChecked, fOptions.ProxyAddress, fOptions.ProxyPort);
 
-    // Until the probe has returned there is nothing to save: Ctrl+C keeps its default effect.
-    t = TThreadSearchURL::Create(
-        url,
-        [this](TThreadSearchURL*, bool ConnectErr, int c, int m, const QString& u,
-               const QString& pri, const QString& gmt, const QString& title) {
-            SearchURLRead(ConnectErr, c, m, u, pri, gmt, title);
-        },
-        proxy.Host, proxy.Port, proxy.Scheme, [this](TThreadSearchURL*) { SearchURLEnd(); },
-        THttpSettings());
-    if (!t->IsUrlOk()) {
-        PrintError(QStringLiteral("指定したURLに接続できません"));
+    // A path that cannot be written costs nothing: it is found out before the crawl.
+    if (!fOptions.OutputPath.isEmpty()) {
+        const QString target = SitemapFilePath(fOptions.OutputPath, fOptions.Sitemap.Gzip);
+        if (const int error = TOutputFile::CheckTargetError(target)) {
+            PrintError(FileErrorText(EFileError(EFileError::TKind::Create, target, error)));
+            return kBadArguments;
+        }
+    }
+    if (!fOptions.ReportPath.isEmpty()) {
+        if (const int error = TOutputFile::CheckTargetError(fOptions.ReportPath)) {
+            PrintError(FileErrorText(EFileError(EFileError::TKind::Create, fOptions.ReportPath, error)));
+            return kBadArguments;
+        }
+        try {
+            fReport.emplace();
+            fReport->Open(fOptions.ReportPath);
+        } catch (const EFileError& e) {
+            PrintError(FileErrorText(e));
+            return kBadArguments;
+        }
+    }
+    if (!fOptions.BaseUrlGiven)
+        fOptions.Sitemap.BaseUrl = TCrawlStart::SiteRoot(fStartURL);
+
+    // A reader of the events that goes away stops the events, not the crawl.
+    std::signal(SIGPIPE, SIG_IGN);
+    CatchSignals();
+
+    TCrawlParams params;
+    params.URL = fStartURL;
+    params.Proxy = fOptions.Proxy;
+    params.Http = fOptions.Http;
+    params.Scope = fOptions.Scope;
+    params.Indexable = fOptions.Indexable;
+    TCrawlHandlers handlers;
+    handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
+    handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };
+    handlers.OnSkip = [this](TThreadSearchURL*, const TSkippedLink& link) { OnSkip(link); };
+    handlers.OnProbe = [this](TThreadSearchURL*, const TProbeResult& result) { OnProbe(result); };
+    handlers.OnEnd = [this](TThreadSearchURL*, const TRunEnd& end) { OnEnd(end); };
+    fElapsed.start();
+    t = TThreadSearchURL::Create(params, std::move(handlers));
+    if (fProgress)
+        fProgressTimer.start();
+    if (!fEnded)
+        QCoreApplication::exec();
+    fProgressTimer.stop();
+    ReleaseSignals();
+    if (fProgress && fProbeAnswered && fEnd.Reason != TEndReason::Unreachable)
+        ShowProgress(true);
+    else
+        ClearProgress();
+
+    if (fEnd.Reason == TEndReason::Unreachable) {
+        PrintError(TToolText::tr("cannot connect to the start URL: %1").arg(FailureText(fEnd.Failure)));
+        fReport.reset(); // the old report stays as it was
         return kNoAnswer;
     }
+    if (!fProbeAnswered) // interrupted while the start URL was being checked
+        return 128 + (fSignal ? fSignal : SIGINT);
 
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        fSignals = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
-        connect(fSignals, &QSocketNotifier::activated, this, [this] {
-            char bytes[16];
-            while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0)
-                Interrupted();
-        });
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
+    int code = kOk;
+    switch (fEnd.Reason) {
+    case TEndReason::PageLimit:
+        PrintError(TToolText::tr("stopped at the page limit of %1; %2 URLs found were not fetched")
+                       .arg(fOptions.Scope.MaxPages)
+                       .arg(fEnd.Found - fEnd.Processed));
+        ReportUnfetched();
+        break;
+    case TEndReason::Failed:
+        if (fEnd.OutOfMemory)
+            PrintError(TToolText::tr("out of memory after %1 pages").arg(fEnd.Processed));
+        else
+            PrintError(TToolText::tr("the crawl ended early: %1").arg(fEnd.Message));
+        code = kFailed;
+        break;
+    default:
+        break;
     }
-    fSinceProgress.start();
-
-    if (fEnd == TEnd::Running) // a single page can complete before the loop runs
-        QCoreApplication::exec();
-
-    if (fProgress) {
-        if (fShownC != fLastC || fShownM != fLastM)
-            ShowProgress(fLastC, fLastM, true);
-        std::fputc('\n', stderr);
-    }
-    // The worker's table is not needed any more: let it go before the document is built, so a
-    // large crawl does not hold both at once.
-    t->DetachHandlers();
+    // The worker and its table are not needed any more: let them go before the sitemap is
+    // written, so a large crawl does not hold both at once.
     t.reset();
-    const bool written = WriteOutput();
-    if (!written)
+
+    if (fTooLong > 0)
+        PrintError(TToolText::tr("%1 links longer than 2,048 characters were not followed (the first on %2)")
+                       .arg(fTooLong)
+                       .arg(TCrawlStart::MaskPassword(fFirstTooLong.Referrer)));
+    // The report first: it is a file of our own, quickly put in place, while the sitemap may
+    // wait on a FIFO's reader (and a signal then ends the program).
+    if (fReport) {
+        if (!fReportError.isEmpty()) {
+            PrintError(fReportError);
+            code = kFailed;
+        } else {
+            try {
+                fReport->Commit();
+            } catch (const EFileError& e) {
+                PrintError(FileErrorText(e));
+                code = kFailed;
+            }
+        }
+        fReport.reset();
+    }
+    if (!fOptions.OutputPath.isEmpty()) {
+        if (!WriteSitemap(code))
+            code = kFailed;
+    } else if (fListed == 0 && code == kOk) {
+        ExplainNothingToList(false);
+        code = kNothingToList;
+    }
+    ReadSignals(); // any that came while the files were written
+    // A file that could not be written says more than how the run ended.
+    if (code == kFailed)
         return kFailed;
-    return (fEnd == TEnd::Completed || fEnd == TEnd::Stopped) ? kOk : kFailed;
+    if (fSignal)
+        return 128 + fSignal;
+    return code;
 }
 
-void TCrawlRun::SearchURLRead(bool ConnectErr, int c, int m, const QString& url,
-                              const QString& pri, const QString& gmt, const QString& title)
+void TCrawlRun::CatchSignals()
 {
-    const QString shown = TCrawlStart::MaskPassword(url);
-    // Row c of the grid, and nothing after it.
-    // A crawl has a handful of distinct priority texts: rows share them instead of each
-    // holding a copy.
-    if (pri != fLastPri)
-        fLastPri = pri;
-    SitemapDocument::Row row = ConnectErr ? SitemapDocument::Row{shown, kErr, kErr}
-                                          : SitemapDocument::Row{shown, fLastPri, gmt};
-    if (c == fRows.size() + 1) {
-        fRows.append(std::move(row));
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    fSignals = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
+    connect(fSignals, &QSocketNotifier::activated, this, [this] { ReadSignals(); });
+    struct sigaction action {};
+    action.sa_handler = OnSignalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : kStopSignals) {
+        // A signal ignored from the start stays ignored, as whoever started us asked (nohup, a
+        // background job of a shell without job control).
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        if (sigaction(sig, &action, nullptr) == 0)
+            fCaught.push_back(sig);
+    }
+}
+
+void TCrawlRun::ReadSignals()
+{
+    unsigned char byte = 0;
+    while (gSignalPipe[0] >= 0 && ::read(gSignalPipe[0], &byte, 1) > 0)
+        OnSignal(byte);
+}
+
+void TCrawlRun::ReleaseSignals()
+{
+    // Once the crawl has ended, a sitemap written in place (standard output, a FIFO, a device)
+    // may wait on its reader for ever (a FIFO nobody opens, a reader that stalls): a signal then
+    // ends the program as usual, since nothing else could break that wait. A regular file is
+    // written without such a wait, through a temporary that a signal must not leave behind: the
+    // handler stays, and a signal only sets the exit status once the file is in place.
+    ReadSignals();
+    const QString target = SitemapFilePath(fOptions.OutputPath, fOptions.Sitemap.Gzip);
+    struct stat st {};
+    const bool inPlace = target == u"-"
+        || (::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode));
+    if (fOptions.OutputPath.isEmpty() || !inPlace)
+        return;
+    for (int sig : fCaught)
+        std::signal(sig, SIG_DFL);
+    fCaught.clear();
+}
+
+bool TCrawlRun::WriteSitemap(int& code)
+{
+    const TSitemapMeasure measure = MeasureSitemap(fRows, fOptions.Sitemap);
+    if (measure.LeftOut > 0)
+        PrintError(TToolText::tr("%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap")
+                       .arg(measure.LeftOut));
+    if (measure.Urls == 0) {
+        // An empty set is not a sitemap: the old file stays as it was.
+        ExplainNothingToList(true);
+        if (code == kOk)
+            code = kNothingToList;
+        return true;
+    }
+    try {
+        ::WriteSitemap(fOptions.OutputPath, fRows, fOptions.Sitemap);
+    } catch (const EFileError& e) {
+        PrintError(FileErrorText(e));
+        return false;
+    }
+    if (measure.OverLimits && !fOptions.Sitemap.Split)
+        PrintError(TToolText::tr("the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs "
+                                 "and %4 bytes: --split writes a sitemap index and parts")
+                       .arg(measure.Urls)
+                       .arg(measure.Bytes)
+                       .arg(fOptions.Sitemap.Limits.MaxUrls)
+                       .arg(fOptions.Sitemap.Limits.MaxBytes));
+    return true;
+}
+
+void TCrawlRun::ExplainNothingToList(bool file)
+{
+    if (fStartStatus >= 400) {
+        if (file)
+            PrintError(TToolText::tr("nothing to list: the start URL answered %1; the file was left as it was")
+                           .arg(fStartStatus));
+        else
+            PrintError(TToolText::tr("nothing to list: the start URL answered %1").arg(fStartStatus));
+    } else if (file) {
+        PrintError(TToolText::tr("nothing to list: no page that was fetched can be listed; the file was left as it was"));
     } else {
-        fRows.resize(c);
-        fRows[c - 1] = std::move(row);
+        PrintError(TToolText::tr("nothing to list: no page that was fetched can be listed"));
     }
+}
 
-    if (fOptions.Events) {
-        QByteArray line;
-        line.reserve(128 + 3 * (shown.size() + title.size()));
-        line += "{\"c\":";
-        line += QByteArray::number(c);
-        line += ",\"m\":";
-        line += QByteArray::number(m);
-        line += ",\"connectErr\":";
-        line += ConnectErr ? "true" : "false";
-        line += ",\"url\":";
-        AppendJsonString(line, shown);
-        line += ",\"pri\":";
-        AppendJsonString(line, pri);
-        line += ",\"gmt\":";
-        AppendJsonString(line, gmt);
-        line += ",\"title\":";
-        AppendJsonString(line, title);
-        line += "}\n";
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        std::fflush(stdout); // a reader sees each page as it is processed
+void TCrawlRun::OnRead(const TReadEvent& event)
+{
+    if (event.Listed) {
+        const TResultRow row = TResultRow::FromEvent(event);
+        fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod});
+        ++fListed;
     }
-    fLastC = c;
-    fLastM = m;
-    ShowProgress(c, m, false);
-    if (c == m)
-        Conclude(TEnd::Completed);
+    if (event.c == 1)
+        fStartStatus = event.Status;
+    if (fOptions.Events)
+        WriteEvent(EventJsonLine(event, fOptions.Indexable || fReport.has_value()));
+    if (fReport) {
+        TReportLine line;
+        line.Url = TCrawlStart::MaskPassword(event.url);
+        line.Status = event.Status;
+        line.Error = event.Failure.Text();
+        line.FinalUrl = TCrawlStart::MaskPassword(event.FinalURL);
+        line.Referrer = TCrawlStart::MaskPassword(event.Referrer);
+        line.Depth = event.Depth;
+        line.Listed = event.Listed;
+        line.Reason = RowReasonText(event.Reason);
+        line.Title = event.title;
+        AppendReport(line);
+    }
 }
 
-void TCrawlRun::SearchURLEnd()
+void TCrawlRun::OnSkip(const TSkippedLink& link)
 {
-    Conclude(TEnd::Failed);
+    if (fTooLong++ == 0)
+        fFirstTooLong = link;
+    if (fOptions.Events)
+        WriteEvent(SkippedJsonLine(link));
+    if (fReport) {
+        TReportLine line;
+        line.Url = TCrawlStart::MaskPassword(link.URL);
+        line.Referrer = TCrawlStart::MaskPassword(link.Referrer);
+        line.Depth = link.Depth;
+        line.Reason = QStringLiteral("url-too-long");
+        AppendReport(line);
+    }
 }
 
-void TCrawlRun::Interrupted()
+void TCrawlRun::WriteEvent(const QByteArray& line)
 {
-    if (fEnd != TEnd::Running || !t)
+    // Unbuffered, so a reader sees each page as it is processed; a reader that went away
+    // (EPIPE) ends the events and nothing else.
+    if (fEventsBroken.load())
         return;
-    if (++fInterrupts == 1)
-        t->Terminate(); // the stop button: the page in flight is still reported
-    else
-        t->Cancel(); // give up the page in flight as well
-    fFinishPoll.start();
+    if (!WriteAll(STDOUT_FILENO, line))
+        fEventsBroken.store(true);
 }
 
-void TCrawlRun::CheckFinished()
+void TCrawlRun::AppendReport(const TReportLine& line)
 {
-    if (!t->Finished() || fEnd != TEnd::Running)
+    if (!fReportError.isEmpty())
         return;
-    // Every reported row has been handled (the hand-off blocks the worker); a notice of a
-    // failure may still be queued.
-    QCoreApplication::sendPostedEvents();
-    if (fEnd == TEnd::Running)
-        Conclude(fInterrupts > 1 ? TEnd::Abandoned : TEnd::Stopped);
+    try {
+        fReport->Append(line);
+    } catch (const EFileError& e) {
+        fReportError = FileErrorText(e);
+    }
 }
 
-void TCrawlRun::Conclude(TEnd end)
+void TCrawlRun::ReportUnfetched()
 {
-    if (fEnd != TEnd::Running)
+    if (!fReport || !t)
+        return;
+    const TUrlTable& table = t->Table(); // the worker has ended: its table is ours to read
+    for (qsizetype row = fEnd.Processed; row < table.Count(); ++row) {
+        TReportLine line;
+        line.Url = TCrawlStart::MaskPassword(table.URL(row));
+        const qsizetype referrer = table.Referrer(row);
+        if (referrer >= 0)
+            line.Referrer = TCrawlStart::MaskPassword(table.URL(referrer));
+        line.Depth = table.Depth(row);
+        line.Reason = RowReasonText(TRowReason::MaxPages);
+        AppendReport(line);
+    }
+}
+
+void TCrawlRun::OnProbe(const TProbeResult& result)
+{
+    fProbeAnswered = result.Ok;
+    if (result.Robots == TProbeResult::TRobots::Unavailable) {
+        ClearProgress();
+        const QString why = result.RobotsFailure.IsFailure() ? FailureText(result.RobotsFailure)
+                                                             : TToolText::tr("it answered %1").arg(result.RobotsStatus);
+        PrintError(TToolText::tr("robots.txt could not be read (%1): only the start URL is crawled").arg(why));
+    }
+}
+
+void TCrawlRun::OnEnd(const TRunEnd& end)
+{
+    if (fEnded)
         return;
     fEnd = end;
-    fFinishPoll.stop();
+    fEnded = true;
     QCoreApplication::exit(0);
 }
 
-void TCrawlRun::ShowProgress(int c, int m, bool force)
+void TCrawlRun::OnSignal(int signal)
 {
-    if (!fProgress)
+    if (fEnded || !t) {
+        if (!fSignal)
+            fSignal = signal;
         return;
-    if (!force && c != m && fSinceProgress.isValid() && fSinceProgress.elapsed() < 100)
+    }
+    if (signal == SIGINT && fProbeAnswered && ++fInterrupts == 1) {
+        // The stop button: the page in flight is still reported.
+        if (!fSignal)
+            fSignal = SIGINT;
+        ClearProgress();
+        PrintError(TToolText::tr("stopping after the current page (Ctrl+C again to abandon it)"));
+        t->Terminate();
         return;
-    fSinceProgress.restart();
-    fShownC = c;
-    fShownM = m;
-    constexpr int kWidth = 30;
-    const int filled = m > 0 ? int(qint64(kWidth) * c / m) : 0;
-    const QByteArray bar = QByteArray(filled, '#') + QByteArray(kWidth - filled, '.');
-    const QByteArray line = QStringLiteral("\r進捗：%1／%2 [%3] ").arg(c).arg(m).arg(QString::fromLatin1(bar)).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
-}
-
-QByteArray TCrawlRun::DocumentBytes()
-{
-    // What SitemapDocument::Bytes gives (every line followed by CR LF, in UTF-8), encoded line by
-    // line: a crawl of 100,000 pages never holds the document as text and as bytes at once.
-    const QStringList lines = SitemapDocument::Lines(fRows, fOptions.Sitemap);
-    fRows.clear(); // the grid is not needed any more
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
-    QByteArray bytes;
-    bytes.reserve(size);
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
     }
-    return bytes;
-}
-
-bool TCrawlRun::WriteOutput()
-{
-    if (fOptions.OutputPath.isEmpty())
-        return true;
-    const QByteArray bytes = DocumentBytes();
-    if (fOptions.OutputPath == u"-") {
-        std::fflush(stdout);
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
-            || std::fflush(stdout) != 0) {
-            PrintError(QStringLiteral("ストリームへの書き込みエラー"));
-            return false;
-        }
-        return true;
-    }
-    try {
-        WriteWholeFile(fOptions.OutputPath, bytes);
-    } catch (const Exception& e) {
-        PrintError(e.Message());
-        return false;
-    }
-    return true;
+    // SIGTERM, SIGHUP, a second Ctrl+C, or Ctrl+C while the start URL is checked: the page in
+    // flight is abandoned at once; what was reported is still written.
+    if (!fSignal)
+        fSignal = signal;
+    t->Cancel();
 }

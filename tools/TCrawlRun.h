@@ -1,16 +1,20 @@
 #pragma once
-// One headless crawl: builds the worker like the window's start button, records every progress
-// event as the window's grid would hold it, prints events and progress, handles Ctrl+C like the
-// stop button, and writes the sitemap once the crawl has ended.
-#include "crawl/THttpClient.h"
+// One headless crawl: builds the worker like the window's start button, keeps the rows to list,
+// writes event lines and the report as rows come in, keeps a progress line on the terminal,
+// handles signals, and writes the sitemap once the crawl has ended.
+#include "app/TCrawlReport.h"
+#include "app/TSitemapRowStore.h"
 #include "crawl/TThreadSearchURL.h"
 #include "tools/TCrawlOptions.h"
-#include "app/SitemapDocument.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -18,8 +22,8 @@ class TCrawlRun : public QObject {
     Q_OBJECT
 
 public:
-    // Exit codes of the program.
-    enum { kOk = 0, kFailed = 1, kBadArguments = 2, kNoAnswer = 3 };
+    // Exit codes of the program; a signal that ended the run gives 128 + its number.
+    enum { kOk = 0, kFailed = 1, kBadArguments = 2, kNoAnswer = 3, kNothingToList = 4 };
 
     explicit TCrawlRun(const TCrawlOptions& options, QObject* parent = nullptr);
     ~TCrawlRun() override;
@@ -27,31 +31,51 @@ public:
     // Runs the crawl to its end inside the application's event loop; returns the exit code.
     int Exec();
 
-private:
-    enum class TEnd { Running, Completed, Stopped, Failed, Abandoned };
+    // A message on standard error, in the run's language, on a line of its own.
+    static void PrintError(const QString& message);
 
-    void SearchURLRead(bool ConnectErr, int c, int m, const QString& url, const QString& pri,
-                       const QString& gmt, const QString& title);
-    void SearchURLEnd();
-    void Interrupted();
-    void CheckFinished();
-    void Conclude(TEnd end);
-    void ShowProgress(int c, int m, bool force);
-    QByteArray DocumentBytes();
-    bool WriteOutput();
+private:
+    // On the worker's thread.
+    void OnRead(const TReadEvent& event);
+    void OnSkip(const TSkippedLink& link);
+    void WriteEvent(const QByteArray& line);
+    void AppendReport(const TReportLine& line);
+    // On the main thread.
+    void OnProbe(const TProbeResult& result);
+    void OnEnd(const TRunEnd& end);
+    void OnSignal(int signal);
+    void ShowProgress(bool final);
+    void ClearProgress();
+    void ReportUnfetched();
+    bool WriteSitemap(int& code);
+    void ExplainNothingToList(bool file);
+    void CatchSignals();
+    void ReadSignals();
+    void ReleaseSignals();
 
     TCrawlOptions fOptions;
-    std::shared_ptr<TThreadSearchURL> t;
-    QList<SitemapDocument::Row> fRows; // the window's grid, header left out
-    QString fLastPri;
-    TEnd fEnd = TEnd::Running;
+    QString fStartURL;
+    std::unique_ptr<TThreadSearchURL> t;
+    TRunEnd fEnd;
+    bool fEnded = false;
+    bool fProbeAnswered = false;
+    int fSignal = 0;      // the signal that ends the run (SIGINT counts once it stopped the crawl)
     int fInterrupts = 0;
-    bool fProgress = false; // standard error is a terminal
-    QElapsedTimer fSinceProgress;
-    int fLastC = 0; // the last event's count and table size
-    int fLastM = 0;
-    int fShownC = 0; // what the progress line shows
-    int fShownM = 0;
-    QTimer fFinishPoll;
+
+    // Written by the worker's thread while it runs, read by the main thread once it has ended.
+    TSitemapRowStore fRows;
+    std::optional<TCrawlReport> fReport;
+    QString fReportError;
+    qsizetype fListed = 0;
+    int fStartStatus = 0;
+    qsizetype fTooLong = 0;
+    TSkippedLink fFirstTooLong;
+    std::atomic<bool> fEventsBroken{false};
+
+    bool fProgress = false; // a progress line on the terminal
+    bool fProgressShown = false;
+    QElapsedTimer fElapsed;
+    QTimer fProgressTimer;
     QSocketNotifier* fSignals = nullptr;
+    std::vector<int> fCaught; // the signals our handler catches
 };

@@ -1,41 +1,78 @@
 // lintrove-crawl: the window's crawl without the window, for scripted sitemap builds.
-#include "crawl/TThread.h"
 #include "tools/TCrawlOptions.h"
 #include "tools/TCrawlRun.h"
+#include "tools/TToolText.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <csignal>
 #include <cstdio>
+#include <new>
+
+namespace {
+
+void Print(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// Japanese under a ja_* locale, English otherwise; the choice follows LC_ALL, LC_MESSAGES, LANG.
+bool JapaneseLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty())
+            return value == "ja" || value.startsWith("ja_") || value.startsWith("ja.") || value.startsWith("ja@");
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // A file-size limit must fail the save with a message, not end the process.
+    // A file-size limit must fail the write with a message, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Nothing here needs GLib's main loop; Qt's own dispatcher hands each page over faster.
+    // Nothing here needs GLib's main loop.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lintrove-crawl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LINTROVE_VERSION));
 
-    TCrawlOptions options;
-    QString error;
-    if (!TCrawlOptions::Parse(QCoreApplication::arguments(), options, error)) {
-        const QByteArray text = QStringLiteral("lintrove-crawl: %1\nTry 'lintrove-crawl --help'.\n").arg(error).toUtf8();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-        return TCrawlRun::kBadArguments;
-    }
-    if (options.Help) {
-        const QByteArray text = TCrawlOptions::HelpText().toUtf8();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        return TCrawlRun::kOk;
+    QTranslator own;
+    QTranslator qtbase;
+    if (JapaneseLocale()) {
+        if (own.load(QStringLiteral(":/i18n/lintrove-crawl_ja.qm")))
+            QCoreApplication::installTranslator(&own);
+        if (qtbase.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&qtbase);
     }
 
-    int result = TCrawlRun::kFailed;
-    {
+    try {
+        TCrawlOptions options;
+        QString error;
+        if (!TCrawlOptions::Parse(QCoreApplication::arguments(), options, error)) {
+            Print(stderr, TToolText::tr("lintrove-crawl: %1\nTry 'lintrove-crawl --help'.\n").arg(error));
+            return TCrawlRun::kBadArguments;
+        }
+        if (options.Help) {
+            Print(stdout, TCrawlOptions::HelpText());
+            return TCrawlRun::kOk;
+        }
+        if (options.Version) {
+            Print(stdout, QStringLiteral("lintrove-crawl %1\n").arg(QCoreApplication::applicationVersion()));
+            return TCrawlRun::kOk;
+        }
         TCrawlRun run(options);
-        result = run.Exec();
+        return run.Exec();
+    } catch (const std::bad_alloc&) {
+        TCrawlRun::PrintError(TToolText::tr("out of memory"));
+        return TCrawlRun::kFailed;
     }
-    // A worker still finishing its last row is waited for, so the process never ends under one.
-    TThread::ShutdownAll();
-    return result;
 }

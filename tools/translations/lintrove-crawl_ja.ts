@@ -1,0 +1,486 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>TToolText</name>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="21"/>
+        <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
+        <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="140"/>
+        <source>--%1 given more than once</source>
+        <translation>--%1 が複数回指定されています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="145"/>
+        <source>no START_URL given</source>
+        <translation>START_URL が指定されていません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="146"/>
+        <source>more than one START_URL given</source>
+        <translation>START_URL が複数指定されています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="157"/>
+        <source>--output needs a file name</source>
+        <translation>--output にはファイル名が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="164"/>
+        <source>--events and --output - both want standard output</source>
+        <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="172"/>
+        <source>--split writes several files: it needs --output FILE</source>
+        <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="189"/>
+        <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
+        <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="200"/>
+        <source>--report needs a file name</source>
+        <translation>--report にはファイル名が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="234"/>
+        <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
+        <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="243"/>
+        <source>--user-agent needs a text</source>
+        <translation>--user-agent には文字列が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="273"/>
+        <source>--proxy-port needs --proxy</source>
+        <translation>--proxy-port には --proxy が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="285"/>
+        <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
+        <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="299"/>
+        <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
+        <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="311"/>
+        <source>Usage: lintrove-crawl [options] START_URL
+
+Crawls the site of START_URL as the Lintrove window does (same engine, same
+start URL rules) and writes its sitemap. Only pages on the start URL&apos;s host and
+port are crawled. Without --output and --events the sitemap goes to standard
+output.
+
+Output:
+  -o, --output FILE   write the sitemap to FILE once the crawl has ended; a
+                      file is replaced whole or not at all, a device or FIFO
+                      is written in place; &quot;-&quot; is standard output
+  --no-priority       leave &lt;priority&gt; out of the sitemap
+  --no-lastmod        leave &lt;lastmod&gt; out of the sitemap
+  --split             over 50,000 URLs or 52,428,800 bytes, FILE becomes a
+                      sitemap index and the URLs go into FILE-1.xml,
+                      FILE-2.xml, ... beside it
+  --split-urls N      at most N URLs a file (1 to 50,000)
+  --split-bytes N     at most N bytes a file, uncompressed (1 to 52,428,800)
+  --base-url URL      where the files will be published: the index lists URL
+                      followed by each part&apos;s name (default: the start URL&apos;s
+                      site root)
+  --gzip              gzip every file written; names get &quot;.gz&quot;
+
+Scope:
+  --max-pages N       stop after N pages (the sitemap and report are still
+                      written)
+  --max-depth N       follow links at most N clicks from the start URL
+  --include REGEX     only add links whose URL matches one of these
+                      (repeatable)
+  --exclude REGEX     never add links whose URL matches one of these
+                      (repeatable)
+                      PCRE2, searched anywhere in the absolute URL,
+                      case-sensitive unless the pattern says (?i); the start
+                      URL is always fetched
+
+Politeness:
+  --user-agent TEXT   the User-Agent header (default: Lintrove/1.0)
+  --delay MS          at least MS milliseconds between the starts of two
+                      requests
+  --retries N         try again up to N times after no answer, 429 or 5xx,
+                      waiting what Retry-After says (at most 120 s) or 1 s,
+                      2 s, 4 s ...
+  --timeout SECONDS   connect and no-progress time-outs (default 60); one
+                      request never takes longer than ten times this
+  --connections N     up to N requests at once on N connections (1 to 16,
+                      default 1); the results are the same, in the same order
+  --proxy URL         an HTTP proxy: scheme and host, such as
+                      http://127.0.0.1:3128
+  --proxy-port N      the proxy&apos;s port (default: the URL&apos;s, else 8080)
+
+Indexing:
+  --indexable         list only what search engines should index: honour
+                      robots.txt, noindex, nofollow, canonical links; leave
+                      out redirects and answers that are not HTML
+
+Reporting:
+  -e, --events        one JSON object per page on standard output:
+                      {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
+                       &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
+                      with --indexable or --report also status, finalUrl,
+                      referrer, depth, listed and reason
+  --report FILE       a CSV line for every URL found: url, status, error,
+                      final_url, referrer, depth, listed, reason, title
+                      (&quot;-&quot;: standard output)
+  -q, --quiet         no progress line on the terminal
+  -h, --help          this text
+  --version           the program&apos;s version
+
+Ctrl+C stops the crawl after the page being fetched, then writes what was
+crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
+once.
+
+Exit status:
+  0    the crawl ended and the sitemap was written
+  1    a failure: a file could not be written, or the crawl ended early
+  2    bad arguments: also a start URL without scheme or host, or an output or
+       report path that cannot be written (found before any request)
+  3    the start URL did not answer
+  4    nothing to list: no page answered with a page that can be listed
+  130  stopped by Ctrl+C (what was crawled is written)
+  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)
+</source>
+        <translation>使い方: lintrove-crawl [オプション] START_URL
+
+START_URL のサイトを Lintrove のウィンドウと同じようにクロールし（同じ
+エンジン、開始 URL の扱いも同じ）、サイトマップを書き出します。クロール
+するのは START_URL と同じホストとポートのページだけです。--output も
+--events も指定しなければ、サイトマップは標準出力に書き出します。
+
+出力:
+  -o, --output FILE   クロールが終わってからサイトマップを FILE に書き出す。
+                      ファイルは全体を置き換えるか、まったく変えないかの
+                      どちらか。デバイスや FIFO にはその場で書き込む。
+                      &quot;-&quot; は標準出力
+  --no-priority       サイトマップに &lt;priority&gt; を入れない
+  --no-lastmod        サイトマップに &lt;lastmod&gt; を入れない
+  --split             50,000 URL または 52,428,800 バイトを超えたら FILE を
+                      サイトマップ インデックスにし、URL は同じフォルダーの
+                      FILE-1.xml、FILE-2.xml ... に分けて書き出す
+  --split-urls N      1 ファイルに最大 N URL（1～50,000）
+  --split-bytes N     1 ファイルに最大 N バイト、圧縮前の大きさで
+                      （1～52,428,800）
+  --base-url URL      ファイルを公開する場所。インデックスには URL に各
+                      ファイルの名前を続けて載せる（既定: START_URL の
+                      サイトのルート）
+  --gzip              書き出すファイルをすべて gzip で圧縮する。名前に
+                      &quot;.gz&quot; が付く
+
+範囲:
+  --max-pages N       N ページで停止する（サイトマップとレポートは書き出す）
+  --max-depth N       START_URL から N クリック以内のリンクだけをたどる
+  --include REGEX     URL がこのどれかに一致するリンクだけを追加する
+                      （複数指定可）
+  --exclude REGEX     URL がこのどれかに一致するリンクは追加しない
+                      （複数指定可）
+                      PCRE2。絶対 URL のどこに一致してもよい。パターンに
+                      (?i) がなければ大文字と小文字を区別する。START_URL
+                      は必ず取得する
+
+サーバーへの配慮:
+  --user-agent TEXT   User-Agent ヘッダー（既定: Lintrove/1.0）
+  --delay MS          リクエストを始める間隔を最低 MS ミリ秒あける
+  --retries N         応答がない、429、5xx のとき最大 N 回やり直す。待つ
+                      時間は Retry-After の値（最大 120 秒）、なければ
+                      1 秒、2 秒、4 秒 ...
+  --timeout SECONDS   接続と無通信のタイムアウト（既定 60）。1 つの
+                      リクエストにはその 10 倍より長くかけない
+  --connections N     N 本の接続で最大 N 件のリクエストを同時に送る
+                      （1～16、既定 1）。結果は同じで、順序も変わらない
+  --proxy URL         HTTP プロキシ。http://127.0.0.1:3128 のように
+                      スキームとホストで指定する
+  --proxy-port N      プロキシのポート（既定: URL のポート、なければ 8080）
+
+インデックス:
+  --indexable         検索エンジンがインデックスすべきものだけを載せる。
+                      robots.txt、noindex、nofollow、canonical リンクに
+                      従い、リダイレクトと HTML 以外の応答は載せない
+
+報告:
+  -e, --events        ページごとに JSON オブジェクトを 1 行ずつ標準出力に
+                      書き出す:
+                      {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
+                       &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
+                      --indexable か --report があれば status、finalUrl、
+                      referrer、depth、listed、reason も付く
+  --report FILE       見つかった URL ごとに CSV を 1 行書き出す: url、
+                      status、error、final_url、referrer、depth、listed、
+                      reason、title（&quot;-&quot; は標準出力）
+  -q, --quiet         端末に進み具合を表示しない
+  -h, --help          このヘルプ
+  --version           プログラムのバージョン
+
+Ctrl+C を押すと、取得中のページが終わったところでクロールを止め、それまで
+の結果を書き出します。もう一度 Ctrl+C を押すと、そのページを破棄します。
+SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
+
+終了ステータス:
+  0    クロールが終わり、サイトマップを書き出した
+  1    失敗: ファイルを書き出せなかった、またはクロールが途中で終わった
+  2    引数の誤り: スキームやホストのない START_URL、書き込めない出力先や
+       レポートのパスも含む（どのリクエストよりも前に検出する）
+  3    START_URL が応答しなかった
+  4    載せるものがない: サイトマップに載せられるページが 1 つもなかった
+  130  Ctrl+C で停止した（それまでの結果は書き出す）
+  129, 143  SIGHUP、SIGTERM で終了した（それまでの結果は書き出す）
+</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="82"/>
+        <source>the connection was refused</source>
+        <translation>接続が拒否されました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="83"/>
+        <source>no answer in time</source>
+        <translation>時間内に応答がありませんでした</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="84"/>
+        <source>the TLS certificate or handshake was refused</source>
+        <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="85"/>
+        <source>only http and https URLs can be crawled</source>
+        <translation>クロールできるのは http と https の URL だけです</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="86"/>
+        <source>the proxy failed</source>
+        <translation>プロキシで失敗しました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="87"/>
+        <source>the host name is not known</source>
+        <translation>ホスト名が見つかりません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="88"/>
+        <source>more than five redirects</source>
+        <translation>リダイレクトが 5 回を超えました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="89"/>
+        <source>the answer is larger than 64 MiB</source>
+        <translation>応答が 64 MiB を超えています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="90"/>
+        <source>abandoned</source>
+        <translation>破棄しました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="91"/>
+        <source>the transfer failed</source>
+        <translation>転送に失敗しました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="102"/>
+        <source>no such file or folder</source>
+        <translation>ファイルまたはフォルダーがありません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="104"/>
+        <source>permission denied</source>
+        <translation>アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="105"/>
+        <source>it is a folder</source>
+        <translation>フォルダーです</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="106"/>
+        <source>a part of the path is not a folder</source>
+        <translation>パスの途中にフォルダーでないものがあります</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="107"/>
+        <source>no space left on the device</source>
+        <translation>デバイスに空き領域がありません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="108"/>
+        <source>read-only file system</source>
+        <translation>読み取り専用のファイルシステムです</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="109"/>
+        <source>the file is too large</source>
+        <translation>ファイルが大きすぎます</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="110"/>
+        <source>the reader went away</source>
+        <translation>読み出し側が閉じられました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="121"/>
+        <source>cannot create file &quot;%1&quot;: %2</source>
+        <translation>ファイル &quot;%1&quot; を作成できません。%2</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="122"/>
+        <source>cannot write file &quot;%1&quot;: %2</source>
+        <translation>ストリームへの書き込みエラー（&quot;%1&quot;：%2）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="186"/>
+        <source>the start URL has no scheme, such as https://</source>
+        <translation>プロトコル フィールドが空です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="188"/>
+        <source>the start URL has no host</source>
+        <translation>ホスト フィールドが空です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="246"/>
+        <source>cannot connect to the start URL: %1</source>
+        <translation>指定したURLに接続できません（%1）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="256"/>
+        <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
+        <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="263"/>
+        <source>out of memory after %1 pages</source>
+        <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="265"/>
+        <source>the crawl ended early: %1</source>
+        <translation>クロールが途中で終わりました：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="276"/>
+        <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
+        <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="362"/>
+        <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
+        <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="378"/>
+        <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
+        <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="391"/>
+        <source>nothing to list: the start URL answered %1; the file was left as it was</source>
+        <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="396"/>
+        <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
+        <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="488"/>
+        <source>it answered %1</source>
+        <translation>応答は %1 でした</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="489"/>
+        <source>robots.txt could not be read (%1): only the start URL is crawled</source>
+        <translation>robots.txt を読み込めませんでした（%1）。指定したURLだけをクロールします</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="514"/>
+        <source>stopping after the current page (Ctrl+C again to abandon it)</source>
+        <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
+    </message>
+    <message>
+        <location filename="../TProgressLine.cpp" line="84"/>
+        <source>%1/%2 pages  %3/s  %4</source>
+        <translation>%1/%2 ページ  %3/秒  %4</translation>
+    </message>
+    <message>
+        <location filename="../TProgressLine.cpp" line="92"/>
+        <source>  (waiting %1 s)</source>
+        <translation>  （応答待ち %1 秒）</translation>
+    </message>
+    <message>
+        <location filename="../main.cpp" line="61"/>
+        <source>lintrove-crawl: %1
+Try &apos;lintrove-crawl --help&apos;.
+</source>
+        <translation>lintrove-crawl: %1
+&apos;lintrove-crawl --help&apos; で使い方を確認できます。
+</translation>
+    </message>
+    <message>
+        <location filename="../main.cpp" line="75"/>
+        <source>out of memory</source>
+        <translation>メモリーが足りなくなりました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="40"/>
+        <source>unknown option %1</source>
+        <translation>%1 というオプションはありません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="58"/>
+        <source>%1 takes no value</source>
+        <translation>%1 には値を指定できません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="61"/>
+        <location filename="../TCrawlOptions.cpp" line="72"/>
+        <source>%1 needs a value</source>
+        <translation>%1 には値が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="204"/>
+        <source>--events and --report - both want standard output</source>
+        <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="205"/>
+        <source>--report - and the sitemap both want standard output: give --output FILE</source>
+        <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="212"/>
+        <source>--output and --report name the same file</source>
+        <translation>--output と --report に同じファイルが指定されています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="119"/>
+        <source>cannot write to standard output: %1</source>
+        <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="394"/>
+        <source>nothing to list: the start URL answered %1</source>
+        <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="398"/>
+        <source>nothing to list: no page that was fetched can be listed</source>
+        <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
+    </message>
+</context>
+</TS>
