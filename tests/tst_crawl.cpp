@@ -3,7 +3,14 @@
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -12,11 +19,38 @@
 
 namespace {
 
-std::shared_ptr<TThreadSearchURL> start(const QString& url, CrawlRecorder& rec,
+// A site of 60 pages whose answers come after delays that differ from page to page, so that with
+// several connections they arrive out of order. Each page links to a few others, titles tell them
+// apart, some set a cookie, some are missing or redirected.
+void DelayedSite(TestServer& server)
+{
+    for (int i = 0; i < 60; ++i) {
+        const std::string path = i == 0 ? "/" : "/p" + std::to_string(i) + ".html";
+        std::string html = "<title>Page " + std::to_string(i) + "</title>";
+        for (int k : {2 * i + 1, 2 * i + 2, (i * 7) % 60, i + 30})
+            if (k > 0 && k < 60)
+                html += "<a href=\"/p" + std::to_string(k) + ".html\">x</a>";
+        const int delay = (i * 37) % 23;
+        const int status = i % 17 == 5 ? 404 : 200;
+        server.Handle(path, [html, delay, status, i](const httplib::Request& req, httplib::Response& res) {
+            if (req.method == "GET")
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            if (i % 11 == 3)
+                res.set_header("Set-Cookie", "p" + std::to_string(i) + "=1; Path=/");
+            res.status = status;
+            res.set_header("Last-Modified", "Wed, 21 Oct 2015 07:28:" + std::to_string(10 + i % 40) + " GMT");
+            res.set_content(html, "text/html");
+        });
+    }
+}
+
+std::unique_ptr<TThreadSearchURL> start(const QString& url, CrawlRecorder& rec,
                                         const QString& proxyHost = {}, int proxyPort = 0)
 {
-    return TThreadSearchURL::Create(url, rec.Handler(), proxyHost, proxyPort, QString(),
-                                    rec.EndHandler(), quickSettings());
+    TCrawlParams params = CrawlParams(url);
+    params.Proxy.Host = proxyHost;
+    params.Proxy.Port = proxyPort;
+    return StartCrawl(params, rec);
 }
 
 } // namespace
@@ -24,7 +58,6 @@ std::shared_ptr<TThreadSearchURL> start(const QString& url, CrawlRecorder& rec,
 class TestCrawl : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup();
     void probe_data();
     void probe();
     void rowsInOrder();
@@ -39,13 +72,13 @@ private slots:
     void handlerFailureEndsRunWithNotice();
     void terminateAfterEndIsHarmless();
     void impossibleLastModifiedKeepsCrawling();
+    void fetchAheadGivesTheSameRows_data();
+    void fetchAheadGivesTheSameRows();
+    void oneConnectionSendsOneRequestAtATime();
+    void stopWithRequestsInFlight();
+    void stopWhileRowsWait();
+    void failureWithRequestsInFlight();
 };
-
-void TestCrawl::cleanup()
-{
-    // Every worker of a test has ended and released itself before the next test starts.
-    QTRY_COMPARE(TThread::RunningCount(), 0);
-}
 
 void TestCrawl::probe_data()
 {
@@ -92,18 +125,21 @@ void TestCrawl::probe()
 
     CrawlRecorder rec;
     auto worker = start(url, rec);
+    QTRY_VERIFY(rec.probe.has_value());
     QCOMPARE(worker->IsUrlOk(), reachable);
+    QCOMPARE(rec.probe->Ok, reachable);
+    QTRY_VERIFY(rec.Ended());
     if (reachable) {
-        QTRY_VERIFY(rec.Complete());
+        QVERIFY(rec.Complete());
         QCOMPARE(rec.events.first().c, 1);
         QCOMPARE(rec.events.first().url, url);
-        QCOMPARE(rec.events.first().pri, QStringLiteral("1.0"));
+        QCOMPARE(rec.events.first().pri, 10);
     } else {
-        QTRY_VERIFY(worker->Finished());
-        QCoreApplication::processEvents();
+        QCOMPARE(rec.Reason(), TEndReason::Unreachable);
         QVERIFY(rec.events.isEmpty());
-        QCOMPARE(rec.endedEarly, 0);
+        QVERIFY(rec.end->Failure.IsFailure());
     }
+    QCOMPARE(rec.ends, 1);
 }
 
 void TestCrawl::rowsInOrder()
@@ -118,8 +154,8 @@ void TestCrawl::rowsInOrder()
 
     CrawlRecorder rec;
     auto worker = start(server.Url("/"), rec);
-    QVERIFY(worker->IsUrlOk());
     QTRY_VERIFY(rec.Complete());
+    QVERIFY(worker->IsUrlOk());
     const QStringList urls = {server.Url("/"), server.Url("/a.html"), server.Url("/b/"),
                               server.Url("/missing.html"), server.Url("/c.php")};
     QCOMPARE(rec.events.size(), urls.size());
@@ -131,12 +167,12 @@ void TestCrawl::rowsInOrder()
     }
     QCOMPARE(rec.events[0].gmt, QStringLiteral("2015-10-21T16:28:00+09:00"));
     QCOMPARE(rec.events[0].title, QStringLiteral("Top"));
-    QCOMPARE(rec.events[1].pri, QStringLiteral("0.9"));
-    QCOMPARE(rec.events[4].pri, QStringLiteral("0.8"));
-    QVERIFY(rec.events[3].connectErr);
+    QCOMPARE(rec.events[1].pri, 9);
+    QCOMPARE(rec.events[4].pri, 8);
+    QVERIFY(rec.events[3].ConnectErr);
     QVERIFY(rec.events[3].gmt.isEmpty() && rec.events[3].title.isEmpty());
-    QCOMPARE(rec.events[3].pri, QStringLiteral("0.9"));
-    QCOMPARE(rec.endedEarly, 0);
+    QCOMPARE(rec.events[3].pri, 9);
+    QCOMPARE(rec.ends, 1);
     // One HEAD, then one GET per row, in table order.
     QCOMPARE(server.Count("HEAD", "/"), 1);
     QCOMPARE(server.Count("GET", "/b/"), 1);
@@ -161,20 +197,20 @@ void TestCrawl::siteInEveryEncoding()
     CrawlRecorder rec;
     auto worker = start(server.Url("/"), rec);
     QTRY_VERIFY(rec.Complete());
-    struct Row { const char* path; const char* pri; QString title; };
+    struct Row { const char* path; int pri; QString title; };
     const Row expected[] = {
-        {"/", "1.0", QStringLiteral("会社\uFF5E\u2460")},
-        {"/euc/index.html", "0.9", QStringLiteral("採用\uFF5E情報")},
-        {"/jis.php", "0.9", QStringLiteral("沿革")},
-        {"/u8/", "0.9", QStringLiteral("お問い合わせ\U0001F600")},
-        {"/deep/a.html", "0.8", QStringLiteral("Deep")},
+        {"/", 10, QStringLiteral("会社\uFF5E\u2460")},
+        {"/euc/index.html", 9, QStringLiteral("採用\uFF5E情報")},
+        {"/jis.php", 9, QStringLiteral("沿革")},
+        {"/u8/", 9, QStringLiteral("お問い合わせ\U0001F600")},
+        {"/deep/a.html", 8, QStringLiteral("Deep")},
     };
     QCOMPARE(rec.events.size(), int(std::size(expected)));
     for (int i = 0; i < rec.events.size(); ++i) {
         QCOMPARE(rec.events[i].url, server.Url(QString::fromLatin1(expected[i].path)));
-        QCOMPARE(rec.events[i].pri, QString::fromLatin1(expected[i].pri));
+        QCOMPARE(rec.events[i].pri, expected[i].pri);
         QCOMPARE(rec.events[i].title, expected[i].title);
-        QVERIFY(!rec.events[i].connectErr);
+        QVERIFY(!rec.events[i].ConnectErr);
     }
 }
 
@@ -201,7 +237,7 @@ void TestCrawl::statusThreshold()
     CrawlRecorder rec;
     auto worker = start(server.Url("/"), rec);
     QTRY_VERIFY(rec.Complete());
-    QCOMPARE(rec.events[1].connectErr, failed);
+    QCOMPARE(rec.events[1].ConnectErr, failed);
     const bool harvested = !failed && status != 304;
     QCOMPARE(rec.events[1].title, harvested ? QStringLiteral("T") : QString());
     QCOMPARE(rec.events.size(), harvested ? 3 : 2);
@@ -257,7 +293,6 @@ void TestCrawl::proxyIsUsed()
     const QString url = QStringLiteral("http://127.0.0.1:%1/site/").arg(ClosedLoopbackPort());
     CrawlRecorder rec;
     auto worker = start(url, rec, QStringLiteral("127.0.0.1"), proxy.Port());
-    QVERIFY(worker->IsUrlOk());
     QTRY_VERIFY(rec.Complete());
     const auto heads = proxy.Heads();
     QCOMPARE(heads.size(), size_t(2));
@@ -272,14 +307,14 @@ void TestCrawl::stopDuringSlowFetch()
     server.Route("/slow.html", {200, {}, "<title>slow</title>", "text/html", 600});
     server.Page("/next.html", "n");
     CrawlRecorder rec;
-    std::shared_ptr<TThreadSearchURL> worker;
-    rec.onEvent = [&](const CrawlEvent& e) {
+    std::unique_ptr<TThreadSearchURL> worker;
+    rec.onEvent = [&](const TReadEvent& e) {
         if (e.c == 1)
             QTimer::singleShot(150, [&] { worker->Terminate(); }); // while /slow.html is in flight
     };
     worker = start(server.Url("/"), rec);
-    QTRY_VERIFY(worker->Finished());
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(rec.Ended());
+    QCOMPARE(rec.Reason(), TEndReason::Stopped);
     QCOMPARE(rec.events.size(), 2); // the row in flight is still reported, and no other
     QCOMPARE(rec.events[1].title, QStringLiteral("slow"));
     QCOMPARE(server.Count("GET", "/next.html"), 0);
@@ -290,9 +325,9 @@ void TestCrawl::noHandler()
     TestServer server;
     server.Page("/", "<a href=\"a.html\">a</a>");
     server.Page("/a.html", "a");
-    auto worker = TThreadSearchURL::Create(server.Url("/"), {}, {}, 0, {}, {}, quickSettings());
-    QVERIFY(worker->IsUrlOk());
+    auto worker = TThreadSearchURL::Create(CrawlParams(server.Url("/")), TCrawlHandlers());
     QTRY_VERIFY(worker->Finished());
+    QVERIFY(worker->IsUrlOk());
     QCOMPARE(server.Count("GET", "/a.html"), 1); // the loop went on without a handler
 }
 
@@ -302,24 +337,26 @@ void TestCrawl::handlerFailureEndsRunWithNotice()
     server.Page("/", "<a href=\"a.html\">a</a>");
     server.Page("/a.html", "a");
     CrawlRecorder rec;
-    rec.onEvent = [](const CrawlEvent&) { throw std::runtime_error("handler failed"); };
+    rec.onEvent = [](const TReadEvent&) { throw std::runtime_error("handler failed"); };
     auto worker = start(server.Url("/"), rec);
-    QTRY_COMPARE(rec.endedEarly, 1);
+    QTRY_VERIFY(rec.Ended());
+    QCOMPARE(rec.Reason(), TEndReason::Failed);
+    QCOMPARE(rec.end->Message, QStringLiteral("handler failed"));
     QVERIFY(worker->Finished());
     QCOMPARE(rec.events.size(), 1);
-    QCOMPARE(server.Count("GET", "/a.html"), 0);
-    // A window that withdrew its handlers hears nothing more, not even the notice.
+    QVERIFY(server.Count("GET", "/a.html") <= 1); // perhaps fetched ahead, never processed
+    // A window that withdrew its handlers hears nothing more, not even the end.
     CrawlRecorder quiet;
-    std::shared_ptr<TThreadSearchURL> second;
-    quiet.onEvent = [&](const CrawlEvent&) {
+    std::unique_ptr<TThreadSearchURL> second;
+    quiet.onEvent = [&](const TReadEvent&) {
         second->DetachHandlers();
         throw std::runtime_error("handler failed");
     };
     second = start(server.Url("/"), quiet);
     QTRY_VERIFY(second->Finished());
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(quiet.events.size(), 1);
-    QCOMPARE(quiet.endedEarly, 0);
+    QVERIFY(!quiet.Ended());
 }
 
 void TestCrawl::terminateAfterEndIsHarmless()
@@ -329,7 +366,7 @@ void TestCrawl::terminateAfterEndIsHarmless()
     CrawlRecorder rec;
     auto worker = start(server.Url("/"), rec);
     QTRY_VERIFY(rec.Complete());
-    QTRY_VERIFY(worker->Finished());
+    QVERIFY(worker->Finished());
     worker->Terminate();
     worker->DetachHandlers();
     QVERIFY(worker->IsUrlOk());
@@ -345,9 +382,156 @@ void TestCrawl::impossibleLastModifiedKeepsCrawling()
     auto worker = start(server.Url("/"), rec);
     QTRY_VERIFY(rec.Complete());
     QCOMPARE(rec.events.size(), 2);
-    QVERIFY(!rec.events[0].connectErr);
+    QVERIFY(!rec.events[0].ConnectErr);
     QVERIFY(rec.events[0].gmt.isEmpty());
-    QCOMPARE(rec.endedEarly, 0);
+}
+
+void TestCrawl::fetchAheadGivesTheSameRows_data()
+{
+    QTest::addColumn<bool>("onWorkerThread");
+    QTest::newRow("rows handed to the main thread") << false;
+    QTest::newRow("rows on the worker's thread") << true;
+}
+
+void TestCrawl::fetchAheadGivesTheSameRows()
+{
+    QFETCH(bool, onWorkerThread);
+    TestServer server;
+    DelayedSite(server);
+    auto crawl = [&](int connections) {
+        CrawlRecorder rec;
+        THttpSettings http = quickSettings();
+        http.Connections = connections;
+        auto worker = StartCrawl(CrawlParams(server.Url("/"), http), rec, onWorkerThread);
+        if (!QTest::qWaitFor([&] { return rec.Ended(); }, 30000))
+            return QVector<TReadEvent>();
+        return rec.events;
+    };
+    const QVector<TReadEvent> one = crawl(1);
+    const QVector<TReadEvent> four = crawl(4);
+    QCOMPARE(one.size(), 60);
+    QCOMPARE(four.size(), one.size());
+    for (int i = 0; i < one.size(); ++i) {
+        QCOMPARE(four[i].c, one[i].c);
+        QCOMPARE(four[i].m, one[i].m);
+        QCOMPARE(four[i].url, one[i].url);
+        QCOMPARE(four[i].ConnectErr, one[i].ConnectErr);
+        QCOMPARE(four[i].pri, one[i].pri);
+        QCOMPARE(four[i].gmt, one[i].gmt);
+        QCOMPARE(four[i].title, one[i].title);
+        QCOMPARE(four[i].Referrer, one[i].Referrer);
+        QCOMPARE(four[i].Depth, one[i].Depth);
+    }
+}
+
+void TestCrawl::oneConnectionSendsOneRequestAtATime()
+{
+    TestServer server;
+    std::atomic<int> inFlight{0};
+    std::atomic<int> most{0};
+    std::mutex mutex;
+    std::vector<std::string> cookies; // the Cookie header of each page's GET, in order
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = i == 0 ? "/" : "/p" + std::to_string(i) + ".html";
+        std::string html = "<a href=\"/p" + std::to_string(i + 1) + ".html\">next</a>";
+        server.Handle(path, [&, html, i](const httplib::Request& req, httplib::Response& res) {
+            const int now = ++inFlight;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (req.method == "GET") {
+                std::lock_guard lock(mutex);
+                cookies.push_back(req.get_header_value("Cookie"));
+            }
+            res.set_header("Set-Cookie", "last=" + std::to_string(i) + "; Path=/");
+            res.set_content(html, "text/html");
+            --inFlight;
+        });
+    }
+    CrawlRecorder rec;
+    auto worker = start(server.Url("/"), rec);
+    QTRY_VERIFY(rec.Complete());
+    QCOMPARE(rec.events.size(), 13);
+    QCOMPARE(most.load(), 1);
+    // The cookie set by each page's answer goes with the next page's request.
+    QCOMPARE(cookies.size(), size_t(12)); // p12.html is missing
+    for (size_t k = 1; k < 12; ++k)
+        QCOMPARE(cookies[k], "last=" + std::to_string(k - 1));
+}
+
+void TestCrawl::stopWithRequestsInFlight()
+{
+    TestServer server;
+    DelayedSite(server);
+    CrawlRecorder rec;
+    THttpSettings http = quickSettings();
+    http.Connections = 4;
+    std::unique_ptr<TThreadSearchURL> worker;
+    rec.onEvent = [&](const TReadEvent& e) {
+        if (e.c == 5)
+            worker->Terminate(); // while the next rows are being fetched
+    };
+    worker = StartCrawl(CrawlParams(server.Url("/"), http), rec);
+    QTRY_VERIFY(rec.Ended());
+    QCOMPARE(rec.Reason(), TEndReason::Stopped);
+    // The stop came inside row 5's own event, while row 6 was in progress: exactly that one
+    // more row, and nothing after it.
+    QCOMPARE(rec.events.size(), 6);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rec.events.size(), 6);
+    QCOMPARE(rec.ends, 1);
+}
+
+void TestCrawl::stopWhileRowsWait()
+{
+    // The main thread is held inside row 1's event until the worker has handed off rows 2 to 6;
+    // a stop in row 2's event then shows row 3 and nothing after it.
+    TestServer server;
+    DelayedSite(server);
+    CrawlRecorder rec;
+    THttpSettings http = quickSettings();
+    http.Connections = 8;
+    std::unique_ptr<TThreadSearchURL> worker;
+    bool piledUp = false;
+    rec.onEvent = [&](const TReadEvent& e) {
+        if (e.c == 1) {
+            QDeadlineTimer deadline(10000);
+            while (worker->Progress().Processed < 6 && !deadline.hasExpired())
+                QThread::msleep(2);
+            piledUp = worker->Progress().Processed >= 6;
+        }
+        if (e.c == 2)
+            worker->Terminate();
+    };
+    worker = StartCrawl(CrawlParams(server.Url("/"), http), rec);
+    QTRY_VERIFY(rec.Ended());
+    QVERIFY(piledUp);
+    QCOMPARE(rec.Reason(), TEndReason::Stopped);
+    QCOMPARE(rec.events.size(), 3);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rec.events.size(), 3);
+    QCOMPARE(rec.events.last().url, server.Url("/p2.html"));
+    QCOMPARE(rec.ends, 1);
+}
+
+void TestCrawl::failureWithRequestsInFlight()
+{
+    TestServer server;
+    DelayedSite(server);
+    CrawlRecorder rec;
+    THttpSettings http = quickSettings();
+    http.Connections = 8;
+    rec.onEvent = [](const TReadEvent& e) {
+        if (e.c == 3)
+            throw std::runtime_error("handler failed");
+    };
+    auto worker = StartCrawl(CrawlParams(server.Url("/"), http), rec);
+    QTRY_VERIFY(rec.Ended());
+    QCOMPARE(rec.Reason(), TEndReason::Failed);
+    QCOMPARE(rec.events.size(), 3);
+    QVERIFY(worker->Finished());
+    worker.reset(); // nothing left running or referring to the worker
 }
 
 QTEST_GUILESS_MAIN(TestCrawl)

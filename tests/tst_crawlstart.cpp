@@ -121,7 +121,7 @@ void TestCrawlStart::proxySettings()
     QFETCH(QString, host);
     QFETCH(int, expectedPort);
     QFETCH(QString, scheme);
-    const TCrawlStart::TProxy proxy = TCrawlStart::ProxySettings(checked, address, port);
+    const TProxySetting proxy = TCrawlStart::ProxySettings(checked, address, port);
     QCOMPARE(proxy.Host, host);
     QCOMPARE(proxy.Port, expectedPort);
     QCOMPARE(proxy.Scheme, scheme);

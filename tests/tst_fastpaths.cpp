@@ -1,7 +1,10 @@
 // The engine's fast paths give exactly what the plain conversions give: the Shift_JIS table
 // against the plain ICU path, the UTF-8 decoder's ASCII runs against its two-stage form, the line
-// splitting's wide scan against a plain split, and the URL lookup's ASCII key against toUpper().
+// splitting's wide scan against a plain split, the URL lookup's ASCII key against toUpper(), and
+// the site test of a URL that needs no splitting against the split.
+#include "crawl/AsciiCase.h"
 #include "crawl/TCodePage.h"
+#include "crawl/THarvester.h"
 #include "crawl/TPageLineList.h"
 #include "crawl/TUrlTable.h"
 #include "text/UQuorUnicode.h"
@@ -82,6 +85,8 @@ private slots:
     void urlLookupKeys_data();
     void urlLookupKeys();
     void urlListedTwiceFindsTheNewestRow();
+    void siteTestWithoutSplitting_data();
+    void siteTestWithoutSplitting();
 };
 
 void TestFastPaths::shiftJisEveryPairInContext()
@@ -213,8 +218,8 @@ void TestFastPaths::urlLookupKeys()
     QFETCH(QString, probe);
     QFETCH(bool, found);
     TUrlTable table;
-    table.Append(u"http://h/other"_qs, u"10"_qs);
-    table.Append(listed, u"9"_qs);
+    table.Append(u"http://h/other"_qs, 10);
+    table.Append(listed, 9);
     QCOMPARE(table.IndexOf(probe), found ? qsizetype(1) : qsizetype(-1));
     // The comparison alone (a lookup reaches it only when the hashes agree).
     QCOMPARE(TUrlTable::SameURL(listed, probe), found);
@@ -224,7 +229,7 @@ void TestFastPaths::urlLookupKeys()
     // Every ASCII character alone: only a to z fold.
     for (char16_t c = 1; c < 0x80; ++c) {
         TUrlTable one;
-        one.Append(u"http://h/"_qs + QChar(c), u"10"_qs);
+        one.Append(u"http://h/"_qs + QChar(c), 10);
         const QChar upper = QChar(c).toUpper();
         QCOMPARE(one.IndexOf(u"HTTP://H/"_qs + upper), qsizetype(0));
     }
@@ -234,15 +239,50 @@ void TestFastPaths::urlListedTwiceFindsTheNewestRow()
 {
     // Harvesting never lists a URL twice; the table itself lets the newest entry of a key win.
     TUrlTable table;
-    table.Append(u"http://h/A"_qs, u"10"_qs);
-    table.Append(u"http://h/b"_qs, u"9"_qs);
-    table.Append(u"http://h/a"_qs, u"9"_qs);
-    table.Append(u"http://h/\u00E9"_qs, u"9"_qs);
-    table.Append(u"HTTP://H/\u00C9"_qs, u"9"_qs);
+    table.Append(u"http://h/A"_qs, 10);
+    table.Append(u"http://h/b"_qs, 9);
+    table.Append(u"http://h/a"_qs, 9);
+    table.Append(u"http://h/\u00E9"_qs, 9);
+    table.Append(u"HTTP://H/\u00C9"_qs, 9);
     QCOMPARE(table.IndexOf(u"http://H/A"_qs), qsizetype(2));
     QCOMPARE(table.IndexOf(u"http://h/B"_qs), qsizetype(1));
     QCOMPARE(table.IndexOf(u"http://h/\u00E9"_qs), qsizetype(4));
     QCOMPARE(table.IndexOf(u"http://h/c"_qs), qsizetype(-1));
+}
+
+void TestFastPaths::siteTestWithoutSplitting_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("url");
+    const QStringList starts = {u"http://h/"_qs, u"http://h:8080/a/"_qs, u"https://Ex.Example/"_qs, u"HTTP://h:80/"_qs};
+    const QStringList tails = {
+        u"/x.html"_qs, u":80/x"_qs, u":8080/x"_qs, u":8080"_qs, u"/"_qs, u""_qs, u"@h/x"_qs, u"h/x"_qs, u"./x"_qs,
+        u"?q/x"_qs, u"#f/x"_qs, u"\\x/y"_qs, u":/x"_qs, u":443/x"_qs, u"/a?b#c"_qs, u"/%2F"_qs,
+    };
+    const QStringList hosts = {u"h"_qs, u"H"_qs, u"ex.example"_qs, u"EX.example"_qs, u"hh"_qs, u"x"_qs};
+    const QStringList schemes = {u"http://"_qs, u"https://"_qs, u"HTTP://"_qs, u"http:/"_qs};
+    for (const QString& start : starts)
+        for (const QString& scheme : schemes)
+            for (const QString& host : hosts)
+                for (const QString& tail : tails)
+                    QTest::addRow("%s %s", qPrintable(start), qPrintable(scheme + host + tail)) << start << scheme + host + tail;
+}
+
+void TestFastPaths::siteTestWithoutSplitting()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, url);
+    const TIdURI base(start);
+    const THarvester harvester(base);
+    // The plain test: split, align the scheme, compare host (ASCII case ignored) and port.
+    auto effectivePort = [](const TIdURI& u) { return u.Port == TIdURI::DefaultPort(u.Protocol) ? QString() : u.Port; };
+    TIdURI split(url);
+    QString expected;
+    const bool aligned = split.Protocol != base.Protocol;
+    split.Protocol = base.Protocol;
+    if (EqualsAsciiCaseless(split.Host, base.Host) && effectivePort(split) == effectivePort(base))
+        expected = aligned ? split.URI() : url;
+    QCOMPARE(harvester.OnSite(url), expected);
 }
 
 QTEST_APPLESS_MAIN(TestFastPaths)

@@ -11,7 +11,7 @@ TUrlTable harvest(const QString& html, const QString& pageUrl = QStringLiteral("
                   const QString& startUrl = QStringLiteral("http://h/"), int childPriority = 9)
 {
     TUrlTable table;
-    table.Append(pageUrl, QStringLiteral("10"));
+    table.Append(pageUrl, 10);
     THarvester harvester{TIdURI(startUrl)};
     harvester.HarvestText(html, 0, childPriority, table);
     return table;
@@ -39,8 +39,11 @@ private slots:
     void priorityOfNewRows();
     void urlTableLookup_data();
     void urlTableLookup();
-    void displayPriority_data();
-    void displayPriority();
+    void longUrlsAreNotAdded();
+    void scope_data();
+    void scope();
+    void pageSignals_data();
+    void pageSignals();
 };
 
 void TestHarvester::title_data()
@@ -55,7 +58,14 @@ void TestHarvester::title_data()
     QTest::newRow("tag with attributes") << "<title lang=\"ja\">X</title>" << "";
     QTest::newRow("over several lines keeps breaks and blanks")
         << "<title>\r\n  Two lines \r\nhere </title>" << "\r\n  Two lines \r\nhere ";
-    QTest::newRow("character references stay") << "<title>A &amp; B</title>" << "A &amp; B";
+    QTest::newRow("character references decoded") << "<title>会社概要 &amp; 沿革 &#x2460;</title>"
+                                                   << QStringLiteral("会社概要 & 沿革 \u2460");
+    QTest::newRow("a legacy name run on into a letter stays") << "<title>&copyright &copy 2</title>"
+                                                             << QStringLiteral("&copyright \u00A9 2");
+    QTest::newRow("cut after 1,024 characters") << QStringLiteral("<title>%1</title>").arg(QString(3000, u'x'))
+                                               << QString(1024, u'x') + QChar(0x2026);
+    QTest::newRow("1,024 characters kept whole") << QStringLiteral("<title>%1</title>").arg(QString(1024, u'y'))
+                                                << QString(1024, u'y');
     QTest::newRow("no title") << "<p>none</p>" << "";
     QTest::newRow("unclosed opener of a comment stays")
         << "<!-- open <title>Seen</title>" << "Seen";
@@ -112,6 +122,14 @@ void TestHarvester::links_data()
     QTest::newRow("default port counts as none")
         << "<a href=\"http://h:80/x.html\"><a href=\"http://h/y.html\">" << "http://h/"
         << QStringList{"http://h/x.html", "http://h/y.html"};
+    QTest::newRow("references in a value decoded before resolving")
+        << "<a href=\"list.php?a=1&amp;b=2\"><a href=\"q.php?a=1&copy=2\"><a href=\"&#x2F;r.html\">" << h
+        << QStringList{"http://h/a/b/list.php?a=1&b=2", "http://h/a/b/q.php?a=1&copy=2", "http://h/r.html"};
+    QTest::newRow("a network-path link names its own host")
+        << "<a href=\"//cdn.example.com/x.html\"><a href=\"//h/y.html\"><a href=\"//h:8080/z.html\">" << h
+        << QStringList{"http://h/y.html"};
+    QTest::newRow("a network-path link takes the page's scheme")
+        << "<a href=\"//h/y.html\">" << "https://h/" << QStringList{"https://h/y.html"};
     QTest::newRow("mixed-case attribute over lines")
         << "<a\r\n class=\"x\"\r\n HrEf=\"multi.html\"\r\n>m</a>" << h << QStringList{"http://h/a/b/multi.html"};
 }
@@ -147,13 +165,18 @@ void TestHarvester::extensionTest()
 void TestHarvester::priorityOfNewRows()
 {
     TUrlTable table;
-    table.Append(QStringLiteral("http://h/"), QStringLiteral("10"));
+    table.Append(QStringLiteral("http://h/"), 10);
     THarvester harvester{TIdURI(QStringLiteral("http://h/"))};
     harvester.HarvestText(QStringLiteral("<a href=\"a.html\">"), 0, 9, table);
     harvester.HarvestText(QStringLiteral("<a href=\"b.html\">"), 1, 1, table);
-    QCOMPARE(table.Priority(1), QStringLiteral("9"));
-    QCOMPARE(table.Priority(2), QStringLiteral("1"));
+    QCOMPARE(table.Priority(1), 9);
+    QCOMPARE(table.Priority(2), 1);
     QVERIFY(table.GMT(2).isEmpty() && table.Title(2).isEmpty());
+    // Depth and referrer: the row whose page first linked to it.
+    QCOMPARE(table.Depth(1), 1);
+    QCOMPARE(table.Referrer(1), qsizetype(0));
+    QCOMPARE(table.Depth(2), 2);
+    QCOMPARE(table.Referrer(2), qsizetype(1));
 }
 
 void TestHarvester::urlTableLookup_data()
@@ -172,34 +195,117 @@ void TestHarvester::urlTableLookup()
     QFETCH(QString, probe);
     QFETCH(int, row);
     TUrlTable table;
-    table.Append(QStringLiteral("http://h/"), QStringLiteral("10"));
-    table.Append(QStringLiteral("http://h/Ä/Page.html"), QStringLiteral("9"));
+    table.Append(QStringLiteral("http://h/"), 10);
+    table.Append(QStringLiteral("http://h/Ä/Page.html"), 9);
     QCOMPARE(table.IndexOf(probe), qsizetype(row));
 }
 
-void TestHarvester::displayPriority_data()
+void TestHarvester::longUrlsAreNotAdded()
 {
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("cell");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("10") << "C" << "10" << "1.0";
-    QTest::newRow("9") << "C" << "9" << "0.9";
-    QTest::newRow("1") << "C" << "1" << "0.1";
-    QTest::newRow("not a number") << "C" << "x" << "1.0";
-    QTest::newRow("comma locale") << "de_DE" << "9" << "0,9";
-    QTest::newRow("japanese locale") << "ja_JP" << "9" << "0.9";
+    // The protocol cannot list a URL over 2,048 characters: it is neither added nor fetched, and
+    // the harvester says so. A link that makes itself longer on every page ends there.
+    const QString base = QStringLiteral("http://h/");
+    const QString fits = base + QString(2048 - base.size() - 5, u'a') + QStringLiteral(".html");
+    const QString over = base + QString(2048 - base.size() - 4, u'b') + QStringLiteral(".html");
+    QCOMPARE(fits.size(), 2048);
+    QCOMPARE(over.size(), 2049);
+    TUrlTable table;
+    table.Append(base, 10);
+    THarvester harvester{TIdURI(base)};
+    QStringList reported;
+    harvester.OnTooLong = [&](const QString& url, qsizetype referrer, int depth) {
+        QCOMPARE(referrer, qsizetype(0));
+        QCOMPARE(depth, 1);
+        reported << url;
+    };
+    harvester.HarvestText(QStringLiteral("<a href=\"%1\"><a href=\"%2\">").arg(fits, over), 0, 9, table);
+    QCOMPARE(newUrls(table), QStringList{fits});
+    QCOMPARE(reported, QStringList{over});
 }
 
-void TestHarvester::displayPriority()
+void TestHarvester::scope_data()
 {
-    QFETCH(QString, locale);
-    QFETCH(QString, cell);
-    QFETCH(QString, shown);
-    const QLocale saved;
-    QLocale::setDefault(QLocale(locale));
-    const QString result = TUrlTable::DisplayPriority(cell);
-    QLocale::setDefault(saved);
-    QCOMPARE(result, shown);
+    QTest::addColumn<int>("maxDepth");
+    QTest::addColumn<QStringList>("include");
+    QTest::addColumn<QStringList>("exclude");
+    QTest::addColumn<QStringList>("urls");
+    QTest::newRow("no limits") << -1 << QStringList() << QStringList()
+                               << QStringList{"http://h/blog/1.html", "http://h/Blog/2.html", "http://h/cal.php?m=2",
+                                              "http://h/shop/a.html"};
+    QTest::newRow("depth 0 adds nothing") << 0 << QStringList() << QStringList() << QStringList();
+    QTest::newRow("include is case-sensitive") << -1 << QStringList{"/blog/"} << QStringList()
+                                               << QStringList{"http://h/blog/1.html"};
+    QTest::newRow("(?i) makes it caseless") << -1 << QStringList{"(?i)/blog/"} << QStringList()
+                                            << QStringList{"http://h/blog/1.html", "http://h/Blog/2.html"};
+    QTest::newRow("any include will do") << -1 << QStringList{"/blog/", "shop"} << QStringList()
+                                         << QStringList{"http://h/blog/1.html", "http://h/shop/a.html"};
+    QTest::newRow("exclude wins") << -1 << QStringList{"(?i)blog|cal"} << QStringList{"\\?m=\\d+$", "2\\.html"}
+                                  << QStringList{"http://h/blog/1.html"};
+    QTest::newRow("anchored to the absolute URL") << -1 << QStringList{"^http://h/shop/"} << QStringList()
+                                                  << QStringList{"http://h/shop/a.html"};
+}
+
+void TestHarvester::scope()
+{
+    QFETCH(int, maxDepth);
+    QFETCH(QStringList, include);
+    QFETCH(QStringList, exclude);
+    QFETCH(QStringList, urls);
+    TUrlTable table;
+    table.Append(QStringLiteral("http://h/"), 10);
+    THarvester::TScope scope;
+    scope.MaxDepth = maxDepth;
+    scope.Include = include;
+    scope.Exclude = exclude;
+    THarvester harvester(TIdURI(QStringLiteral("http://h/")), scope, QStringLiteral("Lintrove"));
+    harvester.HarvestText(QStringLiteral("<a href=\"/blog/1.html\"><a href=\"/Blog/2.html\"><a href=\"/cal.php?m=2\">"
+                                         "<a href=\"/shop/a.html\">"),
+                          0, 9, table);
+    QCOMPARE(newUrls(table), urls);
+}
+
+void TestHarvester::pageSignals_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("noIndex");
+    QTest::addColumn<bool>("noFollow");
+    QTest::addColumn<QString>("canonical");
+    QTest::addColumn<int>("links");
+    QTest::newRow("none") << "<a href=\"x.html\">" << false << false << "" << 1;
+    QTest::newRow("noindex") << "<meta name=\"robots\" content=\"noindex\"><a href=\"x.html\">" << true << false << "" << 1;
+    QTest::newRow("nofollow, attributes in any order and case")
+        << "<META CONTENT='NoFollow' Name=ROBOTS><a href=\"x.html\">" << false << true << "" << 0;
+    QTest::newRow("none is both") << "<meta name=robots content=\"none\"><a href=\"x.html\">" << true << true << "" << 0;
+    QTest::newRow("list of directives") << "<meta name=\"robots\" content=\"noarchive, noindex , nofollow\">"
+                                        << true << true << "" << 0;
+    QTest::newRow("our product token") << "<meta name=\"lintrove\" content=\"noindex\">" << true << false << "" << 0;
+    QTest::newRow("another crawler's") << "<meta name=\"googlebot\" content=\"noindex\">" << false << false << "" << 0;
+    QTest::newRow("inside a comment") << "<!-- <meta name=\"robots\" content=\"noindex\"> -->" << false << false << "" << 0;
+    QTest::newRow("canonical, references decoded") << "<link rel=\"canonical\" href=\" /p.php?a=1&amp;b=2 \">"
+                                                   << false << false << "/p.php?a=1&b=2" << 0;
+    QTest::newRow("first canonical counts, rel is a list")
+        << "<link href=\"/a.html\" rel=\"alternate canonical\"><link rel=canonical href=/b.html>" << false << false
+        << "/a.html" << 0;
+    QTest::newRow("stylesheet is no canonical") << "<link rel=\"stylesheet\" href=\"s.css\">" << false << false << "" << 0;
+}
+
+void TestHarvester::pageSignals()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, noIndex);
+    QFETCH(bool, noFollow);
+    QFETCH(QString, canonical);
+    QFETCH(int, links);
+    TUrlTable table;
+    table.Append(QStringLiteral("http://h/"), 10);
+    THarvester harvester(TIdURI(QStringLiteral("http://h/")), THarvester::TScope(), QStringLiteral("Lintrove"));
+    THarvester::TPage page;
+    page.ReadSignals = true;
+    const THarvester::TSignals said = harvester.HarvestPage(html, page, table);
+    QCOMPARE(said.NoIndex, noIndex);
+    QCOMPARE(said.NoFollow, noFollow);
+    QCOMPARE(said.Canonical, canonical);
+    QCOMPARE(int(table.Count() - 1), links);
 }
 
 QTEST_GUILESS_MAIN(TestHarvester)

@@ -10,7 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -50,7 +54,6 @@ std::string gzipHello()
 class TestHostile : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { QTRY_COMPARE(TThread::RunningCount(), 0); }
     void badRowIsFailedAndCrawlGoesOn_data();
     void badRowIsFailedAndCrawlGoesOn();
     void bodyLimit();
@@ -58,6 +61,11 @@ private slots:
     void tlsMismatch();
     void tlsVerification_data();
     void tlsVerification();
+    void announcedLengthsDoNotFail_data();
+    void announcedLengthsDoNotFail();
+    void dripHitsTheRequestLimit();
+    void linkThatGrowsOnEveryPage();
+    void cookieFloodStaysBounded();
 };
 
 void TestHostile::badRowIsFailedAndCrawlGoesOn_data()
@@ -75,6 +83,7 @@ void TestHostile::badRowIsFailedAndCrawlGoesOn_data()
     QTest::newRow("compressed though nobody asked") << "gzip" << false;
     QTest::newRow("random binary body") << "binary" << false;
     QTest::newRow("drips one byte a second") << "drip" << true;
+    QTest::newRow("drips twenty bytes a second") << "drip20" << true;
     QTest::newRow("redirect to itself") << "self" << true;
     QTest::newRow("redirect to a non-http scheme") << "ftp" << true;
     QTest::newRow("redirect to a file") << "file" << true;
@@ -126,6 +135,14 @@ void TestHostile::badRowIsFailedAndCrawlGoesOn()
                     break;
                 std::this_thread::sleep_for(std::chrono::seconds(1));
             }
+        } else if (k == "drip20") {
+            // Fast enough for the no-progress check; only the limit on a whole request ends it.
+            RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+            for (int i = 0; i < 200; ++i) { // bounded: the client gives up long before
+                if (::send(fd, "xxxx", 4, MSG_NOSIGNAL) != 4)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
         } else if (k == "self") {
             RawServer::Send(fd, "HTTP/1.1 302 Found\r\nLocation: /bad\r\nContent-Length: 0\r\n\r\n");
         } else if (k == "ftp") {
@@ -135,14 +152,15 @@ void TestHostile::badRowIsFailedAndCrawlGoesOn()
         }
     });
     CrawlRecorder rec;
-    auto worker = TThreadSearchURL::Create(site.Url("/"), rec.Handler(), {}, 0, {}, rec.EndHandler(), quickSettings());
-    QVERIFY(worker->IsUrlOk());
-    QTRY_VERIFY_WITH_TIMEOUT(rec.Complete(), 20000);
+    THttpSettings http = quickSettings();
+    http.RequestLimitMs = 4000; // the drip at twenty bytes a second meets it
+    auto worker = StartCrawl(CrawlParams(site.Url("/"), http), rec);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), 20000);
+    QCOMPARE(rec.Reason(), TEndReason::Completed);
     QCOMPARE(rec.events.size(), 3);
     QCOMPARE(rec.events[1].url, site.Url("/bad"));
-    QCOMPARE(rec.events[1].connectErr, failed);
+    QCOMPARE(rec.events[1].ConnectErr, failed);
     QCOMPARE(rec.events[2].title, QStringLiteral("ok"));
-    QCOMPARE(rec.endedEarly, 0);
 }
 
 void TestHostile::bodyLimit()
@@ -164,11 +182,13 @@ void TestHostile::bodyLimit()
     THttpSettings settings = quickSettings();
     settings.MaxBodyBytes = 200000;
     CrawlRecorder rec;
-    auto worker = TThreadSearchURL::Create(server.Url("/"), rec.Handler(), {}, 0, {}, {}, settings);
+    auto worker = StartCrawl(CrawlParams(server.Url("/"), settings), rec);
     QTRY_VERIFY(rec.Complete());
     QCOMPARE(rec.events.size(), 4);
-    QVERIFY(rec.events[1].connectErr);
-    QVERIFY(rec.events[2].connectErr);
+    QVERIFY(rec.events[1].ConnectErr);
+    QCOMPARE(rec.events[1].Failure.Kind, TFailureKind::TooLarge);
+    QVERIFY(rec.events[2].ConnectErr);
+    QCOMPARE(rec.events[2].Failure.Kind, TFailureKind::TooLarge);
     QCOMPARE(rec.events[3].title, QStringLiteral("ok"));
 }
 
@@ -188,9 +208,10 @@ void TestHostile::tlsMismatch()
     plain.Page("/", "<title>plain</title>");
     const QString url = httpsToPlain ? QStringLiteral("https://127.0.0.1:%1/").arg(plain.Port()) : tls.Url("/");
     CrawlRecorder rec;
-    auto worker = TThreadSearchURL::Create(url, rec.Handler(), {}, 0, {}, {}, quickSettings());
+    auto worker = StartCrawl(url, rec);
+    QTRY_VERIFY(rec.Ended());
+    QCOMPARE(rec.Reason(), TEndReason::Unreachable);
     QVERIFY(!worker->IsUrlOk());
-    QTRY_VERIFY(worker->Finished());
     QVERIFY(rec.events.isEmpty());
 }
 
@@ -218,13 +239,145 @@ void TestHostile::tlsVerification()
         settings.CaFile = QString::fromStdString(cert);
     const QString url = byName ? server.Url("/") : QStringLiteral("https://127.0.0.1:%1/").arg(server.Port());
     CrawlRecorder rec;
-    auto worker = TThreadSearchURL::Create(url, rec.Handler(), {}, 0, {}, {}, settings);
+    auto worker = StartCrawl(CrawlParams(url, settings), rec);
+    QTRY_VERIFY(rec.Ended());
     QCOMPARE(worker->IsUrlOk(), reachable);
     if (reachable) {
-        QTRY_VERIFY(rec.Complete());
+        QVERIFY(rec.Complete());
         QCOMPARE(rec.events[0].title, QStringLiteral("secure"));
+    } else {
+        QCOMPARE(rec.end->Failure.Kind, TFailureKind::Tls);
+        QVERIFY2(!rec.end->Failure.Detail.isEmpty(), "the certificate's complaint is kept");
     }
-    QTRY_VERIFY(worker->Finished());
+}
+
+void TestHostile::announcedLengthsDoNotFail_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("HEAD announces a body over the limit") << "head";
+    QTest::newRow("a redirect hop announces one") << "hop";
+}
+
+void TestHostile::announcedLengthsDoNotFail()
+{
+    QFETCH(QString, kind);
+    // The body limit counts bytes received: what a HEAD answer or a redirect hop announces is
+    // never sent, and must not fail the request.
+    const std::string k = kind.toStdString();
+    RawServer site([k](int fd, const std::string& head) {
+        const std::string path = requestPath(head);
+        const bool isHead = head.rfind("HEAD ", 0) == 0;
+        if (isHead && k == "head") {
+            RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\nConnection: close\r\n\r\n");
+        } else if (path == "/" && k == "hop") {
+            RawServer::Send(fd, "HTTP/1.1 301 Moved\r\nLocation: /home.html\r\nContent-Length: 100000000000\r\n"
+                                "Connection: close\r\n\r\n");
+        } else {
+            RawServer::Send(fd, okPage("<title>fine</title>"));
+        }
+    });
+    THttpSettings http = quickSettings();
+    http.MaxBodyBytes = 1000;
+    CrawlRecorder rec;
+    auto worker = StartCrawl(CrawlParams(site.Url("/"), http), rec);
+    QTRY_VERIFY(rec.Ended());
+    QVERIFY(rec.Complete());
+    QCOMPARE(rec.events.size(), 1);
+    QVERIFY2(!rec.events[0].ConnectErr, qPrintable(rec.events[0].Failure.Text()));
+    QCOMPARE(rec.events[0].title, QStringLiteral("fine"));
+}
+
+void TestHostile::dripHitsTheRequestLimit()
+{
+    // Twenty bytes a second passes the no-progress check for ever; one request's overall limit
+    // ends it, and a stop during it is still answered by that limit, not by the server.
+    RawServer site([](int fd, const std::string& head) {
+        if (requestPath(head) != "/slow") {
+            RawServer::Send(fd, okPage("<a href=\"slow\">s</a>"));
+            return;
+        }
+        RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+        for (int i = 0; i < 100; ++i) {
+            if (::send(fd, "xxxx", 4, MSG_NOSIGNAL) != 4)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    THttpSettings http = quickSettings();
+    http.RequestLimitMs = 1500;
+    CrawlRecorder rec;
+    QElapsedTimer clock;
+    clock.start();
+    auto worker = StartCrawl(CrawlParams(site.Url("/"), http), rec);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), 15000);
+    QVERIFY(clock.elapsed() < 10000); // the server would drip for twenty seconds
+    QCOMPARE(rec.events.size(), 2);
+    QVERIFY(rec.events[1].ConnectErr);
+    QCOMPARE(rec.events[1].Failure.Kind, TFailureKind::Timeout);
+}
+
+void TestHostile::linkThatGrowsOnEveryPage()
+{
+    // Every page links to "a/" beneath itself: the URLs grow without end. They stop at the
+    // protocol's 2,048 characters, the crawl completes, and the link over the limit is reported.
+    TestServer server;
+    server.Handle("*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<a href=\"a/\">deeper</a><a href=\"a/\">again</a>", "text/html");
+    });
+    CrawlRecorder rec;
+    auto worker = StartCrawl(CrawlParams(server.Url("/")), rec, true); // a thousand rows: no hand-off
+    QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), 60000);
+    QCOMPARE(rec.Reason(), TEndReason::Completed);
+    const int prefix = int(server.Url("/").size());
+    QCOMPARE(rec.events.size(), (2048 - prefix) / 2 + 1);
+    QVERIFY(rec.events.last().url.size() <= 2048);
+    QCOMPARE(rec.skipped.size(), 1);
+    QCOMPARE(rec.skipped[0].Length, rec.events.last().url.size() + 2);
+    QCOMPARE(rec.skipped[0].URL.size(), 2049); // cut, and marked
+}
+
+void TestHostile::cookieFloodStaysBounded()
+{
+    // Each page sets 100 new cookies: the jar keeps at most 50 for the site, so no request
+    // carries more, however many pages were crawled.
+    constexpr int kPages = 300;
+    TestServer server;
+    std::mutex mutex;
+    std::vector<size_t> sent; // cookies carried by each request
+    server.Handle("*", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::string cookie = req.get_header_value("Cookie");
+        {
+            std::lock_guard lock(mutex);
+            sent.push_back(cookie.empty() ? 0 : size_t(std::count(cookie.begin(), cookie.end(), ';') + 1));
+        }
+        int page = 0;
+        if (req.path.size() > 2)
+            page = std::atoi(req.path.c_str() + 2);
+        for (int k = 0; k < 100; ++k)
+            res.headers.emplace("Set-Cookie", "c" + std::to_string(page) + "_" + std::to_string(k) + "=v; Path=/");
+        const std::string next = page + 1 < kPages ? "<a href=\"/p" + std::to_string(page + 1) + "\">n</a>" : "";
+        res.set_content(next, "text/html");
+    });
+    CrawlRecorder rec;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBlock = 0;
+    QList<qint64> perHundred; // shown, not judged: pace is the benchmark's business
+    rec.onEvent = [&](const TReadEvent& e) {
+        if (e.c % 100 == 0) {
+            perHundred << clock.elapsed() - lastBlock;
+            lastBlock = clock.elapsed();
+        }
+    };
+    auto worker = StartCrawl(CrawlParams(server.Url("/")), rec, true);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), 60000);
+    QVERIFY(rec.Complete());
+    QCOMPARE(rec.events.size(), kPages);
+    qInfo() << "milliseconds per 100 pages:" << perHundred;
+    std::lock_guard lock(mutex);
+    QVERIFY(!sent.empty());
+    QCOMPARE(*std::max_element(sent.begin(), sent.end()), size_t(50));
+    QCOMPARE(sent.back(), size_t(50));
 }
 
 QTEST_GUILESS_MAIN(TestHostile)

@@ -235,7 +235,7 @@ void TestPageDecoder::detection_data()
     QTest::addColumn<QString>("charset");     // the declared name as recorded
     QTest::addColumn<int>("decoding");
 
-    const int utf8 = TPageDecoder::kOwnUtf8Decoder;
+    const int utf8 = int(TDecoding::OwnUtf8);
     QTest::newRow("charset utf-8 double quotes") << QByteArray("<meta charset=\"utf-8\">") << "utf8" << "utf-8" << utf8;
     QTest::newRow("charset UTF-8 single quotes") << QByteArray("<meta charset='UTF-8'>") << "utf8" << "utf-8" << utf8;
     QTest::newRow("tag and name in mixed case") << QByteArray("<META CharSet = \"Utf-8\" />") << "utf8" << "utf-8"
@@ -311,7 +311,7 @@ void TestPageDecoder::detection()
     TPageLineList lines;
     decoder.Decode(body, lines);
     QCOMPARE(decoder.LastCharset(), charset);
-    QCOMPARE(decoder.LastDecoding(), decoding);
+    QCOMPARE(int(decoder.LastDecoding()), decoding);
     QCOMPARE(lines.Line(lines.Count() - 1), QStringLiteral("<p>") + kNihon + QStringLiteral("</p>"));
 }
 
@@ -336,7 +336,7 @@ void TestPageDecoder::byteOrderMarkKeptForUtf8()
 
     // Without a declaration the mark means nothing: the page is read as code page 932.
     decoder.Decode(Hex("efbbbf") + Marker("utf8"), lines);
-    QCOMPARE(decoder.LastDecoding(), 932);
+    QCOMPARE(decoder.LastDecoding(), TDecoding::ShiftJis);
     QVERIFY(!lines.Text().contains(QChar(0xFEFF)));
 }
 
@@ -345,7 +345,7 @@ void TestPageDecoder::undeclaredUtf8ReadAsShiftJis()
     TPageDecoder decoder;
     TPageLineList lines;
     decoder.Decode("<title>" + Marker("utf8") + "</title>", lines);
-    QCOMPARE(decoder.LastDecoding(), 932);
+    QCOMPARE(decoder.LastDecoding(), TDecoding::ShiftJis);
     QCOMPARE(lines.Lines(), QStringList{S(u"<title>\x8B4C\xFF65\x8B5B\xFF6C</title>")}); // 譌･譛ｬ
 }
 
@@ -359,7 +359,7 @@ void TestPageDecoder::converterStateDoesNotLeakBetweenPages()
     QCOMPARE(lines.Line(lines.Count() - 1), S(u"\x65E5"));
     decoder.Decode("<meta charset=\"iso-2022-jp\">\nab", lines);
     QCOMPARE(lines.Line(lines.Count() - 1), QStringLiteral("ab"));
-    QCOMPARE(decoder.LastDecoding(), 50220);
+    QCOMPARE(decoder.LastDecoding(), TDecoding::Iso2022Jp);
 }
 
 void TestPageDecoder::randomBodiesDecode()

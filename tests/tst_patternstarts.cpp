@@ -3,6 +3,7 @@
 // limit. (That bounded and plain searches agree on any text is the fuzz target fuzz_patterns,
 // whose corpus ctest replays.)
 #include "crawl/TPatternStarts.h"
+#include "crawl/TPagePatterns.h"
 #include "crawl/TRegex.h"
 
 #include <QTest>
@@ -137,10 +138,10 @@ void TestPatternStarts::longMatchesAreFound_data()
     QTest::addColumn<int>("group");
 
     // Each match passes more than ten million units in a lazy repeat.
-    QTest::newRow("comment") << R"(\<\!\-\-.*?\-\-\>)" << "<!--" << "-->" << 0;
-    QTest::newRow("title") << R"(\<title\>(.*?)\<\/title\>)" << "<title>" << "</title>" << 1;
-    QTest::newRow("link, far href") << R"(\<a.*?href\=['"](.*?)['"].*?\>)" << "<a " << " href='x'>" << 0;
-    QTest::newRow("link, long value") << R"(\<a.*?href\=['"](.*?)['"].*?\>)" << "<a href='" << "'>" << 1;
+    QTest::newRow("comment") << TPagePatterns::Comment << "<!--" << "-->" << 0;
+    QTest::newRow("title") << TPagePatterns::Title << "<title>" << "</title>" << 1;
+    QTest::newRow("link, far href") << TPagePatterns::Link << "<a " << " href='x'>" << 0;
+    QTest::newRow("link, long value") << TPagePatterns::Link << "<a href='" << "'>" << 1;
 }
 
 void TestPatternStarts::longMatchesAreFound()

@@ -2,6 +2,7 @@
 // matches, and subjects that are not valid UTF-16. Every case runs through the JIT and through the
 // interpreter.
 #include "crawl/Exception.h"
+#include "crawl/TPagePatterns.h"
 #include "crawl/TRegex.h"
 
 #include <QRandomGenerator>
@@ -158,7 +159,7 @@ void TestRegex::replaceAll_data()
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("result");
 
-    const QString comment = QStringLiteral("\\<\\!\\-\\-.*?\\-\\-\\>");
+    const QString comment = TPagePatterns::Comment;
     QTest::newRow("one-line comments removed") << comment << false << "a<!-- x -->b<!---->c<!--y-->" << QString()
                                                << "abc";
     QTest::newRow("comment across lines stays without dot-all")
@@ -195,7 +196,7 @@ void TestRegex::firstMatch_data()
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("match"); // Describe() of the first match; empty for none
 
-    const QString charset = QStringLiteral("\\<meta\\s+charset\\s*\\=\\s*[\"'](.+?)[\"'].*?\\>");
+    const QString charset = TPagePatterns::MetaCharset;
     QTest::newRow("leftmost of several") << charset << "<meta charset='a'><meta charset='b'>" << "0-18=[a]";
     QTest::newRow("group stops at the first usable quote")
         << charset << "<meta charset=\"x'y\" >" << "0-21=[x]";
@@ -263,10 +264,10 @@ void TestRegex::jitAndInterpreterAgreeOnPages()
         u"<meta ", u"charset=", u"http-equiv=", u"content-type", u" ", u"\r\n", u"\n", u"\r", u"\x2028",
         u"x", u"\x65E5", u"\xD800", u"\xDC00", u"\0", u"\t"};
     const QString patterns[] = {
-        QStringLiteral("\\<\\!\\-\\-.*?\\-\\-\\>"),
-        QStringLiteral("\\<title\\>(.*?)\\<\\/title\\>"),
-        QStringLiteral("\\<a.*?href\\=['\"](.*?)['\"].*?\\>"),
-        QStringLiteral("\\<meta\\s+charset\\s*\\=\\s*[\"'](.+?)[\"'].*?\\>"),
+        TPagePatterns::Comment,
+        TPagePatterns::Title,
+        TPagePatterns::Link,
+        TPagePatterns::MetaCharset,
     };
     QRandomGenerator random(4711);
     for (const QString& pattern : patterns) {

@@ -1,7 +1,9 @@
 // The sitemap document: exact lines and bytes for each combination of the two options, the rows
-// that write nothing, escaping of awkward URLs, and validity against the Sitemaps 0.9 schema.
-#include "crawl/TUrlTable.h"
+// that write nothing, priorities, escaping of awkward URLs, and validity against the Sitemaps 0.9
+// schema.
 #include "app/SitemapDocument.h"
+#include "app/TSitemapWriter.h"
+#include "support/SitemapText.h"
 
 #include <QLocale>
 #include <QProcess>
@@ -9,27 +11,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using SitemapDocument::Options;
-using SitemapDocument::Row;
+using SitemapText::Doc;
+using SitemapText::FileLines;
+using SitemapText::kHead;
+using SitemapText::Options;
+using SitemapText::TListSource;
 
-Q_DECLARE_METATYPE(QList<Row>)
-Q_DECLARE_METATYPE(Options)
+Q_DECLARE_METATYPE(QList<TSitemapRow>)
+Q_DECLARE_METATYPE(TSitemapWriteOptions)
 
 namespace {
 
-const QStringList kHead = {
-    u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_qs,
-    u"<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"_qs,
-    QString(),
-    u"<!-- Created By Lintrove -->"_qs,
-    QString(),
-};
-const QStringList kTail = {QString(), u"</urlset>"_qs};
-
-QStringList Doc(const QStringList& entries) { return kHead + entries + kTail; }
-
-Options Opt(bool priority, bool lastmod) { return Options{priority, lastmod}; }
+// The lines of the document for rows.
+QStringList Lines(const QList<TSitemapRow>& rows, const TSitemapWriteOptions& options)
+{
+    return FileLines(SitemapBytes(TListSource(rows), options));
+}
 
 const QString kDate = u"2024-03-01T12:00:00+09:00"_qs;
 
@@ -54,79 +51,94 @@ private slots:
 
 void TstSitemapDocument::lines_data()
 {
-    QTest::addColumn<QList<Row>>("rows");
-    QTest::addColumn<Options>("options");
+    QTest::addColumn<QList<TSitemapRow>>("rows");
+    QTest::addColumn<TSitemapWriteOptions>("options");
     QTest::addColumn<QStringList>("expected");
 
-    const QList<Row> two = {{u"http://example.jp/"_qs, u"1.0"_qs, kDate},
-                            {u"http://example.jp/a.html"_qs, u"0.9"_qs, QString()}};
+    const QList<TSitemapRow> two = {{u"http://example.jp/"_qs, false, 10, kDate},
+                                    {u"http://example.jp/a.html"_qs, false, 9, QString()}};
 
     QTest::newRow("both options: lastmod before priority, empty date gives no lastmod")
-        << two << Opt(true, true)
+        << two << Options(true, true)
         << Doc({u"<url>"_qs, u"  <loc>http://example.jp/</loc>"_qs,
                 u"  <lastmod>2024-03-01T12:00:00+09:00</lastmod>"_qs,
                 u"  <priority>1.0</priority>"_qs, u"</url>"_qs,
                 u"<url>"_qs, u"  <loc>http://example.jp/a.html</loc>"_qs,
                 u"  <priority>0.9</priority>"_qs, u"</url>"_qs});
     QTest::newRow("priority only")
-        << two << Opt(true, false)
+        << two << Options(true, false)
         << Doc({u"<url>"_qs, u"  <loc>http://example.jp/</loc>"_qs, u"  <priority>1.0</priority>"_qs,
                 u"</url>"_qs, u"<url>"_qs, u"  <loc>http://example.jp/a.html</loc>"_qs,
                 u"  <priority>0.9</priority>"_qs, u"</url>"_qs});
     QTest::newRow("lastmod only")
-        << two << Opt(false, true)
+        << two << Options(false, true)
         << Doc({u"<url>"_qs, u"  <loc>http://example.jp/</loc>"_qs,
                 u"  <lastmod>2024-03-01T12:00:00+09:00</lastmod>"_qs, u"</url>"_qs, u"<url>"_qs,
                 u"  <loc>http://example.jp/a.html</loc>"_qs, u"</url>"_qs});
     QTest::newRow("neither: three lines per entry")
-        << two << Opt(false, false)
+        << two << Options(false, false)
         << Doc({u"<url>"_qs, u"  <loc>http://example.jp/</loc>"_qs, u"</url>"_qs, u"<url>"_qs,
                 u"  <loc>http://example.jp/a.html</loc>"_qs, u"</url>"_qs});
     QTest::newRow("failed rows write nothing")
-        << QList<Row>{{u"http://example.jp/x, \"y\" z"_qs, u"err"_qs, u"err"_qs},
-                      {u"http://example.jp/"_qs, u"1.0"_qs, QString()},
-                      {u"http://example.jp/gone"_qs, u"err"_qs, u"err"_qs}}
-        << Opt(true, true)
+        << QList<TSitemapRow>{{u"http://example.jp/x, \"y\" z"_qs, true, 0, QString()},
+                              {u"http://example.jp/"_qs, false, 10, QString()},
+                              {u"http://example.jp/gone"_qs, true, 0, QString()}}
+        << Options(true, true)
         << Doc({u"<url>"_qs, u"  <loc>http://example.jp/</loc>"_qs, u"  <priority>1.0</priority>"_qs,
                 u"</url>"_qs});
     QTest::newRow("only failed rows: the seven fixed lines")
-        << QList<Row>{{u"http://example.jp/"_qs, u"err"_qs, u"err"_qs}} << Opt(true, true)
-        << Doc({});
+        << QList<TSitemapRow>{{u"http://example.jp/"_qs, true, 0, QString()}} << Options(true, true) << Doc({});
     QTest::newRow("the grid's initial empty row writes nothing")
-        << QList<Row>{{QString(), QString(), QString()}} << Opt(true, true) << Doc({});
-    QTest::newRow("\"err\" counts only exactly")
-        << QList<Row>{{u"http://example.jp/"_qs, u"ERR"_qs, QString()}} << Opt(true, false)
-        << Doc({u"<url>"_qs, u"  <loc>http://example.jp/</loc>"_qs, u"  <priority>ERR</priority>"_qs,
-                u"</url>"_qs});
+        << QList<TSitemapRow>{{QString(), false, 0, QString()}} << Options(true, true) << Doc({});
+    QTest::newRow("a failed row writes nothing whatever its other cells hold")
+        << QList<TSitemapRow>{{u"http://example.jp/"_qs, true, 10, kDate},
+                              {u"http://example.jp/a.html"_qs, true, 5, u"err"_qs}}
+        << Options(true, true) << Doc({});
     QTest::newRow("blank cells give no line, other cells are written untrimmed")
-        << QList<Row>{{u"http://example.jp/"_qs, u" \t"_qs, u" 2024-03-01 "_qs}} << Opt(true, true)
-        << Doc({u"<url>"_qs, u"  <loc>http://example.jp/</loc>"_qs,
-                u"  <lastmod> 2024-03-01 </lastmod>"_qs, u"</url>"_qs});
+        << QList<TSitemapRow>{{u"http://example.jp/"_qs, false, 0, u" 2024-03-01 "_qs},
+                              {u"http://example.jp/a.html"_qs, false, 3, u" \t"_qs}}
+        << Options(true, true)
+        << Doc({u"<url>"_qs, u"  <loc>http://example.jp/</loc>"_qs, u"  <lastmod> 2024-03-01 </lastmod>"_qs,
+                u"</url>"_qs, u"<url>"_qs, u"  <loc>http://example.jp/a.html</loc>"_qs,
+                u"  <priority>0.3</priority>"_qs, u"</url>"_qs});
+    QTest::newRow("priority above 10 writes 1.0, below 1 nothing")
+        << QList<TSitemapRow>{{u"http://example.jp/11"_qs, false, 11, QString()},
+                              {u"http://example.jp/99"_qs, false, 99, QString()},
+                              {u"http://example.jp/150"_qs, false, 150, QString()},
+                              {u"http://example.jp/-3"_qs, false, -3, QString()}}
+        << Options(true, false)
+        << Doc({u"<url>"_qs, u"  <loc>http://example.jp/11</loc>"_qs, u"  <priority>1.0</priority>"_qs,
+                u"</url>"_qs, u"<url>"_qs, u"  <loc>http://example.jp/99</loc>"_qs,
+                u"  <priority>1.0</priority>"_qs, u"</url>"_qs, u"<url>"_qs,
+                u"  <loc>http://example.jp/150</loc>"_qs, u"  <priority>1.0</priority>"_qs, u"</url>"_qs,
+                u"<url>"_qs, u"  <loc>http://example.jp/-3</loc>"_qs, u"</url>"_qs});
     QTest::newRow("user information never reaches the file")
-        << QList<Row>{{u"https://user:****@example.jp/"_qs, u"1.0"_qs, QString()}}
-        << Opt(false, false)
+        << QList<TSitemapRow>{{u"https://user:****@example.jp/"_qs, false, 10, QString()}}
+        << Options(false, false)
         << Doc({u"<url>"_qs, u"  <loc>https://example.jp/</loc>"_qs, u"</url>"_qs});
 }
 
 void TstSitemapDocument::lines()
 {
-    QFETCH(QList<Row>, rows);
-    QFETCH(Options, options);
+    QFETCH(QList<TSitemapRow>, rows);
+    QFETCH(TSitemapWriteOptions, options);
     QFETCH(QStringList, expected);
-    QCOMPARE(SitemapDocument::Lines(rows, options), expected);
+    const QByteArray bytes = SitemapBytes(TListSource(rows), options);
+    QCOMPARE(FileLines(bytes), expected); // shows the line that differs
+    QCOMPARE(bytes, SitemapText::FileBytes(expected));
 }
 
 void TstSitemapDocument::bytes()
 {
-    const QList<Row> rows = {{u"http://example.jp/日本語/ページ.html"_qs, u"1.0"_qs, QString()}};
-    const QByteArray bytes = SitemapDocument::Bytes(rows, Opt(true, true));
+    const QList<TSitemapRow> rows = {{u"http://example.jp/日本語/ページ.html"_qs, false, 10, QString()}};
+    const QByteArray bytes = SitemapBytes(TListSource(rows), Options(true, true));
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<urlset "));
     QVERIFY(bytes.endsWith("\r\n\r\n</urlset>\r\n"));
     QVERIFY(bytes.contains("  <loc>http://example.jp/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/"
                            "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8.html</loc>\r\n"));
     // Every line ends with CR LF and no bare LF or CR is left.
-    QCOMPARE(bytes.count("\r\n"), SitemapDocument::Lines(rows, Opt(true, true)).size());
+    QCOMPARE(bytes.count("\r\n"), kHead.size() + 4 + SitemapText::kTail.size()); // url, loc, priority, /url
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
     QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
 }
@@ -196,8 +208,7 @@ void TstSitemapDocument::otherTexts()
 {
     QFETCH(QString, gmt);
     QFETCH(QString, line);
-    const QStringList lines =
-        SitemapDocument::Lines({{u"http://example.jp/"_qs, QString(), gmt}}, Opt(true, true));
+    const QStringList lines = Lines({{u"http://example.jp/"_qs, false, 0, gmt}}, Options(true, true));
     QCOMPARE(lines.at(kHead.size() + 2), line);
 }
 
@@ -215,25 +226,23 @@ void TstSitemapDocument::priorityUsesPointInEveryLocale()
     QFETCH(QLocale, locale);
     const QLocale saved;
     QLocale::setDefault(locale);
-    const QString shown = TUrlTable::DisplayPriority(u"9"_qs);
-    const QStringList lines =
-        SitemapDocument::Lines({{u"http://example.jp/"_qs, shown, QString()}}, Opt(true, false));
+    const QStringList lines = Lines({{u"http://example.jp/"_qs, false, 9, QString()}}, Options(true, false));
     QLocale::setDefault(saved);
     QCOMPARE(lines.at(kHead.size() + 2), u"  <priority>0.9</priority>"_qs);
 }
 
 void TstSitemapDocument::validatesAgainstSchema_data()
 {
-    QTest::addColumn<Options>("options");
-    QTest::newRow("priority and lastmod") << Opt(true, true);
-    QTest::newRow("priority only") << Opt(true, false);
-    QTest::newRow("lastmod only") << Opt(false, true);
-    QTest::newRow("neither") << Opt(false, false);
+    QTest::addColumn<TSitemapWriteOptions>("options");
+    QTest::newRow("priority and lastmod") << Options(true, true);
+    QTest::newRow("priority only") << Options(true, false);
+    QTest::newRow("lastmod only") << Options(false, true);
+    QTest::newRow("neither") << Options(false, false);
 }
 
 void TstSitemapDocument::validatesAgainstSchema()
 {
-    QFETCH(Options, options);
+    QFETCH(TSitemapWriteOptions, options);
     const QString xmllint = QStandardPaths::findExecutable(u"xmllint"_qs);
     if (xmllint.isEmpty())
         QSKIP("xmllint is not installed");
@@ -241,28 +250,28 @@ void TstSitemapDocument::validatesAgainstSchema()
     QVERIFY2(QFile::exists(xsd), qPrintable(xsd));
 
     const QString hi = QString(QChar(0xD83D));
-    const QList<Row> rows = {
-        {QString(), QString(), QString()},
-        {u"http://example.jp/"_qs, u"1.0"_qs, u"2024-03-01T12:00:00+09:00"_qs},
-        {u"http://user:pass@example.jp/secret/"_qs, u"0.9"_qs, QString()},
-        {u"http://example.jp/list.php?a=1&b=2&c=<3>"_qs, u"0.9"_qs, u"2001-02-03T04:05:06+09:00"_qs},
-        {u"http://example.jp/quotes/\"double\"/'single'"_qs, u"0.8"_qs, QString()},
-        {u"http://example.jp/日本語/ページ.html?検索=値#見出し"_qs, u"0.8"_qs, QString()},
-        {u"http://example.jp/space in path/tab\there"_qs, u"0.7"_qs, QString()},
-        {u"http://example.jp/ctl\u0001\u001F\u007F"_qs, u"0.7"_qs, QString()},
-        {u"http://example.jp/lone"_qs + hi + u"surrogate"_qs, u"0.6"_qs, QString()},
-        {u"http://example.jp/100%.html?p=50%&q=%E3%81%82"_qs, u"0.5"_qs, QString()},
-        {u"http://example.jp/a[1].php?ids[]=2"_qs, u"0.4"_qs, QString()},
-        {u"http://example.jp/a#b#c"_qs, u"0.3"_qs, QString()},
-        {u"http://example.jp/{curly}|pipe|\\back^caret`tick"_qs, u"0.2"_qs, QString()},
-        {u"http://example.jp/failed"_qs, u"err"_qs, u"err"_qs},
-        {u"http://[::1]:8080/v6"_qs, u"0.1"_qs, QString()},
+    const QList<TSitemapRow> rows = {
+        {QString(), false, 0, QString()},
+        {u"http://example.jp/"_qs, false, 10, u"2024-03-01T12:00:00+09:00"_qs},
+        {u"http://user:pass@example.jp/secret/"_qs, false, 9, QString()},
+        {u"http://example.jp/list.php?a=1&b=2&c=<3>"_qs, false, 9, u"2001-02-03T04:05:06+09:00"_qs},
+        {u"http://example.jp/quotes/\"double\"/'single'"_qs, false, 8, QString()},
+        {u"http://example.jp/日本語/ページ.html?検索=値#見出し"_qs, false, 8, QString()},
+        {u"http://example.jp/space in path/tab\there"_qs, false, 7, QString()},
+        {u"http://example.jp/ctl\u0001\u001F\u007F"_qs, false, 7, QString()},
+        {u"http://example.jp/lone"_qs + hi + u"surrogate"_qs, false, 6, QString()},
+        {u"http://example.jp/100%.html?p=50%&q=%E3%81%82"_qs, false, 5, QString()},
+        {u"http://example.jp/a[1].php?ids[]=2"_qs, false, 4, QString()},
+        {u"http://example.jp/a#b#c"_qs, false, 3, QString()},
+        {u"http://example.jp/{curly}|pipe|\\back^caret`tick"_qs, false, 2, QString()},
+        {u"http://example.jp/failed"_qs, true, 0, QString()},
+        {u"http://[::1]:8080/v6"_qs, false, 1, QString()},
     };
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(u"sitemap.xml"_qs));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(SitemapDocument::Bytes(rows, options));
+    file.write(SitemapBytes(TListSource(rows), options));
     file.close();
 
     QProcess lint;

@@ -1,12 +1,11 @@
-// The streaming sitemap writer: the very bytes of SitemapDocument for the same rows, the schema's
-// length bounds on <loc>, priorities whatever the locale, split sets (index and parts: valid,
-// complete, in order, filled to the limits), gzip, file names, all-or-nothing on failure, and
-// the compact row store.
+// The streaming sitemap writer: the very bytes of the document in memory (SitemapBytes) for the
+// same rows, the schema's length bounds on <loc>, priorities whatever the locale, split sets
+// (index and parts: valid, complete, in order, filled to the limits), gzip, file names,
+// all-or-nothing on failure, and the compact row store.
 #include "app/EFileError.h"
-#include "app/SitemapDocument.h"
 #include "app/TSitemapRowStore.h"
 #include "app/TSitemapWriter.h"
-#include "crawl/TUrlTable.h"
+#include "support/SitemapText.h"
 
 #include <QDir>
 #include <QLocale>
@@ -25,46 +24,14 @@ Q_DECLARE_METATYPE(TSitemapRow)
 Q_DECLARE_METATYPE(QList<TSitemapRow>)
 Q_DECLARE_METATYPE(TSitemapLimits)
 
+using SitemapText::Options;
+using SitemapText::TListSource;
+
 namespace {
 
-class TListSource : public TSitemapRowSource {
-public:
-    explicit TListSource(QList<TSitemapRow> rows) : fRows(std::move(rows)) {}
-    qsizetype Count() const override { return fRows.size(); }
-    TSitemapRow Row(qsizetype i) const override { return fRows.at(i); }
-
-private:
-    QList<TSitemapRow> fRows;
-};
-
 const QString kDate = u"2024-03-01T12:00:00+09:00"_qs;
-const QByteArray kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                         "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
-                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n\r\n"
-                         "<!-- Created By Lintrove -->\r\n\r\n";
-const QByteArray kTail = "\r\n</urlset>\r\n";
-
-// The same rows as the grid holds them today.
-QList<SitemapDocument::Row> GridRows(const QList<TSitemapRow>& rows)
-{
-    QList<SitemapDocument::Row> out;
-    for (const TSitemapRow& row : rows) {
-        if (row.Failed)
-            out.append({row.Url, u"err"_qs, u"err"_qs});
-        else
-            out.append({row.Url, row.Priority > 0 ? TUrlTable::DisplayPriority(QString::number(row.Priority)) : QString(),
-                        row.LastMod});
-    }
-    return out;
-}
-
-TSitemapWriteOptions Options(bool priority = true, bool lastmod = true)
-{
-    TSitemapWriteOptions options;
-    options.Priority = priority;
-    options.LastMod = lastmod;
-    return options;
-}
+const QByteArray kHead = SitemapText::FileBytes(SitemapText::kHead);
+const QByteArray kTail = SitemapText::FileBytes(SitemapText::kTail);
 
 QByteArray ReadAll(const QString& path)
 {
@@ -156,12 +123,12 @@ QList<TSitemapRow> SplitRows()
     return rows;
 }
 
-// The document today's code writes for the split rows, less the row the schema does not allow.
+// The single document for the split rows, less the row the schema does not allow.
 QByteArray SplitRowsDocument(bool lastmod = true)
 {
     QList<TSitemapRow> rows = SplitRows();
     rows.removeIf([](const TSitemapRow& row) { return row.Url == kTooShort; });
-    return SitemapDocument::Bytes(GridRows(rows), {true, lastmod});
+    return SitemapBytes(TListSource(rows), Options(true, lastmod));
 }
 
 } // namespace
@@ -194,6 +161,7 @@ void TstSitemapWriter::sameBytesAsDocument_data()
     QTest::addColumn<QList<TSitemapRow>>("rows");
     QTest::addColumn<bool>("priority");
     QTest::addColumn<bool>("lastmod");
+    QTest::addColumn<int>("urls");
 
     const QList<TSitemapRow> rows = {
         {u"http://example.jp/"_qs, false, 10, kDate},
@@ -213,13 +181,15 @@ void TstSitemapWriter::sameBytesAsDocument_data()
         {u"http://example.jp/a#b#c"_qs, false, 0, kDate},
         {u"http://example.jp/gone"_qs, true, 5, kDate},
     };
-    QTest::newRow("every kind of row, both options") << rows << true << true;
-    QTest::newRow("priority only") << rows << true << false;
-    QTest::newRow("lastmod only") << rows << false << true;
-    QTest::newRow("neither") << rows << false << false;
-    QTest::newRow("no rows") << QList<TSitemapRow>{} << true << true;
+    // Two failed rows and two blank ones write nothing.
+    QTest::newRow("every kind of row, both options") << rows << true << true << 12;
+    QTest::newRow("priority only") << rows << true << false << 12;
+    QTest::newRow("lastmod only") << rows << false << true << 12;
+    QTest::newRow("neither") << rows << false << false << 12;
+    QTest::newRow("no rows") << QList<TSitemapRow>{} << true << true << 0;
     QTest::newRow("nothing but failed and blank rows")
-        << QList<TSitemapRow>{{u"http://example.jp/"_qs, true, 0, QString()}, {QString(), false, 3, kDate}} << true << true;
+        << QList<TSitemapRow>{{u"http://example.jp/"_qs, true, 0, QString()}, {QString(), false, 3, kDate}} << true
+        << true << 0;
 }
 
 void TstSitemapWriter::sameBytesAsDocument()
@@ -227,7 +197,9 @@ void TstSitemapWriter::sameBytesAsDocument()
     QFETCH(QList<TSitemapRow>, rows);
     QFETCH(bool, priority);
     QFETCH(bool, lastmod);
-    const QByteArray expected = SitemapDocument::Bytes(GridRows(rows), {priority, lastmod});
+    QFETCH(int, urls);
+    const QByteArray expected = SitemapBytes(TListSource(rows), Options(priority, lastmod));
+    QCOMPARE(Entries(expected).size(), urls);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -294,7 +266,7 @@ void TstSitemapWriter::locLengthBounds()
     QList<TSitemapRow> expectedRows = {rows.first(), rows.last()};
     if (written)
         expectedRows.insert(1, rows.at(1));
-    QCOMPARE(ReadAll(path), SitemapDocument::Bytes(GridRows(expectedRows), {}));
+    QCOMPARE(ReadAll(path), SitemapBytes(TListSource(expectedRows), Options()));
     QCOMPARE(result.Measure.Bytes, QFileInfo(path).size());
 }
 
@@ -521,7 +493,7 @@ void TstSitemapWriter::gzipSingleFile()
     QCOMPARE(result.Files, QStringList{path});
     QCOMPARE(Listing(dir.path()), QStringList{u"sitemap.xml.gz"_qs});
     const QByteArray compressed = ReadAll(path);
-    const QByteArray expected = SitemapDocument::Bytes(GridRows(rows), {});
+    const QByteArray expected = SitemapBytes(TListSource(rows), Options());
     QVERIFY(compressed.size() < expected.size() / 4);
     QCOMPARE(Gunzip(compressed), expected);
     QCOMPARE(result.Measure.Bytes, qint64(expected.size()));

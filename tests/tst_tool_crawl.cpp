@@ -1,10 +1,12 @@
 // lintrove-crawl run as a program against loopback servers: exit codes, events, the sitemap file
 // (byte for byte what the window writes for the same grid), proxy and Ctrl+C.
 #include "app/TCrawlStart.h"
+#include "app/TResultRow.h"
+#include "app/TSitemapRowStore.h"
+#include "app/TSitemapWriter.h"
 #include "crawl/TThreadSearchURL.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
-#include "app/SitemapDocument.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +21,7 @@
 
 namespace {
 
-const QString kNoAnswer = QStringLiteral("指定したURLに接続できません");
+const QString kNoAnswer = QStringLiteral("cannot connect to the start URL: ");
 
 QString toolPath()
 {
@@ -35,6 +37,9 @@ struct ToolResult {
 ToolResult runTool(const QStringList& args)
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // the English messages
+    p.setProcessEnvironment(env);
     p.start(toolPath(), args);
     ToolResult r;
     if (!p.waitForStarted() || !p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
@@ -67,29 +72,33 @@ void buildSite(TestServer& server)
 }
 
 // The engine's own events for a crawl, recorded in this process like the window receives them.
-QVector<CrawlEvent> engineEvents(const QString& url)
+QVector<TReadEvent> engineEvents(const QString& url)
 {
     CrawlRecorder rec;
-    auto worker = TThreadSearchURL::Create(url, rec.Handler(), QString(), 0, QString(),
-                                           rec.EndHandler(), quickSettings());
-    if (!worker->IsUrlOk())
-        return {};
-    if (!QTest::qWaitFor([&] { return rec.Complete(); }, 30000))
+    auto worker = StartCrawl(CrawlParams(url), rec);
+    if (!QTest::qWaitFor([&] { return rec.Ended(); }, 30000) || !rec.Complete())
         return {};
     return rec.events;
 }
 
-// The window's grid rows for events: the shown URL, then "err" for a failed row.
-QList<SitemapDocument::Row> gridRows(const QVector<CrawlEvent>& events)
+// The bytes the window writes for the rows its grid shows.
+QByteArray windowBytes(const QList<TResultRow>& shown, bool priority = true, bool lastmod = true)
 {
-    QList<SitemapDocument::Row> rows;
-    for (const CrawlEvent& e : events) {
-        const QString shown = TCrawlStart::MaskPassword(e.url);
-        if (e.connectErr)
-            rows.append({shown, QStringLiteral("err"), QStringLiteral("err")});
-        else
-            rows.append({shown, e.pri, e.gmt});
-    }
+    TSitemapRowStore rows;
+    for (const TResultRow& row : shown)
+        rows.Append({row.Url, row.Failed, row.Priority, row.LastMod});
+    TSitemapWriteOptions options;
+    options.Priority = priority;
+    options.LastMod = lastmod;
+    return SitemapBytes(rows, options);
+}
+
+// The window's grid rows for the engine's events.
+QList<TResultRow> gridRows(const QVector<TReadEvent>& events)
+{
+    QList<TResultRow> rows;
+    for (const TReadEvent& e : events)
+        rows.append(TResultRow::FromEvent(e));
     return rows;
 }
 
@@ -117,7 +126,6 @@ QByteArray readFile(const QString& path)
 class TestToolCrawl : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup();
     void refusedArguments_data();
     void refusedArguments();
     void help();
@@ -135,11 +143,6 @@ private slots:
     void secondInterruptAbandonsThePageInFlight();
 };
 
-void TestToolCrawl::cleanup()
-{
-    QTRY_COMPARE(TThread::RunningCount(), 0);
-}
-
 void TestToolCrawl::refusedArguments_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -151,9 +154,9 @@ void TestToolCrawl::refusedArguments_data()
     QTest::newRow("option without its value") << QStringList{url, "--output"} << "output";
     QTest::newRow("--output twice") << QStringList{"--output", "a", "--output", "b", url} << "--output";
     QTest::newRow("events and sitemap both on stdout") << QStringList{"--events", "--output", "-", url} << "--events";
-    QTest::newRow("no protocol") << QStringList{"example.com/"} << "プロトコル フィールドが空です";
-    QTest::newRow("blank start URL") << QStringList{" \t "} << "プロトコル フィールドが空です";
-    QTest::newRow("no host") << QStringList{"http:///a.html"} << "ホスト フィールドが空です";
+    QTest::newRow("no protocol") << QStringList{"example.com/"} << "the start URL has no scheme";
+    QTest::newRow("blank start URL") << QStringList{" \t "} << "the start URL has no scheme";
+    QTest::newRow("no host") << QStringList{"http:///a.html"} << "the start URL has no host";
 }
 
 void TestToolCrawl::refusedArguments()
@@ -196,7 +199,7 @@ void TestToolCrawl::eventsMatchTheEngine()
 {
     TestServer server;
     buildSite(server);
-    const QVector<CrawlEvent> expected = engineEvents(server.Url());
+    const QVector<TReadEvent> expected = engineEvents(server.Url());
     QCOMPARE(expected.size(), 5);
 
     const ToolResult r = runTool({"--events", server.Url()});
@@ -206,15 +209,15 @@ void TestToolCrawl::eventsMatchTheEngine()
     QCOMPARE(events.size(), expected.size());
     for (int i = 0; i < events.size(); ++i) {
         const QJsonObject& got = events.at(i);
-        const CrawlEvent& want = expected.at(i);
+        const TReadEvent& want = expected.at(i);
         QCOMPARE(got.size(), 7);
         QCOMPARE(got.value("c").toInt(), want.c);
         QCOMPARE(got.value("m").toInt(), want.m);
-        QCOMPARE(got.value("connectErr").toBool(), want.connectErr);
+        QCOMPARE(got.value("connectErr").toBool(), want.ConnectErr);
         QCOMPARE(got.value("url").toString(), want.url);
-        QCOMPARE(got.value("pri").toString(), want.pri);
-        QCOMPARE(got.value("gmt").toString(), want.gmt);
-        QCOMPARE(got.value("title").toString(), want.title);
+        QCOMPARE(got.value("pri").toString(), FilePriority(want.pri)); // tenths as text: "0.9"
+        QCOMPARE(got.value("gmt").toString(), want.ConnectErr ? QString() : want.gmt);
+        QCOMPARE(got.value("title").toString(), want.ConnectErr ? QString() : want.title);
     }
     // The fixture reaches what it is there for.
     QCOMPARE(events.first().value("title").toString(), u"Top \"quoted\" \\ back\r\nsecond\tline"_qs);
@@ -262,7 +265,7 @@ void TestToolCrawl::outputMatchesTheWindowsBytes()
     QFETCH(bool, lastmod);
     TestServer server;
     buildSite(server);
-    const QVector<CrawlEvent> events = engineEvents(server.Url());
+    const QVector<TReadEvent> events = engineEvents(server.Url());
     QVERIFY(!events.isEmpty());
 
     QTemporaryDir dir;
@@ -271,7 +274,7 @@ void TestToolCrawl::outputMatchesTheWindowsBytes()
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.isEmpty());
     const QByteArray bytes = readFile(path);
-    QCOMPARE(bytes, SitemapDocument::Bytes(gridRows(events), {priority, lastmod}));
+    QCOMPARE(bytes, windowBytes(gridRows(events), priority, lastmod));
     QVERIFY(bytes.contains("q.html?x=1&amp;y=2"));
     QCOMPARE(bytes.contains("<priority>"), priority);
     QCOMPARE(bytes.contains("<lastmod>"), lastmod);
@@ -283,10 +286,11 @@ void TestToolCrawl::outputToStandardOutput()
 {
     TestServer server;
     buildSite(server);
-    const QVector<CrawlEvent> events = engineEvents(server.Url());
+    const QVector<TReadEvent> events = engineEvents(server.Url());
+    QVERIFY(!events.isEmpty());
     const ToolResult r = runTool({"--output", "-", server.Url()});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, SitemapDocument::Bytes(gridRows(events), {}));
+    QCOMPARE(r.out, windowBytes(gridRows(events)));
 }
 
 void TestToolCrawl::passwordMaskedInEventsAndLeftOutOfTheFile()
@@ -321,10 +325,12 @@ void TestToolCrawl::unwritableOutput()
     QTemporaryDir dir;
     const QString path = dir.filePath("no/such/folder/out.xml");
     const ToolResult r = runTool({"--events", "--output", path, server.Url()});
-    QCOMPARE(r.exitCode, 1);
-    QCOMPARE(parseEvents(r.out).size(), 1); // the crawl ran; only the file failed
-    QVERIFY2(r.err.contains(u"を作成できません"_qs), qPrintable(r.err));
+    // Found out before the crawl: an argument error, and not a single request.
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(parseEvents(r.out).size(), 0);
+    QVERIFY2(r.err.contains(u"cannot create file"_qs), qPrintable(r.err));
     QVERIFY2(r.err.contains(path), qPrintable(r.err));
+    QVERIFY(server.Requests().empty());
 }
 
 void TestToolCrawl::proxy_data()
@@ -333,8 +339,9 @@ void TestToolCrawl::proxy_data()
     QTest::addColumn<bool>("viaProxy");
     QTest::newRow("http proxy") << "http://127.0.0.1" << true;
     QTest::newRow("proxy address with a path") << "http://127.0.0.1/ignored" << true;
-    QTest::newRow("address without scheme: no proxy") << "127.0.0.1" << false;
-    QTest::newRow("empty address: no proxy") << "" << false;
+    // Stricter than the window, which takes these as "no proxy": an argument error.
+    QTest::newRow("address without scheme: refused") << "127.0.0.1" << false;
+    QTest::newRow("empty address: refused") << "" << false;
 }
 
 void TestToolCrawl::proxy()
@@ -350,7 +357,8 @@ void TestToolCrawl::proxy()
     const ToolResult r = runTool({"--events", "--proxy", address, "--proxy-port",
                                   QString::number(proxyServer.Port()), url});
     if (!viaProxy) {
-        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(u"--proxy needs a scheme and a host"_qs), qPrintable(r.err));
         QVERIFY(proxyServer.Heads().empty());
         return;
     }
@@ -380,7 +388,7 @@ void TestToolCrawl::interruptStopsAfterThePageInFlight()
     ::kill(pid_t(p.processId()), SIGINT);
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.exitCode(), 130);
     out += p.readAllStandardOutput();
 
     const QList<QJsonObject> events = parseEvents(out);
@@ -390,12 +398,13 @@ void TestToolCrawl::interruptStopsAfterThePageInFlight()
     QCOMPARE(events.at(1).value("m").toInt(), 3);
     QCOMPARE(server.Count("GET", "/later.html"), 0);
 
-    QVector<CrawlEvent> shown;
+    // The rows the window would show for the events the tool reported ("pri" in tenths: "0.9").
+    QList<TResultRow> shown;
     for (const QJsonObject& e : events)
-        shown.append({e.value("connectErr").toBool(), e.value("c").toInt(), e.value("m").toInt(),
-                      e.value("url").toString(), e.value("pri").toString(),
-                      e.value("gmt").toString(), e.value("title").toString()});
-    QCOMPARE(readFile(path), SitemapDocument::Bytes(gridRows(shown), {}));
+        shown.append(TResultRow::FromEvent(e.value("connectErr").toBool(), e.value("url").toString(),
+                                           qRound(e.value("pri").toString().toDouble() * 10),
+                                           e.value("gmt").toString(), e.value("title").toString()));
+    QCOMPARE(readFile(path), windowBytes(shown));
 }
 
 void TestToolCrawl::secondInterruptAbandonsThePageInFlight()
@@ -414,7 +423,7 @@ void TestToolCrawl::secondInterruptAbandonsThePageInFlight()
     const pid_t pid = pid_t(p.processId());
     QTRY_VERIFY_WITH_TIMEOUT((::kill(pid, SIGINT), p.state() == QProcess::NotRunning), 30000);
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.exitCode(), 130);
     out += p.readAllStandardOutput();
     const QList<QJsonObject> events = parseEvents(out);
     QCOMPARE(events.size(), 1);

@@ -1,46 +1,43 @@
 // The main window against loopback sites: its initial state and layout, the proxy boxes, start
-// and stop of a crawl, the progress display, failures at the start, and closing during a crawl.
-#include "crawl/TThread.h"
+// and stop of a crawl, the probe of the start URL on the worker's thread, the progress display
+// and how often it reaches the screen, the ends of a run, and closing at any moment.
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 #include "support_ui/FakeDialogs.h"
+#include "support_ui/WindowUnderTest.h"
 #include "ui/TForm1.h"
 #include "ui/TResultsGrid.h"
 
 #include <QtTest>
 #include <QtWidgets>
 
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <memory>
 
 namespace {
 
-using Gate = std::shared_ptr<std::atomic<bool>>;
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
 
-// A page whose GET is held until the test opens the gate (HEAD answers at once, so the probe
-// never waits); bounded so a failing test cannot hang the server.
-void GatedPage(TestServer& server, const std::string& path, const std::string& html, const Gate& gate)
-{
-    server.Handle(path, [html, gate](const httplib::Request& req, httplib::Response& res) {
-        if (req.method == "GET")
-            for (int i = 0; i < 1000 && !gate->load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        res.set_content(html, "text/html");
-    });
-}
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
-QStringList RowCells(const TResultsGrid* grid, int row)
+// Settings under which a silent server keeps the probe waiting for as long as the test wants.
+THttpSettings PatientSettings()
 {
-    QStringList cells;
-    for (int col = 0; col < grid->ColCount(); ++col)
-        cells << grid->Cells(col, row);
-    return cells;
+    THttpSettings http = quickSettings();
+    http.ConnectTimeoutMs = 60000;
+    http.StallTimeoutSec = 60;
+    http.RequestLimitMs = 600000;
+    return http;
 }
 
 } // namespace
@@ -49,17 +46,13 @@ class TstUiWindow : public QObject {
     Q_OBJECT
 
 private:
-    TForm1* Form() { return fForm.get(); }
-    void Start(const QString& url)
-    {
-        fForm->Edit1->setText(url);
-        fForm->Button1->click();
-    }
+    TForm1* Form() { return fW->form.get(); }
+    FakeDialogs* Dialogs() { return fW->dialogs.get(); }
+    void Start(const QString& url) { fW->Start(url); }
     // A small site crawled to its end: three rows.
     void CrawlToEnd(TestServer& server);
 
-    std::unique_ptr<FakeDialogs> fDialogs;
-    std::unique_ptr<TForm1> fForm;
+    std::unique_ptr<WindowUnderTest> fW;
 
 private slots:
     void initTestCase();
@@ -82,36 +75,46 @@ private slots:
     void passwordIsMaskedInGrid();
     void proxySettings_data();
     void proxySettings();
+    void probeRunsOffTheWindowThread();
     void probeFailure_data();
     void probeFailure();
     void stopMidCrawl();
+    void stopWhenTheLastRowIsInFlight();
     void secondCrawlCutsGridAtFirstEvent();
     void progressEvents();
-    void runEndedEarly();
-    void closeDuringCrawl_data();
-    void closeDuringCrawl();
+    void refreshesWhileRowsPourIn();
+    void longCountIsShownWhole();
+    void priorityFollowsTheLocale_data();
+    void priorityFollowsTheLocale();
+    void completionBoxSeesTheFinalRows();
+    void longTitleIsCut();
+    void runEnds_data();
+    void runEnds();
+    void closeAtAnyMoment_data();
+    void closeAtAnyMoment();
 };
 
 void TstUiWindow::initTestCase()
 {
     QApplication::setApplicationName(u"Lintrove"_qs);
-    QLocale::setDefault(QLocale::c());
 }
 
 void TstUiWindow::init()
 {
-    fDialogs = std::make_unique<FakeDialogs>();
-    fForm = std::make_unique<TForm1>();
-    fForm->SetDialogs(fDialogs.get());
-    fForm->SetHttpSettings(quickSettings());
-    fForm->show();
+    // Expectations below are in the C locale's form unless a test says otherwise.
+    QLocale::setDefault(QLocale::c());
+    fW = std::make_unique<WindowUnderTest>();
 }
 
 void TstUiWindow::cleanup()
 {
-    fForm.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(TThread::RunningCount(), 0, 15000);
-    fDialogs.reset();
+    fW.reset(); // lets go of the window's workers: each abandons its work and is waited for
+    QLocale::setDefault(QLocale::c());
+    // A wait cursor left behind would stay over the next window too.
+    const bool cursorLeft = QApplication::overrideCursor() != nullptr;
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    QVERIFY(!cursorLeft);
 }
 
 void TstUiWindow::CrawlToEnd(TestServer& server)
@@ -120,7 +123,7 @@ void TstUiWindow::CrawlToEnd(TestServer& server)
     server.Page("/a.html", "<title>A</title>");
     server.Page("/b.html", "<title>B</title>");
     Start(server.Url());
-    QTRY_COMPARE(fDialogs->infos, QStringList{kCompleted});
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
     QCOMPARE(Form()->JvStringGrid1->RowCount(), 4);
 }
 
@@ -326,26 +329,29 @@ void TstUiWindow::compositionErrors()
     QFETCH(QString, typed);
     QFETCH(QString, message);
     Start(typed);
-    QCOMPARE(fDialogs->errors, QStringList{message});
-    QVERIFY(fDialogs->infos.isEmpty());
+    QCOMPARE(Dialogs()->errors, QStringList{message});
+    QVERIFY(Dialogs()->infos.isEmpty());
     QVERIFY(!Form()->t);
+    QVERIFY(!Form()->Checking());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(!Form()->IsStart);
     QCOMPARE(Form()->Button1->text(), kStartCaption);
     QVERIFY(!Form()->Button2->isEnabled());
+    QCOMPARE(Form()->L_Progress->text(), u"0／0"_qs);
     QCOMPARE(Form()->JvStringGrid1->RowCount(), 2);
 }
 
 void TstUiWindow::crawlShowsRowsAndCompletes()
 {
     TestServer server;
-    const Gate gate = std::make_shared<std::atomic<bool>>(false);
+    const Gate gate = NewGate();
     server.Route("/", {200, {{"Last-Modified", "Sat, 02 Mar 2024 03:04:05 GMT"}},
                        "<meta charset=\"utf-8\"><title>トップ</title><a href=\"a.html\">a</a> <a href=\"missing.html\">m</a>"});
     GatedPage(server, "/a.html", "<title>A & B</title>", gate);
 
     Start(server.Url());
+    QTRY_VERIFY(fW->Running());
     QVERIFY(Form()->t && Form()->t->IsUrlOk());
-    QVERIFY(Form()->IsStart);
     QCOMPARE(Form()->Button1->text(), kStopCaption);
     QVERIFY(!Form()->Button2->isEnabled());
 
@@ -359,10 +365,10 @@ void TstUiWindow::crawlShowsRowsAndCompletes()
     QCOMPARE(Form()->ProgressBar1->maximum(), 3);
     QCOMPARE(Form()->ProgressBar1->value(), 1);
     QVERIFY(Form()->IsStart);
-    QVERIFY(fDialogs->infos.isEmpty());
+    QVERIFY(Dialogs()->infos.isEmpty());
 
     gate->store(true);
-    QTRY_COMPARE(fDialogs->infos, QStringList{kCompleted});
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
     QCOMPARE(grid->RowCount(), 4);
     QCOMPARE(RowCells(grid, 2), (QStringList{server.Url(u"/a.html"_qs), u"0.9"_qs, QString(), u"A & B"_qs}));
     QCOMPARE(RowCells(grid, 3), (QStringList{server.Url(u"/missing.html"_qs), u"err"_qs, u"err"_qs, u"err"_qs}));
@@ -395,7 +401,7 @@ void TstUiWindow::startUrlIsTrimmedAndComposed()
     server.Page("/", "<title>root</title>");
     server.Page("/index.html", "<title>index</title>");
     Start(typed.arg(server.Port()));
-    QTRY_COMPARE(fDialogs->infos, QStringList{kCompleted});
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
     QCOMPARE(Form()->JvStringGrid1->Cells(0, 1), listed.arg(server.Port()));
 }
 
@@ -404,7 +410,7 @@ void TstUiWindow::passwordIsMaskedInGrid()
     TestServer server;
     server.Page("/", "<title>members</title>");
     Start(QStringLiteral("http://user:secret@127.0.0.1:%1/").arg(server.Port()));
-    QTRY_COMPARE(fDialogs->infos, QStringList{kCompleted});
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
     QCOMPARE(Form()->JvStringGrid1->Cells(0, 1), QStringLiteral("http://user:****@127.0.0.1:%1/").arg(server.Port()));
     // The requests still carry the real password.
     const auto requests = server.Requests();
@@ -439,7 +445,7 @@ void TstUiWindow::proxySettings()
     Form()->E_URL->setText(proxyAddress);
     Form()->E_Port->setText(QString::number(proxy.Port()));
     Start(site.Url());
-    QTRY_COMPARE(fDialogs->infos, QStringList{kCompleted});
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
     QCOMPARE(Form()->JvStringGrid1->Cells(3, 1), viaProxy ? u"via proxy"_qs : u"direct"_qs);
     const auto heads = proxy.Heads();
     if (viaProxy) {
@@ -452,38 +458,118 @@ void TstUiWindow::proxySettings()
     }
 }
 
+void TstUiWindow::probeRunsOffTheWindowThread()
+{
+    const Gate gate = NewGate();
+    const auto silent = SilentServer(gate);
+    Form()->SetHttpSettings(PatientSettings());
+    PaintCounter labelPaints(Form()->L_Progress);
+
+    Start(silent->Url());
+    // The click returns at once: the window says what it waits for, with the wait cursor.
+    QVERIFY(Form()->Checking());
+    QCOMPARE(Form()->L_Progress->text(), kChecking);
+    // The caption is longer than the count's part of the band: the part widens for it.
+    QVERIFY(Form()->Panel7->rect().contains(Form()->L_Progress->geometry()));
+    QCOMPARE(Form()->Panel6->x(), Form()->Panel7->width());
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QVERIFY(!Form()->IsStart);
+    QCOMPARE(Form()->Button1->text(), kStartCaption);
+    QVERIFY(!Form()->Button2->isEnabled());
+
+    // The request reached the server, which keeps silent; the window meanwhile handles its
+    // events and paints.
+    QTRY_COMPARE(silent->Heads().size(), size_t(1));
+    QVERIFY(silent->Heads().front().rfind("HEAD / HTTP/1.1", 0) == 0);
+    bool ticked = false;
+    QTimer::singleShot(20, Form(), [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    labelPaints.paints = 0;
+    Form()->L_Progress->update();
+    QTRY_VERIFY(labelPaints.paints > 0);
+    QVERIFY(Form()->Checking());
+
+    // A second click starts nothing more.
+    const TThreadSearchURL* worker = Form()->t.get();
+    Form()->Button1->click();
+    QCOMPARE(Form()->t.get(), worker);
+    QVERIFY(Form()->Checking());
+    QVERIFY(!Form()->IsStart);
+    QVERIFY(Dialogs()->infos.isEmpty());
+    QVERIFY(Dialogs()->errors.isEmpty());
+
+    // Closing the window does not wait for the answer: the gate holds it far longer than this.
+    QElapsedTimer closing;
+    closing.start();
+    fW.reset();
+    QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    gate->store(true);
+    QCOMPARE(silent->Heads().size(), size_t(1));
+}
+
 void TstUiWindow::probeFailure_data()
 {
     QTest::addColumn<bool>("afterACrawl");
-    QTest::newRow("before any crawl") << false;
-    QTest::newRow("after a crawl") << true;
+    QTest::addColumn<bool>("refused"); // else: the server closes the connection without a word
+    QTest::newRow("refused, before any crawl") << false << true;
+    QTest::newRow("refused, after a crawl") << true << true;
+    QTest::newRow("no answer, before any crawl") << false << false;
 }
 
 void TstUiWindow::probeFailure()
 {
     QFETCH(bool, afterACrawl);
+    QFETCH(bool, refused);
     TestServer server;
     if (afterACrawl) {
         CrawlToEnd(server);
-        fDialogs->infos.clear();
+        Dialogs()->infos.clear();
     }
+    RawServer mute([](int, const std::string&) {});
     const bool saveEnabled = Form()->Button2->isEnabled();
     const int rows = Form()->JvStringGrid1->RowCount();
+    const QString progress = Form()->L_Progress->text();
+    bool checkingAtBox = true;
+    QString progressAtBox;
+    Dialogs()->onInformation = [&](const QString&) {
+        checkingAtBox = Form()->Checking() || QApplication::overrideCursor();
+        progressAtBox = Form()->L_Progress->text();
+    };
 
-    Start(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedLoopbackPort()));
-    QCOMPARE(fDialogs->infos, QStringList{kCannotConnect});
-    QVERIFY(fDialogs->errors.isEmpty());
+    Start(refused ? QStringLiteral("http://127.0.0.1:%1/").arg(ClosedLoopbackPort()) : mute.Url());
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCannotConnect});
+    // The wait is over before the box opens.
+    QVERIFY(!checkingAtBox);
+    QCOMPARE(progressAtBox, progress);
+    QVERIFY(Dialogs()->errors.isEmpty());
     QVERIFY(Form()->t && !Form()->t->IsUrlOk());
     QVERIFY(!Form()->IsStart);
+    QVERIFY(!Form()->Checking());
     QCOMPARE(Form()->Button1->text(), kStartCaption);
     QCOMPARE(Form()->Button2->isEnabled(), saveEnabled);
     QCOMPARE(Form()->JvStringGrid1->RowCount(), rows);
+    QCOMPARE(Form()->L_Progress->text(), progress);
+    // The run's end follows the probe's answer and adds nothing.
+    QTRY_VERIFY(Form()->t->Finished());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(Dialogs()->infos, QStringList{kCannotConnect});
+
+    // The window can start again.
+    TestServer next;
+    next.Page("/", "<title>next</title>");
+    Dialogs()->infos.clear();
+    Dialogs()->onInformation = nullptr;
+    Start(next.Url());
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
+    QCOMPARE(Form()->JvStringGrid1->Cells(3, 1), u"next"_qs);
 }
 
 void TstUiWindow::stopMidCrawl()
 {
     TestServer server;
-    const Gate gate = std::make_shared<std::atomic<bool>>(false);
+    const Gate gate = NewGate();
     server.Page("/", "<a href=\"slow.html\">s</a><a href=\"next.html\">n</a>");
     GatedPage(server, "/slow.html", "<title>slow</title>", gate);
     server.Page("/next.html", "<title>next</title>");
@@ -504,36 +590,59 @@ void TstUiWindow::stopMidCrawl()
     gate->store(true);
     QTRY_COMPARE(Form()->JvStringGrid1->RowCount(), 3);
     QCOMPARE(Form()->JvStringGrid1->Cells(3, 2), u"slow"_qs);
-    QCOMPARE(Form()->L_Progress->text(), u"2／3"_qs);
+    QTRY_COMPARE(Form()->L_Progress->text(), u"2／3"_qs);
     QCOMPARE(Form()->ProgressBar1->maximum(), 3);
     QCOMPARE(Form()->ProgressBar1->value(), 2);
-    QTRY_COMPARE(TThread::RunningCount(), 0);
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(Form()->t->Finished());
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(Form()->JvStringGrid1->RowCount(), 3);
     QCOMPARE(server.Count("GET", "/next.html"), 0);
-    QVERIFY(fDialogs->infos.isEmpty());
+    QVERIFY(Dialogs()->infos.isEmpty());
     QCOMPARE(Form()->Button1->text(), kStartCaption);
+}
+
+void TstUiWindow::stopWhenTheLastRowIsInFlight()
+{
+    // Nothing is left after the row in flight: the crawl is complete after all.
+    TestServer server;
+    const Gate gate = NewGate();
+    server.Page("/", "<a href=\"slow.html\">s</a>");
+    GatedPage(server, "/slow.html", "<title>slow</title>", gate);
+    Start(server.Url());
+    QTRY_COMPARE(server.Count("GET", "/slow.html"), 1);
+    QTRY_VERIFY(Form()->IsStart); // the probe's answer has reached the window too
+    Form()->Button1->click();
+    QVERIFY(!Form()->IsStart);
+    QVERIFY(Dialogs()->infos.isEmpty());
+    gate->store(true);
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
+    QCOMPARE(Form()->L_Progress->text(), u"2／2"_qs);
+    QCOMPARE(Form()->JvStringGrid1->Cells(3, 2), u"slow"_qs);
+    QVERIFY(!Form()->IsStart);
+    QCOMPARE(Form()->Button1->text(), kStartCaption);
+    QVERIFY(Form()->Button2->isEnabled());
 }
 
 void TstUiWindow::secondCrawlCutsGridAtFirstEvent()
 {
     TestServer first;
     CrawlToEnd(first);
-    fDialogs->infos.clear();
+    Dialogs()->infos.clear();
 
     TestServer second;
-    const Gate gate = std::make_shared<std::atomic<bool>>(false);
+    const Gate gate = NewGate();
     GatedPage(second, "/", "<title>second</title>", gate);
     Start(second.Url());
-    QVERIFY(Form()->IsStart);
+    QTRY_VERIFY(fW->Running());
     // Until the first event the previous crawl stays on show.
+    QTRY_COMPARE(second.Count("GET", "/"), 1);
     QCoreApplication::processEvents();
     QCOMPARE(Form()->JvStringGrid1->RowCount(), 4);
     QCOMPARE(Form()->L_Progress->text(), u"3／3"_qs);
     QCOMPARE(Form()->ProgressBar1->value(), 3);
 
     gate->store(true);
-    QTRY_COMPARE(fDialogs->infos, QStringList{kCompleted});
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
     QCOMPARE(Form()->JvStringGrid1->RowCount(), 2);
     QCOMPARE(RowCells(Form()->JvStringGrid1, 1), (QStringList{second.Url(), u"1.0"_qs, QString(), u"second"_qs}));
     QCOMPARE(Form()->L_Progress->text(), u"1／1"_qs);
@@ -545,97 +654,248 @@ void TstUiWindow::progressEvents()
     TForm1* form = Form();
     TResultsGrid* grid = form->JvStringGrid1;
     const QString awkward = u"http://example.jp/a, \"b\" c&d"_qs;
-    form->SearchURLRead(nullptr, false, 1, 2, u"http://example.jp/"_qs, u"1.0"_qs, {}, u"t"_qs);
+    form->SearchURLRead(nullptr, false, 1, 2, u"http://example.jp/"_qs, 10, {}, u"t"_qs);
+    QCOMPARE(form->L_Progress->text(), u"1／2"_qs); // the first row is shown at once
     grid->setCurrentIndex(grid->model()->index(0, 2)); // the user moves to the date column
-    form->SearchURLRead(nullptr, true, 2, 5, awkward, u"0.9"_qs, {}, {});
+    form->SearchURLRead(nullptr, true, 2, 5, awkward, 9, u"2024-01-01T00:00:00+09:00"_qs, u"x"_qs);
+    // Every row is recorded at once; a failed row keeps neither date nor title.
+    QCOMPARE(grid->RowCount(), 3);
     QCOMPARE(RowCells(grid, 2), (QStringList{awkward, u"err"_qs, u"err"_qs, u"err"_qs}));
     QCOMPARE(grid->Row(), 2);
-    QCOMPARE(grid->currentIndex().column(), 2);
+    // When rows stop coming, what they changed is shown.
+    QTRY_COMPARE(form->L_Progress->text(), u"2／5"_qs);
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2)); // the last row, in the user's column
     QCOMPARE(grid->selectionModel()->selectedIndexes(), QModelIndexList{grid->currentIndex()});
-    QCOMPARE(form->L_Progress->text(), u"2／5"_qs);
     QCOMPARE(form->ProgressBar1->maximum(), 5);
     QCOMPARE(form->ProgressBar1->value(), 2);
-    // Painting is held while rows pour in, and never left held once they stop.
-    QVERIFY(!form->updatesEnabled());
-    QTRY_VERIFY(form->updatesEnabled());
-    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2)); // the last row, in the user's column
     QVERIFY(form->L_Progress->width() >= form->L_Progress->sizeHint().width());
     // The table grows faster than the crawl: the bar's maximum follows.
-    form->SearchURLRead(nullptr, false, 3, 120, u"http://example.jp/x"_qs, u"0.9"_qs, {}, {});
-    QCOMPARE(form->L_Progress->text(), u"3／120"_qs);
+    form->SearchURLRead(nullptr, false, 3, 120, u"http://example.jp/x"_qs, 9, {}, {});
+    QTRY_COMPARE(form->L_Progress->text(), u"3／120"_qs);
     QCOMPARE(form->ProgressBar1->maximum(), 120);
-    QVERIFY(fDialogs->infos.isEmpty());
     // A title with line breaks is shown on one line, and kept whole.
-    form->SearchURLRead(nullptr, false, 4, 4, u"http://example.jp/y"_qs, u"0.8"_qs, {}, u"a\r\nb"_qs);
+    form->SearchURLRead(nullptr, false, 4, 120, u"http://example.jp/y"_qs, 8, {}, u"a\r\nb"_qs);
     QCOMPARE(grid->Cells(3, 4), u"a\r\nb"_qs);
+    QTRY_COMPARE(grid->model()->rowCount(), 4);
     QCOMPARE(grid->model()->data(grid->model()->index(3, 3)).toString(), u"a  b"_qs);
-    QCOMPARE(fDialogs->infos, QStringList{kCompleted});
-    QVERIFY(form->Button2->isEnabled());
+    // Rows alone neither end the run nor open a box.
+    QVERIFY(Dialogs()->infos.isEmpty());
+    QVERIFY(!form->Button2->isEnabled());
 }
 
-void TstUiWindow::runEndedEarly()
+void TstUiWindow::refreshesWhileRowsPourIn()
+{
+    // Rows handed over back to back, the event loop never running in between (as when the
+    // worker's hand-offs keep the queue full): the count still reaches the screen while they
+    // come, painted there and then, but not once per row.
+    TForm1* form = Form();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    PaintCounter labelPaints(form->L_Progress);
+    QStringList shown;
+    QElapsedTimer pouring;
+    pouring.start();
+    int c = 0;
+    while (pouring.elapsed() < 450) {
+        ++c;
+        form->SearchURLRead(nullptr, false, c, c + 1, u"http://example.jp/%1"_qs.arg(c), 9, {}, {});
+        if (shown.isEmpty() || shown.last() != form->L_Progress->text())
+            shown << form->L_Progress->text();
+    }
+    QVERIFY2(c > 50, qPrintable(QString::number(c)));
+    // The first row at once, then one refresh every 100 ms or so.
+    QVERIFY2(shown.size() >= 3, qPrintable(shown.join(u' ')));
+    QVERIFY2(shown.size() <= 7, qPrintable(shown.join(u' ')));
+    QVERIFY2(labelPaints.paints >= shown.size(), qPrintable(QString::number(labelPaints.paints)));
+    QCOMPARE(form->JvStringGrid1->RowCount(), c + 1);
+    // Once they stop, the last one is shown.
+    QTRY_COMPARE(form->L_Progress->text(), u"%1／%2"_qs.arg(c).arg(c + 1));
+    QCOMPARE(form->JvStringGrid1->model()->rowCount(), c);
+    QCOMPARE(form->JvStringGrid1->currentIndex().row(), c - 1);
+}
+
+void TstUiWindow::longCountIsShownWhole()
+{
+    TForm1* form = Form();
+    form->SearchURLRead(nullptr, false, 123456, 234567, u"http://example.jp/"_qs, 9, {}, {});
+    QTRY_COMPARE(form->L_Progress->text(), u"123456／234567"_qs);
+    // Not cut off by the bar: the count's part of the band widens, and the bar gives way.
+    QVERIFY(form->Panel7->rect().contains(form->L_Progress->geometry()));
+    QVERIFY(form->Panel7->width() > 192);
+    QCOMPARE(form->Panel6->x(), form->Panel7->width());
+    QCOMPARE(form->Panel6->x() + form->Panel6->width(), form->width());
+    QCOMPARE(form->ProgressBar1->width(), form->Panel6->width() - 21);
+    // A short count gives the bar its room back.
+    form->SearchURLRead(nullptr, false, 1, 2, u"http://example.jp/"_qs, 9, {}, {});
+    QTRY_COMPARE(form->L_Progress->text(), u"1／2"_qs);
+    QCOMPARE(form->Panel6->geometry(), QRect(192, 0, 592, 41));
+    QCOMPARE(form->ProgressBar1->geometry(), QRect(6, 6, 571, 27));
+}
+
+void TstUiWindow::priorityFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("shown"); // priorities 10, 9, 1
+    QTest::newRow("C") << u"C"_qs << QStringList{u"1.0"_qs, u"0.9"_qs, u"0.1"_qs};
+    QTest::newRow("de_DE") << u"de_DE"_qs << QStringList{u"1,0"_qs, u"0,9"_qs, u"0,1"_qs};
+    QTest::newRow("ja_JP") << u"ja_JP"_qs << QStringList{u"1.0"_qs, u"0.9"_qs, u"0.1"_qs};
+    QTest::newRow("ar_EG: ASCII digits") << u"ar_EG"_qs << QStringList{u"1٫0"_qs, u"0٫9"_qs, u"0٫1"_qs};
+}
+
+void TstUiWindow::priorityFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, shown);
+    QLocale::setDefault(QLocale(locale));
+    const int priorities[] = {10, 9, 1};
+    for (int i = 0; i < 3; ++i)
+        Form()->SearchURLRead(nullptr, false, i + 1, 3, u"http://example.jp/%1"_qs.arg(i), priorities[i], {}, {});
+    QStringList cells;
+    for (int row = 1; row <= 3; ++row)
+        cells << Form()->JvStringGrid1->Cells(1, row);
+    QCOMPARE(cells, shown);
+}
+
+void TstUiWindow::completionBoxSeesTheFinalRows()
+{
+    // Rows come faster than the refresh: the completion box must not open over a grid that
+    // shows an earlier count.
+    const auto site = GeneratedSite(300);
+    int announced = -1;
+    int current = -1;
+    bool lastRowInSight = false;
+    QString progress;
+    int bar = -1;
+    int barMaximum = -1;
+    Dialogs()->onInformation = [&](const QString&) {
+        TResultsGrid* grid = Form()->JvStringGrid1;
+        announced = grid->model()->rowCount();
+        current = grid->currentIndex().row() + 1;
+        const QModelIndex last = grid->model()->index(announced - 1, 0);
+        lastRowInSight = grid->viewport()->rect().contains(grid->visualRect(last));
+        progress = Form()->L_Progress->text();
+        bar = Form()->ProgressBar1->value();
+        barMaximum = Form()->ProgressBar1->maximum();
+    };
+    Start(site->Url());
+    QVERIFY(RunUntil([this] { return !Dialogs()->infos.isEmpty(); }));
+    QCOMPARE(Dialogs()->infos, QStringList{kCompleted});
+    QCOMPARE(progress, u"300／300"_qs);
+    QCOMPARE(announced, 300);
+    QCOMPARE(current, 300);
+    QVERIFY(lastRowInSight);
+    QCOMPARE(bar, 300);
+    QCOMPARE(barMaximum, 300);
+    QCOMPARE(Form()->JvStringGrid1->Cells(3, 300), u"Page 299"_qs);
+}
+
+void TstUiWindow::longTitleIsCut()
 {
     TestServer server;
-    const Gate gate = std::make_shared<std::atomic<bool>>(false);
+    const std::string title(30 * 1024 * 1024, 'x');
+    server.Page("/", "<title>" + title + "</title>");
+    Start(server.Url());
+    QTRY_COMPARE_WITH_TIMEOUT(Dialogs()->infos, QStringList{kCompleted}, 30000);
+    const QString expected = QString(1024, u'x') + QChar(0x2026);
+    QCOMPARE(Form()->JvStringGrid1->Cells(3, 1), expected);
+    QCOMPARE(Form()->JvStringGrid1->model()->data(Form()->JvStringGrid1->model()->index(0, 3)).toString(),
+             expected);
+}
+
+void TstUiWindow::runEnds_data()
+{
+    QTest::addColumn<int>("reason"); // TEndReason
+    QTest::addColumn<bool>("stoppedFirst");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("completed") << int(TEndReason::Completed) << false << QStringList{kCompleted};
+    QTest::newRow("failed while running") << int(TEndReason::Failed) << false << QStringList{kEndedEarly};
+    QTest::newRow("failed after a stop") << int(TEndReason::Failed) << true << QStringList();
+    QTest::newRow("completed after a stop") << int(TEndReason::Completed) << true << QStringList{kCompleted};
+}
+
+void TstUiWindow::runEnds()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, stoppedFirst);
+    QFETCH(QStringList, boxes);
+    TestServer server;
+    const Gate gate = NewGate();
     GatedPage(server, "/", "<title>held</title>", gate);
     Start(server.Url());
-    QVERIFY(Form()->IsStart);
+    QTRY_VERIFY(fW->Running());
+    if (stoppedFirst)
+        Form()->Button1->click();
 
-    // Another worker's notice does not end this crawl.
-    Form()->SearchURLEnd(nullptr);
-    QVERIFY(Form()->IsStart);
-    QVERIFY(fDialogs->infos.isEmpty());
+    TRunEnd end;
+    end.Reason = TEndReason(reason);
+    end.Message = u"disk full"_qs;
+    // Another worker's end does not end this crawl.
+    Form()->SearchURLEnd(nullptr, end);
+    QCOMPARE(Form()->IsStart, !stoppedFirst);
+    QVERIFY(Dialogs()->infos.isEmpty());
 
-    Form()->SearchURLEnd(Form()->t.get());
+    Form()->SearchURLEnd(Form()->t.get(), end);
+    QCOMPARE(Dialogs()->infos, boxes);
+    QVERIFY(Dialogs()->errors.isEmpty());
     QVERIFY(!Form()->IsStart);
     QCOMPARE(Form()->Button1->text(), kStartCaption);
     QVERIFY(Form()->Button2->isEnabled());
-    QCOMPARE(fDialogs->infos, QStringList{kEndedEarly});
+    fW.reset(); // before the worker could report its own end
     gate->store(true);
 }
 
-void TstUiWindow::closeDuringCrawl_data()
+void TstUiWindow::closeAtAnyMoment_data()
 {
-    QTest::addColumn<bool>("replacedWorker"); // a stopped crawl's row is still in flight too
-    QTest::addColumn<bool>("programEnds");    // the program ends right after the window closes
-    QTest::newRow("fetch finishes after the close") << false << false;
-    QTest::newRow("stopped and replaced worker finishes after the close") << true << false;
-    QTest::newRow("program ends with the fetch in flight") << false << true;
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("fetch in flight") << u"fetch"_qs;
+    QTest::newRow("a stopped crawl's fetch in flight, and the next one's") << u"replaced"_qs;
+    QTest::newRow("probe waiting") << u"probe"_qs;
 }
 
-void TstUiWindow::closeDuringCrawl()
+void TstUiWindow::closeAtAnyMoment()
 {
-    QFETCH(bool, replacedWorker);
-    QFETCH(bool, programEnds);
+    QFETCH(QString, moment);
     TestServer server;
-    const Gate gate = std::make_shared<std::atomic<bool>>(false);
+    const Gate gate = NewGate();
     server.Page("/", "<a href=\"slow.html\">s</a><a href=\"next.html\">n</a>");
     GatedPage(server, "/slow.html", "<title>slow</title>", gate);
     server.Page("/next.html", "<title>next</title>");
     TestServer other;
     GatedPage(other, "/", "<title>other</title>", gate);
+    const auto silent = SilentServer(gate);
+    Form()->SetHttpSettings(PatientSettings());
 
-    Start(server.Url());
-    QTRY_COMPARE(server.Count("GET", "/slow.html"), 1);
-    if (replacedWorker) {
+    if (moment == u"probe") {
+        Start(silent->Url());
+        QTRY_COMPARE(silent->Heads().size(), size_t(1));
+        QVERIFY(Form()->Checking());
+    } else {
+        Start(server.Url());
+        QTRY_COMPARE(server.Count("GET", "/slow.html"), 1);
+        QTRY_VERIFY(Form()->IsStart); // the probe's answer has reached the window too
+    }
+    if (moment == u"replaced") {
         Form()->Button1->click(); // stop; /slow.html is still in flight
         Start(other.Url());
         QTRY_COMPARE(other.Count("GET", "/"), 1);
     }
-    const QStringList infos = fDialogs->infos;
-    Form()->close();
-    fForm.reset();
+    FakeDialogs* dialogs = fW->dialogs.release(); // hears whatever might still come
+    const std::unique_ptr<FakeDialogs> keep(dialogs);
+    const QStringList infos = dialogs->infos;
 
-    if (programEnds) {
-        TThread::ShutdownAll(); // cancels the fetch in flight instead of waiting for it
-        QCOMPARE(TThread::RunningCount(), 0);
-        gate->store(true);
-    } else {
-        gate->store(true);
-        QTRY_COMPARE(TThread::RunningCount(), 0);
-    }
+    // Closing abandons what is in flight instead of waiting: the gate holds it far longer.
+    QElapsedTimer closing;
+    closing.start();
+    Form()->close();
+    fW.reset();
+    QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    gate->store(true);
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QCOMPARE(fDialogs->infos, infos);
+    QCOMPARE(dialogs->infos, infos);
+    QVERIFY(dialogs->errors.isEmpty());
     QCOMPARE(server.Count("GET", "/next.html"), 0);
 }
 

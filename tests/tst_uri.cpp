@@ -1,6 +1,7 @@
 // The URI splitter, path merging and link resolution.
 #include "crawl/Exception.h"
 #include "crawl/LinkResolution.h"
+#include "support/MergePathOracle.h"
 #include "crawl/TIdURI.h"
 
 #include <QStringList>
@@ -30,44 +31,7 @@ QByteArray Show(const QString& text)
     return out;
 }
 
-bool Blank(QStringView text)
-{
-    for (QChar c : text) {
-        if (c.unicode() > 0x20)
-            return false;
-    }
-    return true;
-}
-
-// Path merging written step by step with lists, to check the single-buffer implementation
-// against on arbitrary input.
-QString ListMergePath(QString base, const QString& rel)
-{
-    if (rel.startsWith(u'/'))
-        return rel;
-    if (Blank(base))
-        base = QStringLiteral("/");
-    QStringList b = base.split(u'/');
-    QStringList r = rel.isEmpty() ? QStringList() : rel.split(u'/');
-    if (b.size() > 1 && b.last().isEmpty())
-        b.removeLast();
-    if (r.size() > 1 && r.last().isEmpty())
-        r.removeLast();
-    for (const QString& item : r) {
-        if (item == u"." || Blank(item))
-            continue;
-        if (item == u"..") {
-            if (b.size() > 1)
-                b.removeLast();
-            continue;
-        }
-        b.append(item);
-    }
-    QString out;
-    for (const QString& item : b)
-        out += item + u'/';
-    return out;
-}
+using MergePathOracle::ListMergePath;
 
 TIdURIOptionalFields Fields(bool auth, bool mark)
 {
@@ -477,7 +441,11 @@ private slots:
         QTest::newRow("query only") << p << "?q=1" << "http://h/a/b/c.html?q=1";
         QTest::newRow("fragment only") << p << "#frag" << "http://h/a/b/c.html";
         QTest::newRow("fragment dropped") << p << "x.html?a=1#b" << "http://h/a/b/x.html?a=1";
-        QTest::newRow("double slash stays on page host") << p << "//host/p" << "http://h//host/p";
+        QTest::newRow("double slash names its own host") << p << "//host/p" << "http://host/p";
+        QTest::newRow("double slash with a port and a query") << p << "//host:8080/a/../p?x=1#f"
+                                                              << "http://host:8080/a/../p?x=1";
+        QTest::newRow("double slash takes the page's scheme") << QStringLiteral("HTTPS://h/a/") << "//host/p"
+                                                              << "HTTPS://host/p";
         QTest::newRow("absolute link") << p << "http://h2/a/b.php?x=1#y"
                                        << "http://h2/a/b.php?x=1";
         QTest::newRow("mailto is a document") << p << "mailto:a" << "http://h/a/b/mailto:a";

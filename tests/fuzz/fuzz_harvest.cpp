@@ -9,7 +9,9 @@
 #include "FuzzSupport.h"
 
 #include "crawl/LinkResolution.h"
+#include "crawl/TPagePatterns.h"
 #include "crawl/THarvester.h"
+#include "crawl/THtmlCharRefs.h"
 #include "crawl/TIdURI.h"
 #include "crawl/TRegex.h"
 #include "crawl/TUrlTable.h"
@@ -46,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 16384)
         return 0;
-    static TRegex comment(QStringLiteral(R"(\<\!\-\-.*?\-\-\>)"), TRegex::DotAll);
-    static TRegex titlePattern(QStringLiteral(R"(\<title\>(.*?)\<\/title\>)"), TRegex::DotAll);
-    static TRegex link(QStringLiteral(R"(\<a.*?href\=['"](.*?)['"].*?\>)"), TRegex::DotAll);
+    static TRegex comment(TPagePatterns::Comment, TRegex::DotAll);
+    static TRegex titlePattern(TPagePatterns::Title, TRegex::DotAll);
+    static TRegex link(TPagePatterns::Link, TRegex::DotAll);
     static THarvester harvester{TIdURI(kStartURL)};
 
     const QList<QString> args = fuzz::Texts(data, size, 1);
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray at = "page " + fuzz::Show(pageURL) + " text " + fuzz::Show(page);
 
     TUrlTable table;
-    table.Append(pageURL, QStringLiteral("3"));
+    table.Append(pageURL, 3);
     harvester.HarvestText(page, 0, 2, table);
 
     const QString text = comment.ReplaceAll(page);
@@ -67,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         title = m.Captured(1);
         return true;
     });
-    FUZZ_CHECK(table.Title(0) == title, at + " title " + fuzz::Show(table.Title(0)));
+    FUZZ_CHECK(table.Title(0) == THarvester::KeptTitle(DecodeCharRefs(title)), at + " title " + fuzz::Show(table.Title(0)));
     QStringList values;
     link.ForEachMatch(text, [&](const TRegex::TMatch& m) {
         values << m.Captured(1);
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (qsizetype row = 1; row < table.Count(); ++row) {
         const QString& url = table.URL(row);
         const QByteArray rowAt = at + " row " + fuzz::Show(url);
-        FUZZ_CHECK(table.Priority(row) == u"2" && table.GMT(row).isEmpty() && table.Title(row).isEmpty(), rowAt);
+        FUZZ_CHECK(table.Priority(row) == 2 && table.GMT(row).isEmpty() && table.Title(row).isEmpty(), rowAt);
         FUZZ_CHECK(url.startsWith(start.Protocol + QStringLiteral("://")), rowAt);
         FUZZ_CHECK(!seen.contains(url.toUpper()), rowAt);
         seen.insert(url.toUpper());
@@ -90,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // composed again) when its own differs.
         bool accounted = false;
         for (; next < values.size() && !accounted; ++next) {
-            const QString raw = ResolveURL(pageParts, TrimmedControls(values[next]));
+            const QString raw = ResolveURL(pageParts, TrimmedControls(DecodeCharRefs(values[next])));
             TIdURI resolved(raw);
             if (AsciiLower(resolved.Host) != AsciiLower(start.Host))
                 continue;

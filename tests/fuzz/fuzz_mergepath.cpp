@@ -8,48 +8,11 @@
 #include "FuzzSupport.h"
 
 #include "crawl/LinkResolution.h"
+#include "support/MergePathOracle.h"
 
 #include <QStringList>
 
-namespace {
-
-bool Blank(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 0x20)
-            return false;
-    return true;
-}
-
-QString ListMergePath(QString base, const QString& rel)
-{
-    if (rel.startsWith(u'/'))
-        return rel;
-    if (Blank(base))
-        base = QStringLiteral("/");
-    QStringList b = base.split(u'/');
-    QStringList r = rel.isEmpty() ? QStringList() : rel.split(u'/');
-    if (b.size() > 1 && b.last().isEmpty())
-        b.removeLast();
-    if (r.size() > 1 && r.last().isEmpty())
-        r.removeLast();
-    for (const QString& item : r) {
-        if (item == u"." || Blank(item))
-            continue;
-        if (item == u"..") {
-            if (b.size() > 1)
-                b.removeLast();
-            continue;
-        }
-        b.append(item);
-    }
-    QString out;
-    for (const QString& item : b)
-        out += item + u'/';
-    return out;
-}
-
-} // namespace
+using MergePathOracle::ListMergePath;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

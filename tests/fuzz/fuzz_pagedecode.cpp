@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 
 #include "crawl/Exception.h"
+#include "crawl/TPagePatterns.h"
 #include "crawl/TCodePage.h"
 #include "crawl/TPageDecoder.h"
 #include "crawl/TPageLineList.h"
@@ -30,10 +31,9 @@ QString AsciiLower(QString s)
 // The declared charset as the steps find it, with the plain patterns.
 QString DeclaredCharset(const QString& ansiText)
 {
-    static TRegex comment(QStringLiteral(R"(\<\!\-\-.*?\-\-\>)"));
-    static TRegex charset(QStringLiteral(R"(\<meta\s+charset\s*\=\s*["'](.+?)["'].*?\>)"));
-    static TRegex contentType(QStringLiteral(
-        R"(\<meta\s+http\-equiv\s*=\s*["']content\-type["']\s+content\s*\=\s*["'].*?charset\s*\=\s*(.+?)["'].*?\>)"));
+    static TRegex comment(TPagePatterns::Comment);
+    static TRegex charset(TPagePatterns::MetaCharset);
+    static TRegex contentType(TPagePatterns::MetaContentType);
     TPageLineList lines;
     lines.SetText(ansiText);
     const QString text = comment.ReplaceAll(lines.Text());
@@ -83,14 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TPageLineList expected;
     if (decoder.LastFellBack()) {
         expected.SetText(ansiText);
-    } else if (decoder.LastDecoding() == TPageDecoder::kOwnUtf8Decoder) {
+    } else if (decoder.LastDecoding() == TDecoding::OwnUtf8) {
         QByteArray units;
         UTF8ToUTF16Bytes(body, units);
         expected.SetText(QString(reinterpret_cast<const QChar*>(units.constData()), units.size() / 2));
-    } else if (decoder.LastDecoding() == TCodePage::kAnsiCodePage) {
+    } else if (int(decoder.LastDecoding()) == TCodePage::kAnsiCodePage) {
         expected.SetText(ansiText);
     } else {
-        TCodePage converter(decoder.LastDecoding());
+        TCodePage converter(int(decoder.LastDecoding()));
         expected.SetText(converter.ToUnicode(body));
     }
     FUZZ_CHECK(expected.Text() == text, at);

@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "crawl/TPatternStarts.h"
+#include "crawl/TPagePatterns.h"
 #include "crawl/TRegex.h"
 
 #include <QStringList>
@@ -18,21 +19,21 @@ namespace {
 
 struct TPattern {
     const char* name;
-    const char16_t* text;
+    const QString* text;
     int options;
     TRegex::TBounds (*bounds)(const QString&);
 };
 
 // The patterns as harvesting and charset detection use them, character for character.
 const TPattern kPatterns[] = {
-    {"comment, dot-all", uR"(\<\!\-\-.*?\-\-\>)", TRegex::DotAll, &TPatternStarts::Comment},
-    {"title", uR"(\<title\>(.*?)\<\/title\>)", TRegex::DotAll, &TPatternStarts::Title},
-    {"link", uR"(\<a.*?href\=['"](.*?)['"].*?\>)", TRegex::DotAll, &TPatternStarts::Link},
-    {"comment, one line", uR"(\<\!\-\-.*?\-\-\>)", TRegex::NoOption, &TPatternStarts::LineComment},
-    {"meta charset", uR"(\<meta\s+charset\s*\=\s*["'](.+?)["'].*?\>)", TRegex::NoOption,
+    {"comment, dot-all", &TPagePatterns::Comment, TRegex::DotAll, &TPatternStarts::Comment},
+    {"title", &TPagePatterns::Title, TRegex::DotAll, &TPatternStarts::Title},
+    {"link", &TPagePatterns::Link, TRegex::DotAll, &TPatternStarts::Link},
+    {"comment, one line", &TPagePatterns::Comment, TRegex::NoOption, &TPatternStarts::LineComment},
+    {"meta charset", &TPagePatterns::MetaCharset, TRegex::NoOption,
      &TPatternStarts::MetaCharset},
     {"meta content-type",
-     uR"(\<meta\s+http\-equiv\s*=\s*["']content\-type["']\s+content\s*\=\s*["'].*?charset\s*\=\s*(.+?)["'].*?\>)",
+     &TPagePatterns::MetaContentType,
      TRegex::NoOption, &TPatternStarts::MetaContentType},
 };
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<std::unique_ptr<TRegex>> compiled = [] {
         std::vector<std::unique_ptr<TRegex>> all;
         for (const TPattern& p : kPatterns)
-            all.push_back(std::make_unique<TRegex>(QString::fromUtf16(p.text), p.options));
+            all.push_back(std::make_unique<TRegex>(*p.text, p.options));
         return all;
     }();
 

@@ -16,6 +16,13 @@ namespace {
 QString Expected(const TIdURI& P, const TIdURI& H)
 {
     const QString slash = QStringLiteral("/");
+    // A network-path reference: the page's scheme, then the link's own host and path.
+    if (H.Protocol.isEmpty() && H.Path.startsWith(u"//")) {
+        QString absolute = P.Protocol + u':' + H.Path + H.Document;
+        if (!H.Params.isEmpty())
+            absolute += u'?' + H.Params;
+        return Expected(P, TIdURI(absolute));
+    }
     QString out;
     if (!H.Protocol.isEmpty())
         out = H.Protocol + QStringLiteral("://") + H.HostAndPort() + MergePath(slash, H.Path) + H.Document;

@@ -1,37 +1,53 @@
 #pragma once
-// Collects a worker's progress events for assertions; runs on the main thread like a window.
+// Collects a worker's events for assertions, on the main thread like a window (or on the
+// worker's thread like the headless tool), and starts workers with settings that keep a test
+// from waiting a minute on a time-out.
 #include "crawl/TThreadSearchURL.h"
 
 #include <QString>
 #include <QVector>
-
-struct CrawlEvent {
-    bool connectErr = false;
-    int c = 0;
-    int m = 0;
-    QString url, pri, gmt, title;
-};
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 class CrawlRecorder {
 public:
-    TOnReadEvent Handler()
+    // onWorkerThread: rows are delivered on the worker's thread without a hand-off.
+    TCrawlHandlers Handlers(bool onWorkerThread = false)
     {
-        return [this](TThreadSearchURL*, bool ConnectErr, int c, int m, const QString& url,
-                      const QString& pri, const QString& gmt, const QString& title) {
-            events.append({ConnectErr, c, m, url, pri, gmt, title});
+        TCrawlHandlers handlers;
+        handlers.ReadOnWorkerThread = onWorkerThread;
+        handlers.OnProbe = [this](TThreadSearchURL*, const TProbeResult& result) { probe = result; };
+        handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) {
+            {
+                std::lock_guard lock(mutex);
+                events.append(e);
+            }
             if (onEvent)
-                onEvent(events.last());
+                onEvent(e);
         };
+        handlers.OnSkip = [this](TThreadSearchURL*, const TSkippedLink& link) {
+            std::lock_guard lock(mutex);
+            skipped.append(link);
+        };
+        handlers.OnEnd = [this](TThreadSearchURL*, const TRunEnd& e) {
+            ++ends;
+            end = e;
+        };
+        return handlers;
     }
-    TOnEndEvent EndHandler()
-    {
-        return [this](TThreadSearchURL*) { ++endedEarly; };
-    }
-    bool Complete() const { return !events.isEmpty() && events.last().c == events.last().m; }
+    bool Ended() const { return end.has_value(); }
+    bool Complete() const { return end && end->Reason == TEndReason::Completed; }
+    TEndReason Reason() const { return end ? end->Reason : TEndReason::Failed; }
 
-    QVector<CrawlEvent> events;
-    int endedEarly = 0;
-    std::function<void(const CrawlEvent&)> onEvent;
+    std::mutex mutex; // rows may come from the worker's thread
+    QVector<TReadEvent> events;
+    QVector<TSkippedLink> skipped;
+    std::optional<TProbeResult> probe;
+    std::optional<TRunEnd> end;
+    int ends = 0;
+    std::function<void(const TReadEvent&)> onEvent;
 };
 
 // Settings that keep a test from waiting a minute on a time-out.
@@ -40,5 +56,25 @@ inline THttpSettings quickSettings()
     THttpSettings s;
     s.ConnectTimeoutMs = 2000;
     s.StallTimeoutSec = 2;
+    s.RequestLimitMs = 20000;
     return s;
+}
+
+inline TCrawlParams CrawlParams(const QString& url, const THttpSettings& http = quickSettings())
+{
+    TCrawlParams params;
+    params.URL = url;
+    params.Http = http;
+    return params;
+}
+
+inline std::unique_ptr<TThreadSearchURL> StartCrawl(const TCrawlParams& params, CrawlRecorder& rec,
+                                                    bool onWorkerThread = false)
+{
+    return TThreadSearchURL::Create(params, rec.Handlers(onWorkerThread));
+}
+
+inline std::unique_ptr<TThreadSearchURL> StartCrawl(const QString& url, CrawlRecorder& rec)
+{
+    return StartCrawl(CrawlParams(url), rec);
 }

@@ -55,6 +55,8 @@ void TestServer::Start()
     fServer->Get(".*", serve); // HEAD is routed here too, body stripped
     fServer->Post(".*", serve);
     fServer->set_keep_alive_timeout(2);
+    // Head and body go out as two writes: without this every answer waits for a delayed ACK.
+    fServer->set_tcp_nodelay(true);
     fPort = fServer->bind_to_any_port("127.0.0.1");
     if (fPort <= 0)
         throw std::runtime_error("test server: cannot bind to loopback");
@@ -110,7 +112,7 @@ void TestServer::Serve(const httplib::Request& req, httplib::Response& res)
     bool found = false;
     {
         std::lock_guard lock(fMutex);
-        TestRequest record{req.method, req.target, {}};
+        TestRequest record{req.method, req.target, {}, std::chrono::steady_clock::now()};
         for (const auto& [name, value] : req.headers) {
             std::string lower = name;
             std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
@@ -122,6 +124,8 @@ void TestServer::Serve(const httplib::Request& req, httplib::Response& res)
         } else if (auto r = fRoutes.find(req.path); r != fRoutes.end()) {
             route = r->second;
             found = true;
+        } else if (auto any = fHandlers.find("*"); any != fHandlers.end()) {
+            handler = any->second;
         }
     }
     if (handler) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@ struct TestRequest {
     std::string method;
     std::string path; // with the query, as requested
     std::map<std::string, std::string> headers; // lower-cased names
+    std::chrono::steady_clock::time_point received; // when the server began to handle it
 };
 
 class TestServer {
@@ -47,7 +49,8 @@ public:
     void Route(const std::string& path, TestRoute route);
     // Shortcut: a 200 text/html page.
     void Page(const std::string& path, const std::string& html) { Route(path, TestRoute{200, {}, html}); }
-    // A handler of one's own for a path (runs on the server's threads).
+    // A handler of one's own for a path (runs on the server's threads); the path "*" takes every
+    // request that no route or other handler takes.
     void Handle(const std::string& path, std::function<void(const httplib::Request&, httplib::Response&)> fn);
 
     int Port() const { return fPort; }

@@ -1,6 +1,10 @@
 #pragma once
-// Stands in for the user at the window's boxes and save dialog: records every message and answers
-// the save dialog with a preset path (empty: the user cancels).
+// Stands in for the user at the window's boxes and save dialog: records every message and
+// question, answers the split question and the save dialog as preset (an empty path: the user
+// cancels).
+//
+// onInformation runs where the box would open, so a test can record what the window shows at
+// that moment; it must not assert (a failed check there returns into the window, not the test).
 #include "ui/TUserDialogs.h"
 
 #include <QString>
@@ -22,9 +26,16 @@ public:
         lastDialog = dialog;
         return savePath;
     }
+    TSplitAnswer AskSplit(QWidget*, const QString& question) override
+    {
+        questions << question;
+        return splitAnswer;
+    }
 
     QStringList infos;
     QStringList errors;
+    QStringList questions; // split questions asked
+    TSplitAnswer splitAnswer = TSplitAnswer::Cancel;
     QString savePath;
     int chooserCalls = 0;
     QFileDialog* lastDialog = nullptr;
@@ -34,6 +45,8 @@ public:
 inline const QString kCompleted = QStringLiteral("探索が終了しました\r\nsitemap.xmlの出力が可能です");
 inline const QString kEndedEarly = QStringLiteral("探索が途中で終了しました\r\nsitemap.xmlの出力が可能です");
 inline const QString kCannotConnect = QStringLiteral("指定したURLに接続できません");
+inline const QString kNothingToSave = QStringLiteral("sitemap.xmlに出力できるページがありません");
 inline const QString kSaved = QStringLiteral("保存が完了しました");
 inline const QString kStartCaption = QStringLiteral("探索の開始(&S)");
 inline const QString kStopCaption = QStringLiteral("途中で終了(&S)");
+inline const QString kChecking = QStringLiteral("接続を確認しています…");

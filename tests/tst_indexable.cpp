@@ -1,0 +1,265 @@
+// An indexable crawl of a loopback site: robots.txt keeps paths unrequested, robots directives,
+// canonical links, redirects and answers that are not HTML keep rows out of the listing, and each
+// row says why. Without the option the same site is crawled as before.
+#include "crawl/TThreadSearchURL.h"
+#include "support/CrawlRecorder.h"
+#include "support/TestServer.h"
+
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <set>
+
+namespace {
+
+const char* const kRobots =
+    "# Everyone else keeps out\n"
+    "User-agent: *\n"
+    "Disallow: /\n"
+    "\n"
+    "User-agent: Lintrove\n"
+    "Disallow: /private/\n"
+    "Allow: /private/open.html\n"
+    "Disallow: /*.cgi$\n"
+    "Disallow: /tie\n"
+    "Allow: /tie\n"
+    "Disallow: /%E6%97%A5/\n";
+
+struct TExpected {
+    const char* path;
+    bool listed;
+    TRowReason reason;
+};
+
+// The site and what an indexable crawl makes of each of its pages.
+class TSite {
+public:
+    TSite()
+    {
+        fOther.Page("/x.html", "<title>elsewhere</title>");
+        fServer.Route("/robots.txt", TestRoute{200, {}, kRobots, "text/plain"});
+        fServer.Page("/", "<meta charset=\"utf-8\"><title>Top</title>"
+                          "<a href=\"private/a.html\"><a href=\"private/open.html\"><a href=\"run.cgi\">"
+                          "<a href=\"run.cgi?x=1\"><a href=\"tie.html\"><a href=\"\xE6\x97\xA5/page.html\">"
+                          "<a href=\"noindex.html\"><a href=\"nofollow.html\"><a href=\"none.html\">"
+                          "<a href=\"hdr-noindex.html\"><a href=\"canon-self.html\"><a href=\"canon-other.html\">"
+                          "<a href=\"canon-away.html\"><a href=\"canon-header.php\"><a href=\"moved.html\">"
+                          "<a href=\"away.html\"><a href=\"refused.html\"><a href=\"doc.php\">"
+                          "<a href=\"missing.html\"><a href=\"broken.html\">");
+        for (const char* page : {"/private/a.html", "/private/open.html", "/run.cgi", "/tie.html",
+                                 "/\xE6\x97\xA5/page.html", "/from-noindex.html", "/never.html", "/canon-target.html",
+                                 "/canon-target2.html", "/landing.html", "/from-header.html"})
+            fServer.Page(page, std::string("<title>") + page + "</title>");
+        fServer.Page("/noindex.html", "<meta name=\"robots\" content=\"noindex\"><a href=\"from-noindex.html\">");
+        fServer.Page("/nofollow.html", "<meta name=\"robots\" content=\"nofollow\"><a href=\"never.html\">");
+        fServer.Route("/none.html", TestRoute{200, {{"X-Robots-Tag", "none"}}, "<a href=\"never.html\">"});
+        fServer.Route("/hdr-noindex.html", TestRoute{200, {{"X-Robots-Tag", "otherbot: nofollow"},
+                                                          {"X-Robots-Tag", "noindex"}},
+                                                     "<a href=\"from-header.html\">"});
+        fServer.Page("/canon-self.html", "<link rel=\"canonical\" href=\"/canon-self.html\">");
+        fServer.Page("/canon-other.html", "<link rel=\"canonical\" href=\"canon-target.html\">");
+        fServer.Page("/canon-away.html", "<link rel=\"canonical\" href=\"" + fOther.Url("/x.html").toStdString() + "\">");
+        fServer.Route("/canon-header.php", TestRoute{200, {{"Link", "</canon-target2.html>; rel=\"canonical\""}}, "<p>"});
+        fServer.Route("/moved.html", TestRoute{301, {{"Location", "/landing.html"}}, ""});
+        fServer.Route("/away.html", TestRoute{302, {{"Location", fOther.Url("/x.html").toStdString()}}, ""});
+        fServer.Route("/refused.html", TestRoute{302, {{"Location", "http://127.0.0.1:"
+                                                                        + std::to_string(ClosedLoopbackPort()) + "/"}},
+                                                 ""});
+        fServer.Route("/doc.php", TestRoute{200, {}, "%PDF-1.4 <a href=\"never.html\">", "application/pdf"});
+        fServer.Route("/missing.html", TestRoute{404, {}, "gone"});
+        fServer.Route("/broken.html", TestRoute{500, {}, "oops"});
+    }
+
+    TestServer& Server() { return fServer; }
+    QString Url(const char* path) const { return fServer.Url(QString::fromUtf8(path)); }
+
+private:
+    TestServer fServer;
+    TestServer fOther; // another site
+};
+
+QVector<TReadEvent> Crawl(const QString& url, bool indexable, CrawlRecorder& rec)
+{
+    TCrawlParams params = CrawlParams(url);
+    params.Indexable = indexable;
+    auto worker = StartCrawl(params, rec, true);
+    if (!QTest::qWaitFor([&] { return rec.Ended(); }, 30000))
+        return {};
+    return rec.events;
+}
+
+const TReadEvent* Row(const QVector<TReadEvent>& events, const QString& url)
+{
+    for (const TReadEvent& e : events)
+        if (e.url == url)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
+class TestIndexable : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsSayWhy_data();
+    void rowsSayWhy();
+    void disallowedPathsAreNeverRequested();
+    void referrerAndDepth();
+    void withoutTheOptionNothingChanges();
+    void robotsUnavailable_data();
+    void robotsUnavailable();
+};
+
+void TestIndexable::rowsSayWhy_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("reason");
+    const TExpected table[] = {
+        {"/", true, TRowReason::None},
+        {"/private/a.html", false, TRowReason::Robots},
+        {"/private/open.html", true, TRowReason::None},
+        {"/run.cgi", false, TRowReason::Robots},
+        {"/run.cgi?x=1", true, TRowReason::None},
+        {"/tie.html", true, TRowReason::None},
+        {"/\xE6\x97\xA5/page.html", false, TRowReason::Robots},
+        {"/noindex.html", false, TRowReason::NoIndex},
+        {"/from-noindex.html", true, TRowReason::None},
+        {"/nofollow.html", true, TRowReason::None},
+        {"/none.html", false, TRowReason::NoIndex},
+        {"/hdr-noindex.html", false, TRowReason::NoIndex},
+        {"/from-header.html", true, TRowReason::None},
+        {"/canon-self.html", true, TRowReason::None},
+        {"/canon-other.html", false, TRowReason::Canonical},
+        {"/canon-target.html", true, TRowReason::None},
+        {"/canon-away.html", false, TRowReason::Canonical},
+        {"/canon-header.php", false, TRowReason::Canonical},
+        {"/canon-target2.html", true, TRowReason::None},
+        {"/moved.html", false, TRowReason::Redirect},
+        {"/landing.html", true, TRowReason::None},
+        {"/away.html", false, TRowReason::Redirect},
+        {"/refused.html", false, TRowReason::NoAnswer},
+        {"/doc.php", false, TRowReason::NotHtml},
+        {"/missing.html", false, TRowReason::HttpError},
+        {"/broken.html", false, TRowReason::HttpError},
+    };
+    for (const TExpected& row : table)
+        QTest::newRow(row.path) << QString::fromUtf8(row.path) << row.listed << int(row.reason);
+    QTest::newRow("nofollow's link is not followed") << "/never.html" << false << -1;
+}
+
+void TestIndexable::rowsSayWhy()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, listed);
+    QFETCH(int, reason);
+    TSite site;
+    CrawlRecorder rec;
+    const QVector<TReadEvent> events = Crawl(site.Url("/"), true, rec);
+    QCOMPARE(rec.Reason(), TEndReason::Completed);
+    QCOMPARE(rec.probe->Robots, TProbeResult::TRobots::Parsed);
+    const TReadEvent* row = Row(events, site.Server().Url(path));
+    if (reason < 0) {
+        QVERIFY2(!row, "never became a row");
+        return;
+    }
+    QVERIFY2(row, "is a row");
+    QCOMPARE(row->Listed, listed);
+    QCOMPARE(int(row->Reason), reason);
+    QCOMPARE(row->ConnectErr, reason == int(TRowReason::HttpError) || reason == int(TRowReason::NoAnswer));
+    if (row->Reason == TRowReason::Robots)
+        QCOMPARE(row->Status, 0); // never fetched
+    if (row->Reason == TRowReason::Redirect)
+        QVERIFY(row->FinalURL != row->url);
+}
+
+void TestIndexable::disallowedPathsAreNeverRequested()
+{
+    TSite site;
+    CrawlRecorder rec;
+    Crawl(site.Url("/"), true, rec);
+    QVERIFY(rec.Complete());
+    std::set<std::string> requested;
+    for (const TestRequest& r : site.Server().Requests())
+        requested.insert(r.method + " " + r.path);
+    const std::vector<TestRequest> all = site.Server().Requests();
+    QVERIFY(all.size() >= 2);
+    QCOMPARE(all[0].method + " " + all[0].path, std::string("HEAD /"));
+    QCOMPARE(all[1].method + " " + all[1].path, std::string("GET /robots.txt")); // before row 1
+    for (const char* never : {"GET /private/a.html", "GET /run.cgi", "GET /%E6%97%A5/page.html", "GET /never.html"})
+        QVERIFY2(!requested.count(never), never);
+    for (const char* fetched : {"GET /private/open.html", "GET /run.cgi?x=1", "GET /tie.html", "GET /from-noindex.html"})
+        QVERIFY2(requested.count(fetched), fetched);
+    QCOMPARE(site.Server().Count("GET", "/robots.txt"), 1);
+}
+
+void TestIndexable::referrerAndDepth()
+{
+    TSite site;
+    CrawlRecorder rec;
+    const QVector<TReadEvent> events = Crawl(site.Url("/"), true, rec);
+    const TReadEvent* start = Row(events, site.Url("/"));
+    QVERIFY(start);
+    QVERIFY(start->Referrer.isEmpty());
+    QCOMPARE(start->Depth, 0);
+    const TReadEvent* deep = Row(events, site.Url("/from-noindex.html"));
+    QVERIFY(deep);
+    QCOMPARE(deep->Referrer, site.Url("/noindex.html"));
+    QCOMPARE(deep->Depth, 2);
+    const TReadEvent* landing = Row(events, site.Url("/landing.html"));
+    QVERIFY(landing);
+    QCOMPARE(landing->Referrer, site.Url("/moved.html")); // added by the redirect
+}
+
+void TestIndexable::withoutTheOptionNothingChanges()
+{
+    TSite site;
+    CrawlRecorder rec;
+    const QVector<TReadEvent> events = Crawl(site.Url("/"), false, rec);
+    QVERIFY(rec.Complete());
+    QCOMPARE(rec.probe->Robots, TProbeResult::TRobots::NotAsked);
+    QCOMPARE(site.Server().Count("GET", "/robots.txt"), 0);
+    // Every link is followed and every page that answered is listed, as always.
+    for (const char* fetched : {"/private/a.html", "/run.cgi", "/never.html", "/%E6%97%A5/page.html"})
+        QVERIFY2(site.Server().Count("GET", fetched) == 1, fetched);
+    for (const TReadEvent& e : events) {
+        QCOMPARE(e.Listed, !e.ConnectErr);
+        QCOMPARE(e.Reason == TRowReason::None, !e.ConnectErr);
+    }
+    QVERIFY(!Row(events, site.Url("/landing.html"))); // nobody links to it
+}
+
+void TestIndexable::robotsUnavailable_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("robots");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("404: everything allowed") << 404 << int(TProbeResult::TRobots::Missing) << 3;
+    QTest::newRow("503: only the start URL") << 503 << int(TProbeResult::TRobots::Unavailable) << 3;
+}
+
+void TestIndexable::robotsUnavailable()
+{
+    QFETCH(int, status);
+    QFETCH(int, robots);
+    QFETCH(int, rows);
+    TestServer server;
+    server.Route("/robots.txt", TestRoute{status, {}, "x", "text/plain"});
+    server.Page("/", "<a href=\"a.html\"><a href=\"b.html\">");
+    server.Page("/a.html", "a");
+    server.Page("/b.html", "b");
+    CrawlRecorder rec;
+    const QVector<TReadEvent> events = Crawl(server.Url("/"), true, rec);
+    QVERIFY(rec.Complete());
+    QCOMPARE(int(rec.probe->Robots), robots);
+    QCOMPARE(rec.probe->RobotsStatus, status);
+    QCOMPARE(events.size(), rows);
+    const bool allowed = status < 500;
+    QCOMPARE(server.Count("GET", "/a.html"), allowed ? 1 : 0);
+    QCOMPARE(events[1].Reason, allowed ? TRowReason::None : TRowReason::Robots);
+    QVERIFY(events[0].Listed); // the start URL is always fetched
+}
+
+QTEST_GUILESS_MAIN(TestIndexable)
+#include "tst_indexable.moc"

@@ -1,0 +1,1363 @@
+// lintrove-crawl as a program, against loopback servers: its arguments and their errors in both
+// languages, the cause of each failure, where the sitemap goes (standard output, FIFOs, devices,
+// files keeping their mode), split and gzip sets, the report and the event details, the page
+// limit, patterns, signals, and a reader of the events that goes away.
+#include "app/TCrawlReport.h"
+#include "support/TestServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QString toolPath()
+{
+    return qEnvironmentVariable("LINTROVE_BIN_DIR") + QStringLiteral("/lintrove-crawl");
+}
+
+QString sourcePath(const QString& relative)
+{
+    return qEnvironmentVariable("LINTROVE_SOURCE_DIR") + u'/' + relative;
+}
+
+const QByteArray kEnglish = "C.UTF-8";
+const QByteArray kJapanese = "ja_JP.UTF-8";
+
+struct ToolResult {
+    int exitCode = -1; // 128 + the signal when a signal ended it
+    QByteArray out;
+    QString err;
+};
+
+// The child's environment: the system's without any locale variable, then entries ("NAME=VALUE").
+QProcessEnvironment toolEnvironment(const QStringList& entries)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString& entry : entries)
+        env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+    return env;
+}
+
+void startTool(QProcess& p, const QStringList& args, const QByteArray& locale = kEnglish)
+{
+    p.setProcessEnvironment(toolEnvironment({QStringLiteral("LC_ALL=") + QString::fromLatin1(locale)}));
+    p.start(toolPath(), args);
+}
+
+ToolResult finish(QProcess& p, int timeoutMs = 120000)
+{
+    ToolResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+ToolResult runTool(const QStringList& args, const QByteArray& locale = kEnglish)
+{
+    QProcess p;
+    startTool(p, args, locale);
+    if (!p.waitForStarted())
+        return {};
+    return finish(p);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions mode = {})
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    if (mode)
+        QVERIFY(file.setPermissions(mode));
+}
+
+QList<QJsonObject> parseEvents(const QByteArray& out)
+{
+    QList<QJsonObject> events;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        events.append(error.error == QJsonParseError::NoError ? doc.object() : QJsonObject());
+    }
+    return events;
+}
+
+// The <loc> values of a sitemap or sitemap index, in order.
+QStringList locs(const QByteArray& xml)
+{
+    QStringList result;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"loc")
+            result.append(reader.readElementText());
+    return result;
+}
+
+QString rootElement(const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    return reader.readNextStartElement() ? reader.name().toString() : QString();
+}
+
+// xmllint's verdict on a document against one of the protocol's schemas; empty when valid.
+QString schemaErrors(const QByteArray& xml, const QString& xsd)
+{
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {"--noout", "--schema", sourcePath("tests/data/" + xsd), "-"});
+    p.write(xml);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("xmllint did not finish");
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
+}
+
+QByteArray gunzip(const QByteArray& bytes)
+{
+    QProcess p;
+    p.start(QStringLiteral("gzip"), {"-dc"});
+    p.write(bytes);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray("<not gzip>");
+}
+
+// RFC 4180 lines: fields split at commas, quotes undone; CR LF ends a record.
+QList<QStringList> parseCsv(const QByteArray& bytes)
+{
+    QList<QStringList> records;
+    const QString text = QString::fromUtf8(bytes);
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            record.append(field);
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            record.append(field);
+            records.append(record);
+            record.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+// The English phrases of every message we own (runs of two or more words, option names left
+// aside), from the source texts of the translation file; a Japanese run must show none of them.
+QStringList englishPhrases()
+{
+    static QStringList phrases;
+    if (!phrases.isEmpty())
+        return phrases;
+    QFile file(sourcePath("tools/translations/lintrove-crawl_ja.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader reader(&file);
+    static const QRegularExpression run(QStringLiteral("(?<![-\\w])[A-Za-z]{2,}(?: [A-Za-z]{2,})+"));
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"source") {
+            const QString source = reader.readElementText();
+            for (auto m = run.globalMatch(source); m.hasNext();)
+                phrases.append(m.next().captured());
+        }
+    }
+    phrases.removeDuplicates();
+    return phrases;
+}
+
+// text is all in the run's language, as far as our own messages go.
+QString foreignText(const QString& text, const QByteArray& locale)
+{
+    if (locale == kJapanese) {
+        for (const QString& phrase : englishPhrases())
+            if (text.contains(phrase))
+                return phrase;
+        return QString();
+    }
+    for (QChar c : text)
+        if (c.unicode() >= 0x3000 && c.unicode() < 0xFFF0)
+            return QString(c);
+    return QString();
+}
+
+// A page that answers only once the test opens the gate (or after a minute, so a failed test
+// cannot hold up the server's shutdown).
+class Gate {
+public:
+    void Open()
+    {
+        std::lock_guard lock(fMutex);
+        fOpen = true;
+        fCv.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock lock(fMutex);
+        fCv.wait_for(lock, std::chrono::seconds(60), [this] { return fOpen; });
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fCv;
+    bool fOpen = false;
+};
+
+// A server whose gated pages are let go before it stops.
+struct GatedServer {
+    Gate gate;
+    TestServer server;
+    ~GatedServer() { gate.Open(); }
+    // path answers its GET (or, with head, its HEAD too) once the gate opens.
+    void Hang(const std::string& path, bool head = false)
+    {
+        server.Handle(path, [this, head](const httplib::Request& req, httplib::Response& res) {
+            if (req.method == "GET" || head)
+                gate.Wait();
+            res.set_content("<title>Slow</title>", "text/html");
+        });
+    }
+};
+
+// "/" linking to count pages "/p1.html" ...; returns the site's URLs in crawl order.
+QStringList smallSite(TestServer& server, int count)
+{
+    QStringList urls{server.Url()};
+    std::string links;
+    for (int i = 1; i <= count; ++i) {
+        const std::string path = "/p" + std::to_string(i) + ".html";
+        links += "<a href=\"" + path + "\">p</a>";
+        server.Route(path, TestRoute{200, {{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"}},
+                                     "<title>Page " + std::to_string(i) + "</title>"});
+        urls.append(server.Url(QString::fromStdString(path)));
+    }
+    server.Page("/", "<title>Top</title>" + links);
+    return urls;
+}
+
+// Waits for the first event line on the process's standard output.
+bool waitForEvents(QProcess& p, QByteArray& out, int lines)
+{
+    return QTest::qWaitFor([&] {
+        out += p.readAllStandardOutput();
+        return out.count('\n') >= lines || p.state() == QProcess::NotRunning;
+    }, 60000) && out.count('\n') >= lines;
+}
+
+bool waitForError(QProcess& p, QString& err, const QString& text)
+{
+    return QTest::qWaitFor([&] {
+        err += QString::fromUtf8(p.readAllStandardError());
+        return err.contains(text) || p.state() == QProcess::NotRunning;
+    }, 60000) && err.contains(text);
+}
+
+QStringList entries(const QString& dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TstToolCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void arguments_data();
+    void arguments();
+    void localeChoosesTheLanguage_data();
+    void localeChoosesTheLanguage();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void failureCauses_data();
+    void failureCauses();
+    void standardOutputIsTheDefault_data();
+    void standardOutputIsTheDefault();
+    void fifoWrittenInPlace();
+    void characterDeviceWrittenInPlace_data();
+    void characterDeviceWrittenInPlace();
+    void writeFailures_data();
+    void writeFailures();
+    void regularFilesKeepTheirMode_data();
+    void regularFilesKeepTheirMode();
+    void splitGzipBaseUrl_data();
+    void splitGzipBaseUrl();
+    void overTheLimitsWithoutSplit_data();
+    void overTheLimitsWithoutSplit();
+    void reportAndEventDetails_data();
+    void reportAndEventDetails();
+    void pageLimit_data();
+    void pageLimit();
+    void patterns_data();
+    void patterns();
+    void interruptFinishesThePageInFlight();
+    void secondInterruptAbandonsIt();
+    void terminateAndHangUp_data();
+    void terminateAndHangUp();
+    void interruptWhileTheStartUrlIsChecked();
+    void ignoredHangUpStaysIgnored();
+    void signalEndsAWaitForAFifoReader();
+    void readerGoesAway_data();
+    void readerGoesAway();
+};
+
+void TstToolCli::initTestCase()
+{
+    QVERIFY2(QFileInfo(toolPath()).isExecutable(), qPrintable(toolPath()));
+    QVERIFY(englishPhrases().size() > 40);
+}
+
+// Everything refused before a single request: each with its exit status and message, in both
+// languages; the server stays untouched.
+void TstToolCli::arguments_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QStringList>("args"); // "{url}": the server's start URL, "{dir}": a temporary folder
+    QTest::addColumn<QString>("message");
+
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString english;
+        QString japanese;
+    };
+    const QList<Case> cases = {
+        {"no start URL", {}, "no START_URL given", "START_URL が指定されていません"},
+        {"two start URLs", {"{url}", "{url}"}, "more than one START_URL given", "START_URL が複数指定されています"},
+        {"unknown option", {"--fast", "{url}"}, "unknown option --fast", "--fast というオプションはありません"},
+        {"unknown short option", {"-z", "{url}"}, "unknown option -z", "-z というオプションはありません"},
+        {"option without its value", {"{url}", "--output"}, "--output needs a value", "--output には値が必要です"},
+        {"short option without its value", {"{url}", "-o"}, "-o needs a value", "-o には値が必要です"},
+        {"value for a switch", {"--quiet=yes", "{url}"}, "--quiet takes no value", "--quiet には値を指定できません"},
+        {"--output twice", {"-o", "{dir}/a", "--output", "{dir}/b", "{url}"}, "--output given more than once",
+         "--output が複数回指定されています"},
+        {"--output empty", {"--output", "", "{url}"}, "--output needs a file name", "--output にはファイル名が必要です"},
+        {"events and sitemap both on stdout", {"-e", "-o", "-", "{url}"},
+         "--events and --output - both want standard output", "--events と --output - の両方が標準出力を使おうとしています"},
+        {"report and sitemap both on stdout", {"--report", "-", "{url}"},
+         "--report - and the sitemap both want standard output", "--report - とサイトマップの両方が標準出力を使おうとしています"},
+        {"report and events both on stdout", {"-e", "--report", "-", "{url}"},
+         "--events and --report - both want standard output", "--events と --report - の両方が標準出力を使おうとしています"},
+        {"report is the sitemap", {"-o", "{dir}/same", "--report", "{dir}/same", "{url}"},
+         "--output and --report name the same file", "--output と --report に同じファイルが指定されています"},
+        {"--split to stdout by default", {"--split", "{url}"}, "--split writes several files: it needs --output FILE",
+         "--split は複数のファイルを書き出すため、--output FILE が必要です"},
+        {"--split -o -", {"--split", "-o", "-", "{url}"}, "--split writes several files: it needs --output FILE",
+         "--split は複数のファイルを書き出すため、--output FILE が必要です"},
+        {"--split-urls 0", {"--split-urls", "0", "{url}"}, "--split-urls needs a whole number from 1 to 50000, not \"0\"",
+         "--split-urls には 1 から 50000 までの整数を指定してください（\"0\" は使えません）"},
+        {"--split-urls 50001", {"--split-urls", "50001", "{url}"}, "--split-urls needs a whole number from 1 to 50000",
+         "--split-urls には 1 から 50000 までの整数"},
+        {"--split-bytes not a number", {"--split-bytes", "1MB", "{url}"},
+         "--split-bytes needs a whole number from 1 to 52428800, not \"1MB\"", "（\"1MB\" は使えません）"},
+        {"--base-url ftp", {"--base-url", "ftp://example.com/", "{url}"},
+         "--base-url needs an http or https URL with a host, not \"ftp://example.com/\"",
+         "--base-url にはホストを含む http または https の URL を指定してください"},
+        {"--base-url without host", {"--base-url", "maps/", "{url}"}, "--base-url needs an http or https URL with a host",
+         "--base-url にはホストを含む http または https の URL を指定してください"},
+        {"--report empty", {"--report", "", "{url}"}, "--report needs a file name", "--report にはファイル名が必要です"},
+        {"--max-pages 0", {"--max-pages", "0", "{url}"}, "--max-pages needs a whole number from 1 to 1000000000, not \"0\"",
+         "--max-pages には 1 から 1000000000 までの整数"},
+        {"--max-pages negative", {"--max-pages", "-5", "{url}"}, "--max-pages needs a whole number", "--max-pages には"},
+        {"--max-pages too large", {"--max-pages", "99999999999999999999", "{url}"}, "--max-pages needs a whole number",
+         "--max-pages には"},
+        {"--max-depth -1", {"--max-depth", "-1", "{url}"}, "--max-depth needs a whole number from 0 to 1000000, not \"-1\"",
+         "--max-depth には 0 から 1000000 までの整数"},
+        {"--include invalid", {"--include", "(a", "{url}"}, "invalid pattern \"(a\" at offset 2: missing closing parenthesis",
+         "正規表現 \"(a\" の位置 2 に誤りがあります：missing closing parenthesis"},
+        {"--exclude invalid", {"--exclude", "[a", "{url}"}, "invalid pattern \"[a\" at offset 2: missing terminating ]",
+         "正規表現 \"[a\" の位置 2 に誤りがあります"},
+        {"--user-agent blank", {"--user-agent", " ", "{url}"}, "--user-agent needs a text", "--user-agent には文字列が必要です"},
+        {"--delay -1", {"--delay", "-1", "{url}"}, "--delay needs a whole number from 0 to 3600000, not \"-1\"",
+         "--delay には 0 から 3600000 までの整数を指定してください（\"-1\" は使えません）"},
+        {"--delay fraction", {"--delay", "1.5", "{url}"}, "--delay needs a whole number from 0 to 3600000, not \"1.5\"",
+         "（\"1.5\" は使えません）"},
+        {"--delay too long", {"--delay", "3600001", "{url}"}, "--delay needs a whole number", "--delay には"},
+        {"--retries -1", {"--retries", "-1", "{url}"}, "--retries needs a whole number from 0 to 100, not \"-1\"",
+         "--retries には 0 から 100 までの整数"},
+        {"--retries 101", {"--retries", "101", "{url}"}, "--retries needs a whole number from 0 to 100", "--retries には"},
+        {"--timeout 0", {"--timeout", "0", "{url}"}, "--timeout needs a whole number from 1 to 86400, not \"0\"",
+         "--timeout には 1 から 86400 までの整数"},
+        {"--timeout word", {"--timeout", "ten", "{url}"}, "--timeout needs a whole number from 1 to 86400, not \"ten\"",
+         "（\"ten\" は使えません）"},
+        {"--connections 0", {"--connections", "0", "{url}"}, "--connections needs a whole number from 1 to 16, not \"0\"",
+         "--connections には 1 から 16 までの整数"},
+        {"--connections 17", {"--connections", "17", "{url}"}, "--connections needs a whole number from 1 to 16, not \"17\"",
+         "（\"17\" は使えません）"},
+        {"--proxy-port alone", {"--proxy-port", "8080", "{url}"}, "--proxy-port needs --proxy", "--proxy-port には --proxy が必要です"},
+        {"--proxy without scheme", {"--proxy", "127.0.0.1", "{url}"},
+         "--proxy needs a scheme and a host, such as http://127.0.0.1, not \"127.0.0.1\"",
+         "--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（\"127.0.0.1\" は使えません）"},
+        {"--proxy empty", {"--proxy", "", "{url}"}, "--proxy needs a scheme and a host", "--proxy には"},
+        {"--proxy ftp", {"--proxy", "ftp://127.0.0.1", "{url}"}, "--proxy needs a scheme and a host", "--proxy には"},
+        {"--proxy port 0", {"--proxy", "http://127.0.0.1:0", "{url}"},
+         "--proxy has a port that is not a number from 1 to 65535: \"http://127.0.0.1:0\"",
+         "--proxy のポートが 1 から 65535 までの数値ではありません：\"http://127.0.0.1:0\""},
+        {"--proxy port 70000", {"--proxy", "http://127.0.0.1:70000", "{url}"}, "--proxy has a port that is not a number",
+         "--proxy のポートが 1 から 65535 までの数値ではありません"},
+        {"--proxy-port 65536", {"--proxy", "http://127.0.0.1", "--proxy-port", "65536", "{url}"},
+         "--proxy-port needs a whole number from 1 to 65535, not \"65536\"", "--proxy-port には 1 から 65535 までの整数"},
+        {"--proxy-port word", {"--proxy", "http://127.0.0.1", "--proxy-port", "http", "{url}"},
+         "--proxy-port needs a whole number from 1 to 65535, not \"http\"", "（\"http\" は使えません）"},
+        {"start URL without scheme", {"127.0.0.1/"}, "the start URL has no scheme, such as https://", "プロトコル フィールドが空です"},
+        {"blank start URL", {" \t "}, "the start URL has no scheme, such as https://", "プロトコル フィールドが空です"},
+        {"start URL without host", {"http:///a.html"}, "the start URL has no host", "ホスト フィールドが空です"},
+        {"output in a missing folder", {"-o", "{dir}/no/such/folder/sitemap.xml", "{url}"},
+         "cannot create file \"{dir}/no/such/folder/sitemap.xml\": no such file or folder",
+         "ファイル \"{dir}/no/such/folder/sitemap.xml\" を作成できません。ファイルまたはフォルダーがありません"},
+        {"output is a folder", {"-o", "{dir}", "{url}"}, "cannot create file \"{dir}\": it is a folder",
+         "ファイル \"{dir}\" を作成できません。フォルダーです"},
+        {"output under a file", {"-o", "{dir}/file/sitemap.xml", "{url}"},
+         "cannot create file \"{dir}/file/sitemap.xml\": a part of the path is not a folder",
+         "パスの途中にフォルダーでないものがあります"},
+        {"gzip output in a missing folder", {"--gzip", "-o", "{dir}/none/sitemap.xml", "{url}"},
+         "cannot create file \"{dir}/none/sitemap.xml.gz\"", "ファイル \"{dir}/none/sitemap.xml.gz\" を作成できません"},
+        {"report in a missing folder", {"-o", "{dir}/ok.xml", "--report", "{dir}/none/report.csv", "{url}"},
+         "cannot create file \"{dir}/none/report.csv\": no such file or folder",
+         "ファイル \"{dir}/none/report.csv\" を作成できません。"},
+    };
+    for (const Case& c : cases) {
+        QTest::addRow("en: %s", c.name) << kEnglish << c.args << c.english;
+        QTest::addRow("ja: %s", c.name) << kJapanese << c.args << c.japanese;
+    }
+}
+
+void TstToolCli::arguments()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    TestServer server;
+    server.Page("/", "<title>T</title>");
+    QTemporaryDir dir;
+    writeFile(dir.filePath("file"), "a file");
+    for (QString& a : args)
+        a.replace(QStringLiteral("{url}"), server.Url()).replace(QStringLiteral("{dir}"), dir.path());
+    message.replace(QStringLiteral("{dir}"), dir.path());
+
+    const ToolResult r = runTool(args, locale);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(r.err.startsWith(QStringLiteral("lintrove-crawl: ")), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    const QString foreign = foreignText(r.err, locale);
+    QVERIFY2(foreign.isEmpty(), qPrintable(r.err + " | " + foreign));
+    // A bad argument costs nothing: no request, no file left behind.
+    QVERIFY(server.Requests().empty());
+    QCOMPARE(entries(dir.path()), QStringList{"file"});
+}
+
+void TstToolCli::localeChoosesTheLanguage_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("nothing set") << QStringList() << false;
+    QTest::newRow("LC_ALL ja") << QStringList{"LC_ALL=ja_JP.UTF-8"} << true;
+    QTest::newRow("LC_ALL ja, EUC") << QStringList{"LC_ALL=ja_JP.eucJP"} << true;
+    QTest::newRow("LC_ALL plain ja") << QStringList{"LC_ALL=ja"} << true;
+    QTest::newRow("LC_MESSAGES ja") << QStringList{"LC_MESSAGES=ja_JP.UTF-8"} << true;
+    QTest::newRow("LANG ja") << QStringList{"LANG=ja_JP.UTF-8"} << true;
+    QTest::newRow("LC_ALL over LANG") << QStringList{"LC_ALL=en_US.UTF-8", "LANG=ja_JP.UTF-8"} << false;
+    QTest::newRow("LC_ALL over LC_MESSAGES") << QStringList{"LC_ALL=C", "LC_MESSAGES=ja_JP.UTF-8"} << false;
+    QTest::newRow("LC_MESSAGES over LANG") << QStringList{"LC_MESSAGES=C.UTF-8", "LANG=ja_JP.UTF-8"} << false;
+    QTest::newRow("empty LC_ALL skipped") << QStringList{"LC_ALL=", "LANG=ja_JP.UTF-8"} << true;
+    QTest::newRow("another language") << QStringList{"LANG=de_DE.UTF-8"} << false;
+    QTest::newRow("not ja, starts like it") << QStringList{"LANG=jam_JM.UTF-8"} << false;
+}
+
+void TstToolCli::localeChoosesTheLanguage()
+{
+    QFETCH(QStringList, env);
+    QFETCH(bool, japanese);
+    QProcess p;
+    p.setProcessEnvironment(toolEnvironment(env));
+    p.start(toolPath(), QStringList());
+    const ToolResult r = finish(p);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(japanese ? QStringLiteral("START_URL が指定されていません") : QStringLiteral("no START_URL given")),
+             qPrintable(r.err));
+}
+
+void TstToolCli::helpAndVersion_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("en") << kEnglish;
+    QTest::newRow("ja") << kJapanese;
+}
+
+void TstToolCli::helpAndVersion()
+{
+    QFETCH(QByteArray, locale);
+    const ToolResult help = runTool({"--help"}, locale);
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.err.isEmpty());
+    const QString text = QString::fromUtf8(help.out);
+    for (const char* option :
+         {"-o, --output FILE", "--no-priority", "--no-lastmod", "--split ", "--split-urls N", "--split-bytes N",
+          "--base-url URL", "--gzip", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX",
+          "--user-agent TEXT", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
+          "--proxy-port N", "--indexable", "-e, --events", "--report FILE", "-q, --quiet", "-h, --help", "--version",
+          "Ctrl+C", "SIGTERM", "130", "143"})
+        QVERIFY2(text.contains(QLatin1String(option)), option);
+    const QString foreign = foreignText(text, locale);
+    QVERIFY2(foreign.isEmpty(), qPrintable(foreign));
+    // Fits a terminal of 80 columns, a Japanese character taking two.
+    for (const QString& line : text.split(u'\n')) {
+        int columns = 0;
+        for (QChar c : line)
+            columns += (c.unicode() >= 0x1100 && c.unicode() <= 0x115F) || (c.unicode() >= 0x2E80 && c.unicode() <= 0xA4CF)
+                    || (c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3) || (c.unicode() >= 0xF900 && c.unicode() <= 0xFAFF)
+                    || (c.unicode() >= 0xFF00 && c.unicode() <= 0xFF60) || (c.unicode() >= 0xFFE0 && c.unicode() <= 0xFFE6)
+                ? 2
+                : 1;
+        QVERIFY2(columns < 80, qPrintable(line));
+    }
+    QCOMPARE(runTool({"-h"}, locale).out, help.out);
+
+    const ToolResult version = runTool({"--version"}, locale);
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(version.err.isEmpty());
+    QVERIFY2(QRegularExpression(QStringLiteral("^lintrove-crawl \\d+\\.\\d+(\\.\\d+)?\\n$")).match(QString::fromUtf8(version.out)).hasMatch(),
+             version.out.constData());
+}
+
+// Each way the start URL can fail, named on standard error; the old file is left byte for byte.
+void TstToolCli::failureCauses_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("messages");
+    struct Case {
+        const char* name;
+        int code;
+        QStringList english;
+        QStringList japanese;
+    };
+    const QList<Case> cases = {
+        {"refused", 3, {"cannot connect to the start URL: the connection was refused ("},
+         {"指定したURLに接続できません（接続が拒否されました ("}},
+        {"ftp", 3, {"cannot connect to the start URL: only http and https URLs can be crawled"},
+         {"指定したURLに接続できません（クロールできるのは http と https の URL だけです"}},
+        {"self-signed", 3, {"cannot connect to the start URL: the TLS certificate or handshake was refused (", "certificate"},
+         {"指定したURLに接続できません（TLS の証明書またはハンドシェイクが受け入れられませんでした (", "certificate"}},
+        {"proxy refuses", 3, {"cannot connect to the start URL: the proxy failed ("},
+         {"指定したURLに接続できません（プロキシで失敗しました ("}},
+        {"proxy refuses the tunnel", 3, {"cannot connect to the start URL: the proxy failed ("},
+         {"指定したURLに接続できません（プロキシで失敗しました ("}},
+        {"no answer", 3, {"cannot connect to the start URL: no answer in time"},
+         {"指定したURLに接続できません（時間内に応答がありませんでした"}},
+        {"404", 4, {"nothing to list: the start URL answered 404; the file was left as it was"},
+         {"サイトマップに載せるものがありません：指定したURLの応答は 404 でした。ファイルは元のままです"}},
+        {"500", 4, {"nothing to list: the start URL answered 500; the file was left as it was"},
+         {"指定したURLの応答は 500 でした"}},
+        {"noindex", 4, {"nothing to list: no page that was fetched can be listed; the file was left as it was"},
+         {"サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです"}},
+    };
+    for (const Case& c : cases) {
+        QTest::addRow("en: %s", c.name) << kEnglish << QString::fromLatin1(c.name) << c.code << c.english;
+        QTest::addRow("ja: %s", c.name) << kJapanese << QString::fromLatin1(c.name) << c.code << c.japanese;
+    }
+}
+
+void TstToolCli::failureCauses()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, messages);
+
+    QTemporaryDir dir;
+    std::atomic<bool> done{false}; // lets a silent server's script end before the server goes
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<RawServer> raw;
+    auto release = qScopeGuard([&] { done = true; });
+    const int closed = ClosedLoopbackPort();
+    QStringList args;
+    if (kind == u"refused") {
+        args = {QStringLiteral("http://127.0.0.1:%1/").arg(closed)};
+    } else if (kind == u"ftp") {
+        args = {QStringLiteral("ftp://127.0.0.1:%1/").arg(closed)};
+    } else if (kind == u"self-signed") {
+        const auto [cert, key] = TestServer::MakeCertificate(dir.path());
+        server = std::make_unique<TestServer>(cert, key);
+        server->Page("/", "<title>T</title>");
+        args = {server->Url()};
+    } else if (kind == u"proxy refuses") {
+        args = {"--proxy", QStringLiteral("http://127.0.0.1:%1").arg(closed), "http://127.0.0.1/"};
+    } else if (kind == u"proxy refuses the tunnel") {
+        raw = std::make_unique<RawServer>([](int fd, const std::string&) {
+            RawServer::Send(fd, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        });
+        args = {"--proxy", "http://127.0.0.1", "--proxy-port", QString::number(raw->Port()),
+                QStringLiteral("https://localhost:%1/").arg(closed)};
+    } else if (kind == u"no answer") {
+        // Takes the request and says nothing, until the test ends.
+        raw = std::make_unique<RawServer>([&done](int, const std::string&) {
+            for (int i = 0; i < 600 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+        args = {"--timeout", "1", raw->Url()};
+    } else {
+        server = std::make_unique<TestServer>();
+        if (kind == u"404")
+            server->Route("/", TestRoute{404, {}, "<title>Not here</title><a href=\"a.html\">a</a>"});
+        else if (kind == u"500")
+            server->Route("/", TestRoute{500, {}, "<title>Broken</title>"});
+        else
+            server->Page("/", "<meta name=\"robots\" content=\"noindex, nofollow\"><title>T</title>");
+        server->Page("/a.html", "<title>A</title>");
+        args = {server->Url()};
+        if (kind == u"noindex")
+            args.prepend("--indexable");
+    }
+
+    const QString path = dir.filePath("sitemap.xml");
+    const QString report = dir.filePath("report.csv");
+    writeFile(path, "old sitemap\n");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    writeFile(report, "old report\n");
+    const QStringList before = entries(dir.path());
+    const ToolResult r = runTool(QStringList{"-o", path, "--report", report} + args, locale);
+    QCOMPARE(r.exitCode, exitCode);
+    for (const QString& message : messages)
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    const QString foreign = foreignText(r.err, locale);
+    QVERIFY2(foreign.isEmpty(), qPrintable(r.err + " | " + foreign));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(readFile(path), QByteArray("old sitemap\n"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(entries(dir.path()), before); // no temporary left
+    if (exitCode == 3)
+        QCOMPARE(readFile(report), QByteArray("old report\n")); // a run that never started changes nothing
+}
+
+void TstToolCli::standardOutputIsTheDefault_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<bool>("sitemapOnStdout");
+    QTest::addColumn<bool>("eventsOnStdout");
+    QTest::addColumn<bool>("file");
+    QTest::newRow("nothing asked: the sitemap") << QStringList() << true << false << false;
+    QTest::newRow("-o -") << QStringList{"-o", "-"} << true << false << false;
+    QTest::newRow("--output=-") << QStringList{"--output=-"} << true << false << false;
+    QTest::newRow("-o /dev/stdout") << QStringList{"-o", "/dev/stdout"} << true << false << false;
+    QTest::newRow("-e: events only") << QStringList{"-e"} << false << true << false;
+    QTest::newRow("-o FILE") << QStringList{"-o", "{file}"} << false << false << true;
+    QTest::newRow("-e -o FILE") << QStringList{"-e", "-o", "{file}"} << false << true << true;
+    QTest::newRow("--report FILE: sitemap still on stdout") << QStringList{"--report", "{dir}/r.csv"} << true << false << false;
+}
+
+void TstToolCli::standardOutputIsTheDefault()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(bool, sitemapOnStdout);
+    QFETCH(bool, eventsOnStdout);
+    QFETCH(bool, file);
+    TestServer server;
+    const QStringList urls = smallSite(server, 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sitemap.xml");
+    for (QString& f : flags)
+        f.replace(QStringLiteral("{file}"), path).replace(QStringLiteral("{dir}"), dir.path());
+    const ToolResult r = runTool(flags + QStringList{server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    if (sitemapOnStdout) {
+        QVERIFY(r.out.startsWith("<?xml"));
+        QCOMPARE(locs(r.out), urls);
+    }
+    if (eventsOnStdout) {
+        const QList<QJsonObject> events = parseEvents(r.out);
+        QCOMPARE(events.size(), 3);
+        for (const QJsonObject& e : events)
+            QVERIFY(!e.isEmpty());
+    }
+    if (!sitemapOnStdout && !eventsOnStdout)
+        QVERIFY(r.out.isEmpty());
+    QCOMPARE(QFile::exists(path), file);
+    if (file)
+        QCOMPARE(locs(readFile(path)), urls);
+}
+
+void TstToolCli::fifoWrittenInPlace()
+{
+    TestServer server;
+    const QStringList urls = smallSite(server, 2);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("sitemap.fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+
+    QByteArray received;
+    std::thread reader([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            received.append(buf, n);
+        ::close(fd);
+    });
+    const ToolResult r = runTool({"-o", fifo, "--gzip", server.Url()});
+    // Should the program never have opened the FIFO, the reader is let go.
+    const int unblock = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        ::close(unblock);
+    reader.join();
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QCOMPARE(locs(gunzip(received)), urls);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(entries(dir.path()), QStringList{"sitemap.fifo"});
+}
+
+void TstToolCli::characterDeviceWrittenInPlace_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::newRow("plain") << QStringList();
+    QTest::newRow("--gzip: no .gz beside it") << QStringList{"--gzip"};
+    QTest::newRow("--split: one document") << QStringList{"--split", "--split-urls", "1"};
+    QTest::newRow("as the report") << QStringList{"--report", "{device}"};
+}
+
+void TstToolCli::characterDeviceWrittenInPlace()
+{
+    QFETCH(QStringList, flags);
+    TestServer server;
+    smallSite(server, 2);
+    QTemporaryDir dir;
+    const QString device = dir.filePath("null");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        QSKIP("mknod needs root");
+    for (QString& f : flags)
+        f.replace(QStringLiteral("{device}"), device);
+    const bool toReport = flags.contains(device);
+    const QString sitemap = toReport ? dir.filePath("sitemap.xml") : device;
+    const ToolResult r = runTool(flags + QStringList{"-o", sitemap, server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(device).constData(), &st), 0);
+    QVERIFY(S_ISCHR(st.st_mode));
+    QCOMPARE(st.st_rdev, makedev(1, 3));
+    QCOMPARE(entries(dir.path()), (toReport ? QStringList{"null", "sitemap.xml"} : QStringList{"null"}));
+}
+
+// A file that cannot be written once the crawl has run: exit 1 with the reason; the other file
+// is still written.
+void TstToolCli::writeFailures_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<bool>("sitemapFails");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("en: sitemap") << kEnglish << true << "cannot write file \"{full}\": no space left on the device";
+    QTest::newRow("ja: sitemap") << kJapanese << true << "ストリームへの書き込みエラー（\"{full}\"：デバイスに空き領域がありません）";
+    QTest::newRow("en: report") << kEnglish << false << "cannot write file \"{full}\": no space left on the device";
+}
+
+void TstToolCli::writeFailures()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(bool, sitemapFails);
+    QFETCH(QString, message);
+    TestServer server;
+    const QStringList urls = smallSite(server, 2);
+    QTemporaryDir dir;
+    const QString full = dir.filePath("full"); // every write fails: no space left
+    if (::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        QSKIP("mknod needs root");
+    message.replace(QStringLiteral("{full}"), full);
+    const QString sitemap = sitemapFails ? full : dir.filePath("sitemap.xml");
+    const QString report = sitemapFails ? dir.filePath("report.csv") : full;
+    const ToolResult r = runTool({"-o", sitemap, "--report", report, server.Url()}, locale);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(foreignText(r.err, locale).isEmpty());
+    if (sitemapFails)
+        QCOMPARE(parseCsv(readFile(report)).size(), 4);
+    else
+        QCOMPARE(locs(readFile(sitemap)), urls);
+}
+
+void TstToolCli::regularFilesKeepTheirMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("symlink");
+    QTest::newRow("0600") << 0600 << false;
+    QTest::newRow("0644") << 0644 << false;
+    QTest::newRow("0604") << 0604 << false;
+    QTest::newRow("0640 through a link") << 0640 << true;
+}
+
+void TstToolCli::regularFilesKeepTheirMode()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, symlink);
+    TestServer server;
+    const QStringList urls = smallSite(server, 2);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("real.xml");
+    const QString report = dir.filePath("report.csv");
+    for (const QString& path : {target, report}) {
+        writeFile(path, "old\n");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    }
+    QString path = target;
+    if (symlink) {
+        path = dir.filePath("link.xml");
+        QVERIFY(QFile::link(target, path));
+    }
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+    const ToolResult r = runTool({"-o", path, "--report", report, server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(locs(readFile(path)), urls);
+    QVERIFY(readFile(report).startsWith(TCrawlReport::HeaderBytes()));
+    for (const QString& p : {target, report}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(p).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+    }
+    // Replaced by a rename, not rewritten where readers could see half of it.
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    QCOMPARE(QFileInfo(path).isSymLink(), symlink);
+    QCOMPARE(entries(dir.path()), (symlink ? QStringList{"link.xml", "real.xml", "report.csv"}
+                                           : QStringList{"real.xml", "report.csv"}));
+}
+
+// Split sets, gzip and the base URL through the command line, each file checked with the
+// protocol's schemas.
+void TstToolCli::splitGzipBaseUrl_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("base"); // the index's <loc> prefix; "{root}": the site's root
+    QTest::addColumn<int>("maxBytes"); // each part at most; 0: not checked
+    const QStringList three{"sitemap-1.xml", "sitemap-2.xml", "sitemap-3.xml", "sitemap.xml"};
+    QTest::newRow("within the limits: one file") << QStringList{"--split"} << QStringList{"sitemap.xml"} << QString() << 0;
+    QTest::newRow("3 URLs a part") << QStringList{"--split", "--split-urls", "3"} << three << "{root}" << 0;
+    QTest::newRow("3 URLs a part, base URL")
+        << QStringList{"--split", "--split-urls", "3", "--base-url", "https://cdn.example.com/maps"} << three
+        << "https://cdn.example.com/maps/" << 0;
+    QTest::newRow("3 URLs a part, gzip")
+        << QStringList{"--split", "--split-urls", "3", "--gzip"}
+        << QStringList{"sitemap-1.xml.gz", "sitemap-2.xml.gz", "sitemap-3.xml.gz", "sitemap.xml.gz"} << "{root}" << 0;
+    QTest::newRow("600 bytes a part") << QStringList{"--split", "--split-bytes", "600", "--no-lastmod"}
+                                      << QStringList() << "{root}" << 600;
+    QTest::newRow("gzip alone") << QStringList{"--gzip"} << QStringList{"sitemap.xml.gz"} << QString() << 0;
+}
+
+void TstToolCli::splitGzipBaseUrl()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        QSKIP("xmllint is not installed");
+    QFETCH(QStringList, flags);
+    QFETCH(QStringList, files);
+    QFETCH(QString, base);
+    QFETCH(int, maxBytes);
+    TestServer server;
+    const QStringList urls = smallSite(server, 7); // eight URLs
+    base.replace(QStringLiteral("{root}"), server.Url());
+    QTemporaryDir dir;
+    const ToolResult r = runTool(flags + QStringList{"-o", dir.filePath("sitemap.xml"), server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    const QStringList written = entries(dir.path());
+    if (!files.isEmpty())
+        QCOMPARE(written, files);
+    const bool gzip = flags.contains(u"--gzip"_qs);
+    auto content = [&](const QString& name) {
+        const QByteArray bytes = readFile(dir.filePath(name));
+        return gzip ? gunzip(bytes) : bytes;
+    };
+    const QString mainName = gzip ? QStringLiteral("sitemap.xml.gz") : QStringLiteral("sitemap.xml");
+    const QByteArray main = content(mainName);
+    if (written.size() == 1) {
+        QCOMPARE(rootElement(main), u"urlset"_qs);
+        QCOMPARE(schemaErrors(main, QStringLiteral("sitemap.xsd")), QString());
+        QCOMPARE(locs(main), urls);
+        return;
+    }
+    QCOMPARE(rootElement(main), u"sitemapindex"_qs);
+    QCOMPARE(schemaErrors(main, QStringLiteral("siteindex.xsd")), QString());
+    QStringList parts;
+    QStringList expectedIndex;
+    for (int i = 1; i < written.size(); ++i) {
+        const QString name = gzip ? QStringLiteral("sitemap-%1.xml.gz").arg(i) : QStringLiteral("sitemap-%1.xml").arg(i);
+        QVERIFY2(written.contains(name), qPrintable(written.join(u' ')));
+        expectedIndex.append(base + name);
+        const QByteArray part = content(name);
+        QCOMPARE(rootElement(part), u"urlset"_qs);
+        QCOMPARE(schemaErrors(part, QStringLiteral("sitemap.xsd")), QString());
+        if (maxBytes > 0)
+            QVERIFY2(part.size() <= maxBytes, qPrintable(name));
+        parts += locs(part);
+    }
+    QCOMPARE(locs(main), expectedIndex);
+    QCOMPARE(parts, urls); // every URL once, in crawl order
+}
+
+void TstToolCli::overTheLimitsWithoutSplit_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("en: URLs") << kEnglish << QStringList{"--split-urls", "3"}
+                              << "the sitemap holds 8 URLs and %1 bytes, but one file may hold at most 3 URLs and "
+                                 "52428800 bytes: --split writes a sitemap index and parts";
+    QTest::newRow("ja: URLs") << kJapanese << QStringList{"--split-urls", "3"}
+                              << "サイトマップは 8 URL、%1 バイトですが、1 ファイルに入れられるのは 3 URL、52428800 バイトまでです。"
+                                 "--split を指定すると";
+    QTest::newRow("en: bytes") << kEnglish << QStringList{"--split-bytes", "500"}
+                               << "the sitemap holds 8 URLs and %1 bytes, but one file may hold at most 50000 URLs and 500 bytes";
+}
+
+void TstToolCli::overTheLimitsWithoutSplit()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QStringList, flags);
+    QFETCH(QString, warning);
+    TestServer server;
+    const QStringList urls = smallSite(server, 7);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sitemap.xml");
+    const ToolResult r = runTool(flags + QStringList{"-o", path, server.Url()}, locale);
+    QCOMPARE(r.exitCode, 0);
+    const QByteArray bytes = readFile(path);
+    QCOMPARE(locs(bytes), urls); // still one file
+    QCOMPARE(entries(dir.path()), QStringList{"sitemap.xml"});
+    QVERIFY2(r.err.contains(warning.arg(bytes.size())), qPrintable(r.err));
+    QVERIFY(foreignText(r.err, locale).isEmpty());
+}
+
+void TstToolCli::reportAndEventDetails_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<bool>("details");
+    QTest::newRow("events alone: seven keys") << QStringList() << false;
+    QTest::newRow("with --report") << QStringList{"--report", "{report}"} << true;
+    QTest::newRow("with --indexable") << QStringList{"--indexable"} << true;
+    QTest::newRow("with both") << QStringList{"--indexable", "--report", "{report}"} << true;
+}
+
+void TstToolCli::reportAndEventDetails()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(bool, details);
+    TestServer server;
+    server.Page("/", "<title>Top, \"first\"</title><a href=\"a.html\">a</a><a href=\"missing.html\">m</a>"
+                     "<a href=\"data\">d</a><a href=\"noindex.html\">n</a>");
+    server.Page("/a.html", "<title>A</title>");
+    server.Route("/missing.html", TestRoute{404, {}, "no"});
+    server.Route("/data", TestRoute{200, {}, "{}", "application/json"});
+    server.Page("/noindex.html", "<meta name=\"robots\" content=\"noindex\"><title>N</title>");
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report.csv");
+    for (QString& f : flags)
+        f.replace(QStringLiteral("{report}"), report);
+    const bool indexable = flags.contains(u"--indexable"_qs);
+    const ToolResult r = runTool(flags + QStringList{"-e", "-o", dir.filePath("s.xml"), server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    const QList<QJsonObject> events = parseEvents(r.out);
+    QCOMPARE(events.size(), 5);
+
+    struct Want {
+        QString path;
+        QJsonValue status;
+        bool listed;
+        QString reason;
+    };
+    const QList<Want> wants = {
+        {"/", 200, true, ""},
+        {"/a.html", 200, true, ""},
+        {"/missing.html", 404, false, "http-error"},
+        {"/data", 200, !indexable, indexable ? "not-html" : ""},
+        {"/noindex.html", 200, !indexable, indexable ? "noindex" : ""},
+    };
+    for (int i = 0; i < events.size(); ++i) {
+        const QJsonObject& e = events.at(i);
+        const Want& want = wants.at(i);
+        QCOMPARE(e.value("url").toString(), server.Url(want.path));
+        QCOMPARE(e.size(), details ? 13 : 7);
+        if (!details)
+            continue;
+        QCOMPARE(e.value("status"), want.status);
+        QCOMPARE(e.value("finalUrl").toString(), server.Url(want.path));
+        QCOMPARE(e.value("referrer").toString(), i == 0 ? QString() : server.Url());
+        QCOMPARE(e.value("depth").toInt(), i == 0 ? 0 : 1);
+        QCOMPARE(e.value("listed").toBool(), want.listed);
+        QCOMPARE(e.value("reason").toString(), want.reason);
+    }
+    QStringList listed;
+    for (const Want& want : wants)
+        if (want.listed)
+            listed.append(server.Url(want.path));
+    QCOMPARE(locs(readFile(dir.filePath("s.xml"))), listed);
+
+    if (!flags.contains(report)) {
+        QVERIFY(!QFile::exists(report));
+        return;
+    }
+    const QByteArray bytes = readFile(report);
+    QVERIFY(bytes.startsWith("url,status,error,final_url,referrer,depth,listed,reason,title\r\n"));
+    QCOMPARE(bytes.count("\r\n"), 6);
+    QCOMPARE(bytes.count('\n'), 6); // every line ends in CR LF
+    QVERIFY(bytes.contains(",\"Top, \"\"first\"\"\"\r\n"));
+    const QList<QStringList> lines = parseCsv(bytes);
+    QCOMPARE(lines.size(), 6);
+    for (int i = 0; i < wants.size(); ++i) {
+        const QStringList& line = lines.at(i + 1);
+        const Want& want = wants.at(i);
+        QCOMPARE(line.size(), 9);
+        QCOMPARE(line.at(0), server.Url(want.path));
+        QCOMPARE(line.at(1), QString::number(want.status.toInt()));
+        QCOMPARE(line.at(2), QString());
+        QCOMPARE(line.at(3), server.Url(want.path));
+        QCOMPARE(line.at(4), i == 0 ? QString() : server.Url());
+        QCOMPARE(line.at(5), i == 0 ? u"0"_qs : u"1"_qs);
+        QCOMPARE(line.at(6), want.listed ? u"1"_qs : u"0"_qs);
+        QCOMPARE(line.at(7), want.reason);
+    }
+    QCOMPARE(lines.at(1).at(8), u"Top, \"first\""_qs);
+}
+
+// The page limit ends the crawl with the sitemap and report written; what was found but not
+// fetched is counted on standard error and listed in the report, and never requested.
+void TstToolCli::pageLimit_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("en, one connection") << kEnglish << 1
+                                        << "stopped at the page limit of 2; 5 URLs found were not fetched";
+    QTest::newRow("en, four connections") << kEnglish << 4
+                                          << "stopped at the page limit of 2; 5 URLs found were not fetched";
+    QTest::newRow("ja") << kJapanese << 1 << "ページ数の上限 2 で停止しました。見つかった URL のうち 5 件は取得していません";
+}
+
+void TstToolCli::pageLimit()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(int, connections);
+    QFETCH(QString, message);
+    TestServer server;
+    const QStringList urls = smallSite(server, 6);
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report.csv");
+    const ToolResult r = runTool({"--max-pages", "2", "--connections", QString::number(connections), "-e", "--report",
+                                  report, "-o", dir.filePath("s.xml"), server.Url()},
+                                 locale);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(parseEvents(r.out).size(), 2);
+    QCOMPARE(locs(readFile(dir.filePath("s.xml"))), urls.mid(0, 2));
+    const QList<QStringList> lines = parseCsv(readFile(report));
+    QCOMPARE(lines.size(), 1 + 7);
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(lines.at(i + 1).at(0), urls.at(i));
+        QCOMPARE(lines.at(i + 1).at(7), i < 2 ? QString() : u"max-pages"_qs);
+        if (i >= 2) {
+            QCOMPARE(lines.at(i + 1).at(1), QString()); // never fetched: no status
+            QCOMPARE(lines.at(i + 1).at(4), server.Url());
+            QCOMPARE(lines.at(i + 1).at(5), u"1"_qs);
+            QCOMPARE(lines.at(i + 1).at(6), u"0"_qs);
+        }
+    }
+    for (int i = 2; i < 7; ++i)
+        QCOMPARE(server.Count("GET", urls.at(i).mid(server.Url().size() - 1).toStdString()), 0);
+}
+
+void TstToolCli::patterns_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("--exclude") << QStringList{"--exclude", "/b/"} << QStringList{"/", "/a.html", "/c.html"};
+    QTest::newRow("--include") << QStringList{"--include", "a\\.html$"} << QStringList{"/", "/a.html"};
+    QTest::newRow("--include twice") << QStringList{"--include", "a\\.html$", "--include", "c\\.html$"}
+                                     << QStringList{"/", "/a.html", "/c.html"};
+    QTest::newRow("case folded by the pattern") << QStringList{"--include", "(?i)/B/"} << QStringList{"/", "/b/x.html"};
+    QTest::newRow("--max-depth 0") << QStringList{"--max-depth", "0"} << QStringList{"/"};
+}
+
+void TstToolCli::patterns()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(QStringList, paths);
+    TestServer server;
+    server.Page("/", "<a href=\"a.html\">a</a><a href=\"b/x.html\">b</a><a href=\"c.html\">c</a>");
+    for (const char* page : {"/a.html", "/b/x.html", "/c.html"})
+        server.Page(page, "<title>T</title>");
+    const ToolResult r = runTool(flags + QStringList{"-e", server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    QStringList got;
+    for (const QJsonObject& e : parseEvents(r.out))
+        got.append(e.value("url").toString().mid(server.Url().size() - 1));
+    QCOMPARE(got, paths);
+}
+
+void TstToolCli::interruptFinishesThePageInFlight()
+{
+    GatedServer site;
+    site.server.Page("/", "<title>T</title><a href=\"slow.html\">s</a><a href=\"later.html\">l</a>");
+    site.Hang("/slow.html");
+    site.server.Page("/later.html", "<title>Later</title>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+    const QString report = dir.filePath("report.csv");
+
+    QProcess p;
+    startTool(p, {"-e", "-o", path, "--report", report, site.server.Url()});
+    QByteArray out;
+    QVERIFY(waitForEvents(p, out, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(site.server.Count("GET", "/slow.html") == 1, 30000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QString err;
+    QVERIFY2(waitForError(p, err, QStringLiteral("stopping after the current page (Ctrl+C again to abandon it)")),
+             qPrintable(err));
+    site.gate.Open();
+    const ToolResult r = finish(p);
+    QCOMPARE(r.exitCode, 130);
+    out += r.out;
+    const QList<QJsonObject> events = parseEvents(out);
+    QCOMPARE(events.size(), 2); // the page in flight still arrives, then nothing more
+    QCOMPARE(events.at(1).value("title").toString(), u"Slow"_qs);
+    QCOMPARE(site.server.Count("GET", "/later.html"), 0);
+    QCOMPARE(locs(readFile(path)), (QStringList{site.server.Url(), site.server.Url("/slow.html")}));
+    QCOMPARE(parseCsv(readFile(report)).size(), 3);
+}
+
+void TstToolCli::secondInterruptAbandonsIt()
+{
+    GatedServer site;
+    site.server.Page("/", "<title>T</title><a href=\"slow.html\">s</a>");
+    site.Hang("/slow.html");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+
+    QProcess p;
+    startTool(p, {"-e", "-o", path, site.server.Url()});
+    QByteArray out;
+    QVERIFY(waitForEvents(p, out, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(site.server.Count("GET", "/slow.html") == 1, 30000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QString err;
+    QVERIFY2(waitForError(p, err, QStringLiteral("stopping after the current page")), qPrintable(err));
+    ::kill(pid_t(p.processId()), SIGINT);
+    const ToolResult r = finish(p);
+    QCOMPARE(r.exitCode, 130);
+    QCOMPARE(parseEvents(out + r.out).size(), 1);
+    QCOMPARE(locs(readFile(path)), QStringList{site.server.Url()});
+}
+
+void TstToolCli::terminateAndHangUp_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TstToolCli::terminateAndHangUp()
+{
+    QFETCH(int, signal);
+    GatedServer site;
+    site.server.Page("/", "<title>T</title><a href=\"slow.html\">s</a><a href=\"later.html\">l</a>");
+    site.Hang("/slow.html");
+    site.server.Page("/later.html", "<title>Later</title>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+    const QString report = dir.filePath("report.csv");
+
+    QProcess p;
+    startTool(p, {"-o", path, "--report", report, site.server.Url()});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(site.server.Count("GET", "/slow.html") == 1, 30000);
+    ::kill(pid_t(p.processId()), signal);
+    const ToolResult r = finish(p); // the page never answers: it is abandoned, not waited for
+    QCOMPARE(r.exitCode, 128 + signal);
+    QVERIFY2(!r.err.contains(QStringLiteral("stopping after")), qPrintable(r.err));
+    QCOMPARE(locs(readFile(path)), QStringList{site.server.Url()});
+    const QList<QStringList> lines = parseCsv(readFile(report));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(1).at(0), site.server.Url());
+    QCOMPARE(entries(dir.path()), (QStringList{"out.xml", "report.csv"}));
+}
+
+void TstToolCli::interruptWhileTheStartUrlIsChecked()
+{
+    GatedServer site;
+    site.Hang("/", true);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+    writeFile(path, "old\n");
+    QProcess p;
+    startTool(p, {"-o", path, "--report", dir.filePath("report.csv"), site.server.Url()});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(site.server.Count("HEAD", "/") == 1, 30000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    const ToolResult r = finish(p);
+    QCOMPARE(r.exitCode, 130);
+    QCOMPARE(readFile(path), QByteArray("old\n"));
+    QCOMPARE(entries(dir.path()), QStringList{"out.xml"});
+}
+
+// A signal ignored by whoever started the program (nohup) stays ignored.
+void TstToolCli::ignoredHangUpStaysIgnored()
+{
+    GatedServer site;
+    site.server.Page("/", "<title>T</title><a href=\"slow.html\">s</a>");
+    site.Hang("/slow.html");
+    QTemporaryDir dir;
+    QProcess p;
+    p.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    startTool(p, {"-o", dir.filePath("out.xml"), site.server.Url()});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(site.server.Count("GET", "/slow.html") == 1, 30000);
+    // Both sent, the hang-up first: were it caught, it would be the one that ended the run.
+    ::kill(pid_t(p.processId()), SIGHUP);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const ToolResult r = finish(p);
+    QCOMPARE(r.exitCode, 128 + SIGTERM);
+    QCOMPARE(locs(readFile(dir.filePath("out.xml"))), QStringList{site.server.Url()});
+}
+
+// Once the crawl is over the sitemap may wait for a FIFO's reader; a signal still ends that wait.
+void TstToolCli::signalEndsAWaitForAFifoReader()
+{
+    TestServer server;
+    smallSite(server, 1);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("sitemap.fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    QProcess p;
+    startTool(p, {"-o", fifo, "--report", dir.filePath("report.csv"), server.Url()});
+    QVERIFY(p.waitForStarted());
+    const QString proc = QStringLiteral("/proc/%1/").arg(p.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(proc + "wchan") == "wait_for_partner" || readFile(proc + "syscall").startsWith("257 "),
+                             30000);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(p.exitCode(), SIGTERM);
+    // The report, written before the wait, is in place; nothing else was left.
+    QCOMPARE(parseCsv(readFile(dir.filePath("report.csv"))).size(), 3);
+    QCOMPARE(entries(dir.path()), (QStringList{"report.csv", "sitemap.fifo"}));
+}
+
+// The reader of standard output goes away: events stop and the crawl goes on to write its file
+// (as in "lintrove-crawl -e URL -o FILE | head -1"); a sitemap meant for it fails with a reason.
+void TstToolCli::readerGoesAway_data()
+{
+    QTest::addColumn<bool>("events");
+    QTest::newRow("events") << true;
+    QTest::newRow("the sitemap itself") << false;
+}
+
+void TstToolCli::readerGoesAway()
+{
+    QFETCH(bool, events);
+    GatedServer site;
+    smallSite(site.server, 3);
+    site.server.Page("/", "<title>Top</title><a href=\"slow.html\">s</a><a href=\"p1.html\">1</a>"
+                          "<a href=\"p2.html\">2</a><a href=\"p3.html\">3</a>");
+    site.Hang("/slow.html");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+    int fds[2];
+    QCOMPARE(::pipe2(fds, O_CLOEXEC), 0);
+    QProcess p;
+    const int writeEnd = fds[1];
+    p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    startTool(p, events ? QStringList{"-e", "-o", path, site.server.Url()} : QStringList{site.server.Url()});
+    QVERIFY(p.waitForStarted());
+    ::close(fds[1]);
+
+    if (events) {
+        // Read the first line, as "head -1" does, then go away.
+        QByteArray first;
+        QVERIFY(QTest::qWaitFor([&] {
+            pollfd pfd{fds[0], POLLIN, 0};
+            if (::poll(&pfd, 1, 50) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(fds[0], buf, sizeof buf);
+                if (n > 0)
+                    first.append(buf, n);
+            }
+            return first.contains('\n');
+        }, 30000));
+        QVERIFY(first.startsWith("{\"c\":1,"));
+    }
+    ::close(fds[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(site.server.Count("GET", "/slow.html") == 1, 30000);
+    site.gate.Open();
+    const ToolResult r = finish(p);
+    if (events) {
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QCOMPARE(locs(readFile(path)).size(), 5);
+    } else {
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("cannot write to standard output: the reader went away")), qPrintable(r.err));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstToolCli)
+#include "tst_tool_cli.moc"

@@ -1,0 +1,284 @@
+// What reaches a real X server's screen (run under Xvfb with QT_QPA_PLATFORM=xcb): the window's
+// pixels are read back from the server with QScreen::grabWindow and compared with the same part
+// of the window painted afresh (QWidget::grab). A window that stopped painting, or paints late,
+// shows an older count on screen than the one it holds; QWidget::grab alone would not notice.
+//
+// Without a reachable X server the suite skips (LINTROVE_REQUIRE_X=1 makes that a failure).
+// LINTROVE_SCREEN_SHOTS=DIR saves every grab there as a PNG.
+#include "support/CrawlRecorder.h"
+#include "support/TestServer.h"
+#include "support_ui/FakeDialogs.h"
+#include "support_ui/WindowUnderTest.h"
+#include "ui/TForm1.h"
+#include "ui/TResultsGrid.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+
+namespace {
+
+// The window as the X server holds it.
+QImage OnScreen(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A part of the window as it should look now, painted afresh.
+QImage Painted(QWidget* window, const QRect& rect)
+{
+    return window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRect RectIn(QWidget* window, QWidget* child)
+{
+    return QRect(child->mapTo(window, QPoint(0, 0)), child->size());
+}
+
+// One look at the screen, with what the window held at that moment.
+struct Look {
+    QImage screen;
+    QString progress;   // L_Progress's text
+    int rows = 0;       // rows the grid shows
+    QRect label;        // where L_Progress is
+    QImage labelPainted;
+    QRect grid;
+    QImage gridPainted;
+    QRect bar;
+    QImage barPainted;
+
+    static Look Take(TForm1* form)
+    {
+        Look look;
+        look.screen = OnScreen(form);
+        look.progress = form->L_Progress->text();
+        look.rows = form->JvStringGrid1->model()->rowCount();
+        look.label = RectIn(form, form->L_Progress);
+        look.labelPainted = Painted(form, look.label);
+        look.grid = RectIn(form, form->JvStringGrid1);
+        look.gridPainted = Painted(form, look.grid);
+        look.bar = RectIn(form, form->ProgressBar1);
+        look.barPainted = Painted(form, look.bar);
+        return look;
+    }
+    bool LabelOnScreen() const { return screen.copy(label) == labelPainted; }
+    bool GridOnScreen() const { return screen.copy(grid) == gridPainted; }
+    bool BarOnScreen() const { return screen.copy(bar) == barPainted; }
+};
+
+void SaveShot(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("LINTROVE_SCREEN_SHOTS");
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        image.save(dir + u'/' + name + u".png"_qs, "PNG");
+}
+
+THttpSettings PatientSettings()
+{
+    THttpSettings http = quickSettings();
+    http.ConnectTimeoutMs = 60000;
+    http.StallTimeoutSec = 60;
+    http.RequestLimitMs = 600000;
+    return http;
+}
+
+} // namespace
+
+class TstUiScreen : public QObject {
+    Q_OBJECT
+
+private:
+    // A shown window, exposed on the X server, in the screen's corner.
+    std::unique_ptr<WindowUnderTest> Open(const THttpSettings& http = quickSettings());
+
+private slots:
+    void initTestCase();
+    void init();
+    void paintsWhileRowsArrive_data();
+    void paintsWhileRowsArrive();
+    void silentProbeKeepsPainting();
+    void longTitleIsCutAndPaintsFast();
+};
+
+void TstUiScreen::initTestCase()
+{
+    if (QGuiApplication::platformName() != u"xcb") {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        if (qEnvironmentVariableIntValue("LINTROVE_REQUIRE_X"))
+            QFAIL(qPrintable(u"LINTROVE_REQUIRE_X is set, but DISPLAY=%1 does not answer"_qs.arg(display)));
+        QSKIP(qPrintable(u"no X server reachable (DISPLAY=%1)"_qs.arg(display)));
+    }
+    QApplication::setApplicationName(u"Lintrove"_qs);
+}
+
+void TstUiScreen::init()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+std::unique_ptr<WindowUnderTest> TstUiScreen::Open(const THttpSettings& http)
+{
+    auto w = std::make_unique<WindowUnderTest>(http);
+    w->form->move(0, 0);
+    w->form->raise();
+    if (!QTest::qWaitForWindowExposed(w->form.get()))
+        return nullptr;
+    // The first frame has reached the server.
+    if (!RunUntil([&] { return OnScreen(w->form.get()) == Painted(w->form.get(), w->form->rect()); }, 5000))
+        return nullptr;
+    return w;
+}
+
+void TstUiScreen::paintsWhileRowsArrive_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("movingLooks"); // looks at a count that moved on, at least
+    // The fast crawl may be over in a few looks on a quick machine; the slow one lasts 2 s.
+    QTest::newRow("fast: 1,000 pages, no delay") << 1000 << 0 << 0;
+    QTest::newRow("slow: 100 pages, 20 ms each") << 100 << 20 << 4;
+}
+
+void TstUiScreen::paintsWhileRowsArrive()
+{
+    QFETCH(int, pages);
+    QFETCH(int, delayMs);
+    QFETCH(int, movingLooks);
+    const auto site = GeneratedSite(pages, delayMs);
+    const auto w = Open();
+    QVERIFY(w);
+    TForm1* form = w->form.get();
+
+    // A look at the screen every 200 ms while the crawl runs, and the last one from where the
+    // completion box opens.
+    std::vector<Look> looks;
+    QTimer every200ms;
+    every200ms.setInterval(200);
+    connect(&every200ms, &QTimer::timeout, form, [&] { looks.push_back(Look::Take(form)); });
+    std::optional<Look> atTheBox;
+    w->dialogs->onInformation = [&](const QString&) {
+        every200ms.stop();
+        atTheBox = Look::Take(form);
+    };
+    every200ms.start();
+    w->Start(site->Url());
+    QVERIFY(RunUntil([&] { return atTheBox.has_value(); }, 120000));
+    QCOMPARE(w->dialogs->infos, QStringList{kCompleted});
+
+    for (size_t i = 0; i < looks.size(); ++i)
+        SaveShot(looks[i].screen, u"%1-%2"_qs.arg(QTest::currentDataTag()).arg(i, 2, 10, QChar(u'0')));
+    SaveShot(atTheBox->screen, u"%1-at-the-box"_qs.arg(QTest::currentDataTag()));
+
+    // The last look: the last row and the final count are on screen, not only in the window.
+    const QString final = u"%1／%1"_qs.arg(pages);
+    QCOMPARE(atTheBox->progress, final);
+    QCOMPARE(atTheBox->rows, pages);
+    QCOMPARE(form->JvStringGrid1->Cells(3, pages), u"Page %1"_qs.arg(pages - 1));
+    QVERIFY(atTheBox->LabelOnScreen());
+    QVERIFY(atTheBox->BarOnScreen());
+    QVERIFY(atTheBox->GridOnScreen());
+
+    // Once rows arrive, every look finds the count on screen as the window holds it (a refresh
+    // paints there and then), and a count that moved on since the last look has moved on screen
+    // too. Before the first row the caption may still wait for its paint.
+    int whileRowsCame = 0;
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const Look& look = looks[i];
+        if (look.rows == 0)
+            continue;
+        QVERIFY2(look.LabelOnScreen(), qPrintable(u"look %1: %2"_qs.arg(i).arg(look.progress)));
+        if (i == 0 || look.progress == final)
+            continue;
+        const Look& before = looks[i - 1];
+        if (look.progress == before.progress)
+            continue;
+        ++whileRowsCame;
+        QVERIFY2(look.screen != before.screen, qPrintable(u"look %1: %2"_qs.arg(i).arg(look.progress)));
+        QVERIFY2(look.screen.copy(look.label) != before.screen.copy(before.label) || look.label != before.label,
+                 qPrintable(u"look %1: %2"_qs.arg(i).arg(look.progress)));
+    }
+    QVERIFY2(whileRowsCame >= movingLooks, qPrintable(QString::number(whileRowsCame)));
+}
+
+void TstUiScreen::silentProbeKeepsPainting()
+{
+    const Gate gate = NewGate();
+    const auto silent = SilentServer(gate);
+    auto w = Open(PatientSettings());
+    QVERIFY(w);
+    TForm1* form = w->form.get();
+
+    w->Start(silent->Url());
+    QTRY_COMPARE(silent->Heads().size(), size_t(1));
+    QVERIFY(form->Checking());
+    // What the window says while it waits is on screen.
+    QVERIFY(RunUntil([&] { return Look::Take(form).LabelOnScreen(); }, 5000));
+    QCOMPARE(form->L_Progress->text(), kChecking);
+
+    // Resized while the probe waits, it draws itself at the new size.
+    form->resize(1000, 700);
+    QVERIFY(RunUntil([&] {
+        const QImage screen = OnScreen(form);
+        return screen.size() == QSize(1000, 700) && screen == Painted(form, form->rect());
+    }, 5000));
+    SaveShot(OnScreen(form), u"silent-probe-resized"_qs);
+    QCOMPARE(RectIn(form, form->Panel5).bottom(), 699);
+    QVERIFY(form->Checking());
+
+    // And it closes at once.
+    QElapsedTimer closing;
+    closing.start();
+    form->close();
+    w.reset();
+    QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    gate->store(true);
+}
+
+void TstUiScreen::longTitleIsCutAndPaintsFast()
+{
+    TestServer server;
+    server.Page("/", "<title>" + std::string(30 * 1024 * 1024, 'x') + "</title>");
+    const auto w = Open();
+    QVERIFY(w);
+    TForm1* form = w->form.get();
+    w->Start(server.Url());
+    QVERIFY(RunUntil([&] { return !w->dialogs->infos.isEmpty(); }, 60000));
+    QCOMPARE(w->dialogs->infos, QStringList{kCompleted});
+    QCOMPARE(form->JvStringGrid1->Cells(3, 1), QString(1024, u'x') + QChar(0x2026));
+
+    // The title column wide enough to show a good part of it, then one repaint of the grid.
+    TResultsGrid* grid = form->JvStringGrid1;
+    grid->SetColWidths(3, 2000);
+    grid->viewport()->repaint();
+    QElapsedTimer painting;
+    painting.start();
+    grid->viewport()->repaint();
+    const qint64 ms = painting.elapsed();
+    QVERIFY2(ms < 50, qPrintable(u"%1 ms"_qs.arg(ms)));
+    QVERIFY(RunUntil([&] { return Look::Take(form).GridOnScreen(); }, 5000));
+    SaveShot(OnScreen(form), u"long-title"_qs);
+}
+
+int main(int argc, char* argv[])
+{
+    // Without an X server Qt would abort in QApplication's constructor: falling back to the
+    // offscreen platform lets the suite say that it skipped.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "xcb")
+        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+    // Without a session bus, libdbus would try to start one for the accessibility bridge of the
+    // xcb platform (and leak on the way): the suite needs none.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    // Laid out in pixels at 96 dpi, as the program does.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TstUiScreen suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "tst_ui_screen.moc"
