@@ -2,6 +2,8 @@
 # Installs what is missing, builds and runs every test with ctest.
 #   LINTROVE_SANITIZE=1 ./test.sh   the same under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
 #   LINTROVE_TSAN=1 ./test.sh       the threading tests under ThreadSanitizer (build-tsan/)
+# The screen suite (tst_ui_screen) needs an X server: without a DISPLAY, a private Xvfb serves
+# for the run and is stopped at its end.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -10,7 +12,6 @@ if [ "${LINTROVE_SANITIZE:-0}" = 1 ]; then
   scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DLINTROVE_SANITIZE=ON
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 elif [ "${LINTROVE_TSAN:-0}" = 1 ]; then
   dir=build-tsan
   scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DLINTROVE_TSAN=ON
@@ -19,5 +20,31 @@ elif [ "${LINTROVE_TSAN:-0}" = 1 ]; then
 else
   dir=build
   scripts/build.sh "$dir"
+fi
+
+xvfb_pid=
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+if [ -z "${DISPLAY:-}" ]; then
+  # Xvfb picks a free display number itself and writes it to fd 3 once it accepts clients.
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap stop_xvfb EXIT
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -s "$display_file" ]; then
+    export DISPLAY=":$(head -n1 "$display_file")"
+  else
+    echo "test.sh: Xvfb did not start; the screen suite will skip" >&2
+  fi
+  rm -f "$display_file"
 fi
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"

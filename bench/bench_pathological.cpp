@@ -170,7 +170,7 @@ void Run(const TCase& c)
     QString title;
     const double harvest = Milliseconds([&] {
         TUrlTable table;
-        table.Append(kPageURL, QStringLiteral("10"));
+        table.Append(kPageURL, 10);
         harvester.HarvestText(text, 0, 9, table);
         rows = table.Count();
         title = table.Title(0);

@@ -224,13 +224,14 @@ def split(a):
     index = None
     for name in sorted(os.listdir(folder)):
         p = os.path.join(folder, name)
-        if not name.endswith(".gz"):
-            try:
-                r = ET.parse(p).getroot()
-            except ET.ParseError:
-                continue
-            if r.tag == ns + "sitemapindex":
-                index = (name, r)
+        try:
+            # With --gzip the index is compressed like the parts.
+            data = gzip.open(p).read() if name.endswith(".gz") else open(p, "rb").read()
+            r = ET.fromstring(data)
+        except (OSError, ET.ParseError):
+            continue
+        if r.tag == ns + "sitemapindex":
+            index = (name, r)
     got, parts = [], []
     if index is None:
         problems.append("no sitemap index among %s" % ", ".join(sorted(os.listdir(folder))))
