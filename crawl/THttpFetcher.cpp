@@ -328,6 +328,11 @@ void THttpFetcher::TImpl::StartHop(TJob& job, qint64 now)
 {
     TSlot& slot = *fSlots[size_t(job.Slot)];
     CURL* curl = slot.Easy.get();
+    // Every transfer starts from a clean handle: curl 7.88 counts the "connection died" retries
+    // over a handle's whole life, so a handle used long enough would give up at the first kept
+    // connection the server had closed, instead of connecting afresh.
+    curl_easy_reset(curl);
+    SetUp(slot);
     curl_easy_setopt(curl, CURLOPT_URL, job.Current.constData());
     if (job.Head) {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);

@@ -56,6 +56,7 @@ class TestHostile : public QObject {
 private slots:
     void badRowIsFailedAndCrawlGoesOn_data();
     void badRowIsFailedAndCrawlGoesOn();
+    void keptConnectionsClosedByTheServer();
     void bodyLimit();
     void tlsMismatch_data();
     void tlsMismatch();
@@ -160,7 +161,34 @@ void TestHostile::badRowIsFailedAndCrawlGoesOn()
     QCOMPARE(rec.events.size(), 3);
     QCOMPARE(rec.events[1].url, site.Url("/bad"));
     QCOMPARE(rec.events[1].ConnectErr, failed);
+    QVERIFY2(!rec.events[2].ConnectErr, qPrintable(rec.events[2].Failure.Text()));
     QCOMPARE(rec.events[2].title, QStringLiteral("ok"));
+}
+
+void TestHostile::keptConnectionsClosedByTheServer()
+{
+    // Every answer leaves the connection open as HTTP/1.1 allows, then the server closes it a
+    // moment later without reading the next request: each request sent on a kept connection
+    // dies and must be sent again on a new one, however many times that happens in a crawl.
+    RawServer site([](int fd, const std::string& head) {
+        const std::string path = requestPath(head);
+        std::string html = "<title>" + path + "</title>";
+        if (path == "/")
+            for (int i = 1; i <= 9; ++i)
+                html += "<a href=\"p" + std::to_string(i) + ".html\">p</a>";
+        RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                                + std::to_string(html.size()) + "\r\n\r\n" + html);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    });
+    CrawlRecorder rec;
+    auto worker = StartCrawl(CrawlParams(site.Url("/"), quickSettings()), rec);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), 20000);
+    QCOMPARE(rec.Reason(), TEndReason::Completed);
+    QCOMPARE(rec.events.size(), 10);
+    for (const TReadEvent& e : rec.events) {
+        QVERIFY2(!e.ConnectErr, qPrintable(e.url + QStringLiteral(": ") + e.Failure.Text()));
+        QCOMPARE(e.title, e.c == 1 ? QStringLiteral("/") : QStringLiteral("/p%1.html").arg(e.c - 1));
+    }
 }
 
 void TestHostile::bodyLimit()
