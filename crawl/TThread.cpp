@@ -69,7 +69,7 @@ public:
     // Worker side: adds a call; wakes the main thread when nothing is on its way to it already.
     void Add(std::function<void()> fn, bool handed)
     {
-        bool wake = false;
+        QEvent* wake = nullptr;
         {
             std::lock_guard lock(Mutex);
             Items.push_back(TItem{std::move(fn), handed});
@@ -77,11 +77,11 @@ public:
                 ++Handed;
             if (!Scheduled) {
                 Scheduled = true;
-                wake = true;
+                wake = new TDrainEvent; // made under the mutex that event() takes first
             }
         }
         if (wake)
-            QCoreApplication::postEvent(this, new TDrainEvent);
+            QCoreApplication::postEvent(this, wake);
     }
 
     // Drops the hand-offs still waiting (the queued calls stay), but for the first one when
@@ -105,6 +105,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        { std::lock_guard lock(Mutex); } // before the event is read at all
         if (e->type() != TDrainEvent::Kind())
             return QObject::event(e);
         Drain();
