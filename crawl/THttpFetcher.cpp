@@ -206,6 +206,8 @@ struct THttpFetcher::TImpl {
 
     THttpSettings fSettings;
     QByteArray fProxy; // scheme://host:port, or empty for none
+    QByteArray fUserAgent; // the settings' texts as curl takes them, made once: SetUp runs per hop
+    QByteArray fCaFile;
     std::unique_ptr<CURLM, TMultiCleanup> fMulti;
     std::vector<std::unique_ptr<TSlot>> fSlots;
     std::map<TTicket, TJob> fJobs; // starting order is ticket order
@@ -284,11 +286,11 @@ void THttpFetcher::TImpl::SetUp(TSlot& slot)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 16L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, fSettings.StallTimeoutSec);
     curl_easy_setopt(curl, CURLOPT_PROXY, fProxy.constData()); // "" also ignores the environment's
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, fSettings.UserAgent.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, fUserAgent.constData());
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!fSettings.CaFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, fSettings.CaFile.toLocal8Bit().constData());
+    if (!fCaFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, fCaFile.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TImpl::WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &slot);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TImpl::ReadHeader);
@@ -587,6 +589,8 @@ THttpFetcher::THttpFetcher(const THttpSettings& settings, const TProxySetting& p
     GlobalInit();
     d->fSettings = settings;
     d->fSettings.Connections = std::clamp(settings.Connections, 1, 16);
+    d->fUserAgent = settings.UserAgent.toUtf8();
+    d->fCaFile = settings.CaFile.toLocal8Bit();
     if (!proxy.Host.isEmpty()) {
         const QString url = (proxy.Scheme.isEmpty() ? QStringLiteral("http") : proxy.Scheme)
             + QStringLiteral("://") + proxy.Host + u':' + QString::number(proxy.Port);

@@ -5,6 +5,7 @@
 #include "app/TCrawlReport.h"
 #include "app/TOutputFile.h"
 #include "app/TSitemapWriter.h"
+#include "support/SitemapText.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -28,15 +29,7 @@
 
 namespace {
 
-class TListSource : public TSitemapRowSource {
-public:
-    explicit TListSource(QList<TSitemapRow> rows) : fRows(std::move(rows)) {}
-    qsizetype Count() const override { return fRows.size(); }
-    TSitemapRow Row(qsizetype i) const override { return fRows.at(i); }
-
-private:
-    QList<TSitemapRow> fRows;
-};
+using SitemapText::TListSource;
 
 QByteArray ReadAll(const QString& path)
 {

@@ -3,7 +3,9 @@
 // files keeping their mode), split and gzip sets, the report and the event details, the page
 // limit, patterns, signals, and a reader of the events that goes away.
 #include "app/TCrawlReport.h"
+#include "support/GatedServer.h"
 #include "support/TestServer.h"
+#include "support/ToolOutput.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,12 +92,6 @@ ToolResult runTool(const QStringList& args, const QByteArray& locale = kEnglish)
     return finish(p);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions mode = {})
 {
     QFile file(path);
@@ -104,19 +100,6 @@ void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions 
     file.close();
     if (mode)
         QVERIFY(file.setPermissions(mode));
-}
-
-QList<QJsonObject> parseEvents(const QByteArray& out)
-{
-    QList<QJsonObject> events;
-    for (const QByteArray& line : out.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-        events.append(error.error == QJsonParseError::NoError ? doc.object() : QJsonObject());
-    }
-    return events;
 }
 
 // The <loc> values of a sitemap or sitemap index, in order.
@@ -232,44 +215,6 @@ QString foreignText(const QString& text, const QByteArray& locale)
             return QString(c);
     return QString();
 }
-
-// A page that answers only once the test opens the gate (or after a minute, so a failed test
-// cannot hold up the server's shutdown).
-class Gate {
-public:
-    void Open()
-    {
-        std::lock_guard lock(fMutex);
-        fOpen = true;
-        fCv.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock lock(fMutex);
-        fCv.wait_for(lock, std::chrono::seconds(60), [this] { return fOpen; });
-    }
-
-private:
-    std::mutex fMutex;
-    std::condition_variable fCv;
-    bool fOpen = false;
-};
-
-// A server whose gated pages are let go before it stops.
-struct GatedServer {
-    Gate gate;
-    TestServer server;
-    ~GatedServer() { gate.Open(); }
-    // path answers its GET (or, with head, its HEAD too) once the gate opens.
-    void Hang(const std::string& path, bool head = false)
-    {
-        server.Handle(path, [this, head](const httplib::Request& req, httplib::Response& res) {
-            if (req.method == "GET" || head)
-                gate.Wait();
-            res.set_content("<title>Slow</title>", "text/html");
-        });
-    }
-};
 
 // "/" linking to count pages "/p1.html" ...; returns the site's URLs in crawl order.
 QStringList smallSite(TestServer& server, int count)

@@ -7,6 +7,7 @@
 #include "crawl/TThreadSearchURL.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
+#include "support/ToolOutput.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,25 +101,6 @@ QList<TResultRow> gridRows(const QVector<TReadEvent>& events)
     for (const TReadEvent& e : events)
         rows.append(TResultRow::FromEvent(e));
     return rows;
-}
-
-QList<QJsonObject> parseEvents(const QByteArray& out)
-{
-    QList<QJsonObject> events;
-    for (const QByteArray& line : out.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-        events.append(error.error == QJsonParseError::NoError ? doc.object() : QJsonObject());
-    }
-    return events;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // lintrove-crawl's progress line: TProgressLine's rendering at given widths, and the real program
 // under a pseudo-terminal (the width it fits, how often it redraws, when it keeps quiet, a wait).
+#include "support/GatedServer.h"
 #include "support/TestServer.h"
 #include "tools/TProgressLine.h"
 
@@ -42,43 +43,6 @@ int terminalColumns(const QString& text)
     }
     return columns;
 }
-
-// A page that answers only once the test opens the gate (or after a minute, so a failed test
-// cannot hang the server's shutdown).
-class Gate {
-public:
-    void Open()
-    {
-        std::lock_guard lock(fMutex);
-        fOpen = true;
-        fCv.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock lock(fMutex);
-        fCv.wait_for(lock, std::chrono::seconds(60), [this] { return fOpen; });
-    }
-
-private:
-    std::mutex fMutex;
-    std::condition_variable fCv;
-    bool fOpen = false;
-};
-
-// A server whose gated pages are released before it stops.
-struct GatedServer {
-    Gate gate;
-    TestServer server;
-    ~GatedServer() { gate.Open(); }
-    void Hang(const std::string& path)
-    {
-        server.Handle(path, [this](const httplib::Request& req, httplib::Response& res) {
-            if (req.method == "GET")
-                gate.Wait();
-            res.set_content("<title>Slow</title>", "text/html");
-        });
-    }
-};
 
 // count pages after the start page, each answering after delayMs, with long paths.
 void slowSite(TestServer& server, int count, int delayMs)

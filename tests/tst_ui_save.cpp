@@ -3,6 +3,7 @@
 // sitemap file and its three answers, cancelling, replacing, failures that leave the old file
 // alone, the save dialog's settings, and the real boxes and dialog the user sees.
 #include "support/CrawlRecorder.h"
+#include "support/SitemapText.h"
 #include "support/TestServer.h"
 #include "support_ui/FakeDialogs.h"
 #include "support_ui/OnNextModal.h"
@@ -17,24 +18,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray Crlf(const QStringList& lines)
-{
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    return bytes;
-}
-
-const QStringList kHead = {
-    u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_qs,
-    u"<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"_qs,
-    QString(),
-    u"<!-- Created By Lintrove -->"_qs,
-    QString(),
-};
-const QStringList kTail = {QString(), u"</urlset>"_qs};
 
 QByteArray ReadAll(const QString& path)
 {
@@ -227,7 +210,7 @@ void TstUiSave::saveOptions()
     QVERIFY(Dialogs()->errors.isEmpty());
     QVERIFY(Dialogs()->questions.isEmpty());
     const QByteArray bytes = ReadAll(Dialogs()->savePath);
-    QCOMPARE(bytes, Crlf(kHead + entries + kTail));
+    QCOMPARE(bytes, SitemapText::FileBytes(SitemapText::Doc(entries)));
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(!bytes.contains("user"));
     // The dialog proposes the chosen file at the next save.

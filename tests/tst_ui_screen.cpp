@@ -74,15 +74,6 @@ void SaveShot(const QImage& image, const QString& name)
         image.save(dir + u'/' + name + u".png"_qs, "PNG");
 }
 
-THttpSettings PatientSettings()
-{
-    THttpSettings http = quickSettings();
-    http.ConnectTimeoutMs = 60000;
-    http.StallTimeoutSec = 60;
-    http.RequestLimitMs = 600000;
-    return http;
-}
-
 } // namespace
 
 class TstUiScreen : public QObject {

@@ -30,16 +30,6 @@ protected:
     }
 };
 
-// Settings under which a silent server keeps the probe waiting for as long as the test wants.
-THttpSettings PatientSettings()
-{
-    THttpSettings http = quickSettings();
-    http.ConnectTimeoutMs = 60000;
-    http.StallTimeoutSec = 60;
-    http.RequestLimitMs = 600000;
-    return http;
-}
-
 } // namespace
 
 class TstUiWindow : public QObject {

@@ -60,6 +60,16 @@ inline THttpSettings quickSettings()
     return s;
 }
 
+// Settings under which a silent server keeps the probe waiting for as long as the test wants.
+inline THttpSettings PatientSettings()
+{
+    THttpSettings http = quickSettings();
+    http.ConnectTimeoutMs = 60000;
+    http.StallTimeoutSec = 60;
+    http.RequestLimitMs = 600000;
+    return http;
+}
+
 inline TCrawlParams CrawlParams(const QString& url, const THttpSettings& http = quickSettings())
 {
     TCrawlParams params;
