@@ -119,6 +119,17 @@ qint64 ParseDelayMs(QByteArrayView text)
     return std::min<qint64>(seconds * 1000 + ms, INT_MAX);
 }
 
+// Pieces of up to this many octets file the rules.
+constexpr qsizetype kKeyLength = 4;
+
+quint64 Key(const char* octets, qsizetype length)
+{
+    quint64 key = quint64(length) << 32;
+    for (qsizetype i = 0; i < length; ++i)
+        key |= quint64(uchar(octets[i])) << (8 * i);
+    return key;
+}
+
 } // namespace
 
 TRobotsTxt TRobotsTxt::AllowAll()
@@ -296,7 +307,44 @@ TRobotsTxt TRobotsTxt::Parse(const QByteArray& body, const QString& productToken
                              return a.Length > b.Length;
                          return a.Allow && !b.Allow;
                      });
+    robots.BuildIndex();
     return robots;
+}
+
+void TRobotsTxt::BuildIndex()
+{
+    // The pieces a rule could be filed under: every run of k octets inside one of its literals,
+    // k as long as its longest literal allows, up to kKeyLength.
+    const auto keysOf = [](const TRule& rule) {
+        qsizetype k = 0;
+        for (const QByteArray& part : rule.Parts)
+            k = std::max(k, std::min(kKeyLength, part.size()));
+        std::vector<quint64> keys;
+        if (k == 0)
+            return keys;
+        for (const QByteArray& part : rule.Parts)
+            for (qsizetype i = 0; i + k <= part.size(); ++i)
+                keys.push_back(Key(part.constData() + i, k));
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return keys;
+    };
+    std::unordered_map<quint64, quint32> shared; // how many rules each piece could file
+    for (const TRule& rule : fRules)
+        for (quint64 key : keysOf(rule))
+            ++shared[key];
+    for (quint32 r = 0; r < quint32(fRules.size()); ++r) {
+        const std::vector<quint64> keys = keysOf(fRules[r]);
+        if (keys.empty()) {
+            fUnkeyed.push_back(r);
+            continue;
+        }
+        const quint64 rarest = *std::min_element(keys.begin(), keys.end(), [&](quint64 a, quint64 b) {
+            return shared.at(a) < shared.at(b);
+        });
+        fByKey[rarest].push_back(r);
+        fKeyLengths |= 1u << (rarest >> 32);
+    }
 }
 
 bool TRobotsTxt::Matches(const TRule& rule, QByteArrayView path)
@@ -335,9 +383,28 @@ bool TRobotsTxt::IsAllowed(const QString& pathAndQuery) const
         return true;
     if (fDisallowAll)
         return false;
-    for (const TRule& rule : fRules) {
-        if (Matches(rule, path))
-            return rule.Allow;
+    // The pieces of the path that file rules, each once; then their rules, in rule order.
+    std::vector<quint64> keys;
+    for (qsizetype k = 1; k <= kKeyLength; ++k) {
+        if (!(fKeyLengths & (1u << k)))
+            continue;
+        for (qsizetype i = 0; i + k <= path.size(); ++i) {
+            const quint64 key = Key(path.constData() + i, k);
+            if (fByKey.count(key))
+                keys.push_back(key);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<quint32> candidates = fUnkeyed;
+    for (quint64 key : keys) {
+        const std::vector<quint32>& rules = fByKey.at(key);
+        candidates.insert(candidates.end(), rules.begin(), rules.end());
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (quint32 r : candidates) {
+        if (Matches(fRules[r], path))
+            return fRules[r].Allow;
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <unordered_map>
 #include <vector>
 
 class TRobotsTxt {
@@ -52,9 +53,18 @@ private:
     };
 
     static bool Matches(const TRule& rule, QByteArrayView path);
+    // Files every rule under one key (below) once the rules are in their final order.
+    void BuildIndex();
 
     // Longest first, Allow before Disallow of the same length.
     std::vector<TRule> fRules;
+    // A site may give tens of thousands of rules; most cannot match a given path. Each rule is
+    // filed under one piece of up to four octets of its literals (the one fewest rules share),
+    // which every path it matches holds, so a path tries only the rules filed under the pieces it
+    // holds, in their order. Key: the piece's octets and its length (see Key()).
+    std::unordered_map<quint64, std::vector<quint32>> fByKey;
+    std::vector<quint32> fUnkeyed; // rules without a literal octet ("*", "*$")
+    unsigned fKeyLengths = 0;      // bit k: some rule is filed under a piece of k octets
     bool fDisallowAll = false;
     qint64 fCrawlDelayMs = -1;
 };

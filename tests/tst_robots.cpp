@@ -1,6 +1,7 @@
 // robots.txt: group choice, rule matching, parsing leniency, the size cut and Crawl-delay.
 #include "crawl/TRobotsTxt.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <climits>
@@ -46,6 +47,63 @@ QByteArray PlacedLine(qsizetype lineStart, const QByteArray& line)
     body += line + "\nDisallow: /after\n";
     return body;
 }
+
+// The plain reading of a "*" group's rules, each tried in turn by backtracking: the longest
+// normalised pattern that matches wins, Allow wins a tie, no match allows.
+class TRuleByRule {
+public:
+    void Add(bool allow, const QByteArray& pattern)
+    {
+        TRule rule{allow, pattern.endsWith('$'), {}, 0};
+        const QByteArray body = rule.Anchored ? pattern.chopped(1) : pattern;
+        for (const QByteArray& piece : body.split('*'))
+            rule.Pieces.push_back(TRobotsTxt::NormalizePath(piece));
+        for (const QByteArray& piece : rule.Pieces)
+            rule.Length += piece.size();
+        rule.Length += qsizetype(rule.Pieces.size()) - 1 + (rule.Anchored ? 1 : 0);
+        fRules.push_back(rule);
+    }
+
+    bool IsAllowed(const QString& pathAndQuery) const
+    {
+        const QByteArray path = TRobotsTxt::NormalizePath(pathAndQuery.toUtf8());
+        qsizetype best = -1;
+        bool allowed = true;
+        for (const TRule& rule : fRules) {
+            if (!Match(rule, path, 0, 0))
+                continue;
+            if (rule.Length > best || (rule.Length == best && rule.Allow)) {
+                best = rule.Length;
+                allowed = rule.Allow;
+            }
+        }
+        return allowed;
+    }
+
+private:
+    struct TRule {
+        bool Allow;
+        bool Anchored;
+        std::vector<QByteArray> Pieces;
+        qsizetype Length;
+    };
+
+    static bool Match(const TRule& rule, const QByteArray& path, size_t piece, qsizetype at)
+    {
+        if (piece == rule.Pieces.size())
+            return !rule.Anchored || at == path.size();
+        const QByteArray& literal = rule.Pieces[piece];
+        for (qsizetype from = at; from + literal.size() <= path.size(); ++from) {
+            if (path.mid(from).startsWith(literal) && Match(rule, path, piece + 1, from + literal.size()))
+                return true;
+            if (piece == 0)
+                break; // the first piece starts the path
+        }
+        return false;
+    }
+
+    std::vector<TRule> fRules;
+};
 
 } // namespace
 
@@ -334,6 +392,79 @@ private slots:
         QFETCH(QString, path);
         QTEST(TRobotsTxt::Parse(Everyone("Disallow: " + pattern + '\n'), kToken).IsAllowed(path),
               "allowed");
+    }
+
+    // Among many rules, the one that decides is found wherever it is filed: under a rare piece of
+    // its literals, a common one, a percent-encoded one, or none.
+    void manyRules_data()
+    {
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("allowed");
+        QByteArray filler;
+        for (int i = 0; i < 3000; ++i)
+            filler += "Disallow: /*.html?id=" + QByteArray::number(i) + "$\nAllow: /*/x" + QByteArray::number(i) + "/\n";
+        const auto add = [&](const char* name, const QByteArray& rules, const QString& path, bool allowed) {
+            QTest::newRow(name) << filler + rules << path << allowed;
+        };
+        add("filler alone decides", "", "/a/x17/b", true);
+        add("filler, anchored", "", "/p.html?id=2999", false);
+        add("filler, anchored, longer path", "", "/p.html?id=2999&", true);
+        add("rare literal", "Disallow: /*secret*\n", "/a/b/topsecret.html", false);
+        add("literal only in the first piece", "Disallow: /private\n", "/private/x17/", false);
+        add("longer rule filed elsewhere wins", "Disallow: /a/\nAllow: /a/*.pdf\n", "/a/x.pdf", true);
+        add("tie between rules filed apart", "Disallow: /*q=zz\nAllow: /*w=yy\n", "/w=yyq=zz", true);
+        add("tie, the disallow only", "Disallow: /*q=zz\nAllow: /*w=yy\n", "/q=zz", false);
+        add("raw path, encoded rule", "Disallow: /%E3%83%84/\n", QStringLiteral("/ツ/a"), false);
+        add("encoded path, raw rule", "Disallow: /*/\xE3\x83\x84$\n", "/a/%e3%83%84", false);
+        add("decoded unreserved", "Disallow: /*%62%61%7A*\n", "/foo/baz/", false);
+        add("rule of wildcards only", "Disallow: *\n", "/anything", false);
+        add("rule of wildcards only, anchored", "Disallow: *$\nAllow: /ok\n", "/ok", true);
+        add("short literal", "Disallow: /*q\n", "/xq", false);
+        add("one octet after the slash", "Disallow: /z\n", "/zebra", false);
+        add("literal longer than the path", "Disallow: /*abcdefgh\n", "/abcdefg", true);
+    }
+
+    void manyRules()
+    {
+        QFETCH(QByteArray, rules);
+        QFETCH(QString, path);
+        QTEST(TRobotsTxt::Parse(Everyone(rules), kToken).IsAllowed(path), "allowed");
+    }
+
+    // Random files of rules and random paths over a few octets that overlap in every way (shared
+    // pieces, percent-encoded forms, wildcards, anchors): the answer is the rule-by-rule reading's.
+    void agreesWithRuleByRule()
+    {
+        static const char* const kPatternPieces[] = {"/", "a", "b", "ab", "%61", ".h", "?x=1", "*", "*", "\xE3\x83\x84", "%2a"};
+        static const char* const kPathPieces[] = {"/", "a", "b", "%61", ".h", "?x=1", "\xE3\x83\x84", "%E3%83%84", "*"};
+        QRandomGenerator random(9309);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray body = "User-agent: *\n";
+            TRuleByRule reference;
+            const int rules = int(random.bounded(1, 60));
+            for (int r = 0; r < rules; ++r) {
+                QByteArray pattern = random.bounded(4) == 0 ? "*" : "/";
+                const int pieces = int(random.bounded(0, 6));
+                for (int k = 0; k < pieces; ++k)
+                    pattern += kPatternPieces[random.bounded(int(std::size(kPatternPieces)))];
+                if (random.bounded(4) == 0)
+                    pattern += '$';
+                const bool allow = random.bounded(2) == 0;
+                body += (allow ? "Allow: " : "Disallow: ") + pattern + '\n';
+                reference.Add(allow, pattern);
+            }
+            const TRobotsTxt robots = TRobotsTxt::Parse(body, kToken);
+            for (int p = 0; p < 20; ++p) {
+                QByteArray path = "/";
+                const int pieces = int(random.bounded(0, 8));
+                for (int k = 0; k < pieces; ++k)
+                    path += kPathPieces[random.bounded(int(std::size(kPathPieces)))];
+                const QString text = QString::fromUtf8(path);
+                if (robots.IsAllowed(text) != reference.IsAllowed(text))
+                    QFAIL(qPrintable(QStringLiteral("%1\nwith\n%2").arg(text, QString::fromUtf8(body))));
+            }
+        }
     }
 
     void crawlDelay_data()
