@@ -51,6 +51,15 @@ struct TSkippedLink {
     int Depth = 0;
 };
 
+// A scope pattern that gave up on a URL (runaway backtracking in PCRE2): such URLs are left out.
+// Told once per pattern and crawl.
+struct TPatternLimit {
+    QString Pattern;
+    bool Exclude = false; // an exclude pattern; otherwise an include one
+    QString URL;          // the first URL it gave up on
+    QString Referrer;     // the page that linked to it
+};
+
 // How the start URL answered, and, for an indexable crawl, what became of robots.txt.
 struct TProbeResult {
     bool Ok = false;
@@ -82,14 +91,16 @@ struct TRunEnd {
 using TOnProbeEvent = std::function<void(TThreadSearchURL* Sender, const TProbeResult& Result)>;
 using TOnReadEvent = std::function<void(TThreadSearchURL* Sender, const TReadEvent& Event)>;
 using TOnSkipEvent = std::function<void(TThreadSearchURL* Sender, const TSkippedLink& Link)>;
+using TOnPatternLimitEvent = std::function<void(TThreadSearchURL* Sender, const TPatternLimit& Limit)>;
 using TOnEndEvent = std::function<void(TThreadSearchURL* Sender, const TRunEnd& End)>;
 
 struct TCrawlHandlers {
     TOnProbeEvent OnProbe; // main thread, once, before any row
     TOnReadEvent OnRead;   // once per processed row, in row order
     TOnSkipEvent OnSkip;   // delivered like OnRead
+    TOnPatternLimitEvent OnPatternLimit; // delivered like OnRead
     TOnEndEvent OnEnd;     // main thread, once, after everything else
-    // OnRead and OnSkip run on the worker's own thread, without waiting for the main thread (a
+    // OnRead, OnSkip and OnPatternLimit run on the worker's own thread, without waiting for the main thread (a
     // front end that needs no hand-off); otherwise on the main thread, the worker waiting.
     bool ReadOnWorkerThread = false;
 };

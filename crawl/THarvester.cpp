@@ -139,23 +139,61 @@ bool THarvester::SameSite(const TIdURI& link) const
     return EqualsAsciiCaseless(link.Host, fBaseHost) && EffectivePort(link) == fBasePort;
 }
 
-bool THarvester::InScope(const QString& url, int depth)
+bool THarvester::InScope(const QString& url, const TPage& page)
 {
-    if (fMaxDepth >= 0 && depth > fMaxDepth)
+    if (fMaxDepth >= 0 && page.Depth + 1 > fMaxDepth)
         return false;
-    TRegex::TMatch match;
-    if (!fInclude.empty()) {
-        bool included = false;
-        for (const auto& pattern : fInclude)
-            if ((included = pattern->FindFirst(url, match)))
-                break;
-        if (!included)
-            return false;
+    if (fInclude.empty() && fExclude.empty())
+        return true;
+    if (fLeftOut.contains(url))
+        return false;
+    if (PatternsLetIn(url, page.Row))
+        return true;
+    if (fLeftOutUnits + url.size() <= kMaxLeftOutUnits) {
+        fLeftOut.insert(url);
+        fLeftOutUnits += url.size();
     }
-    for (const auto& pattern : fExclude)
-        if (pattern->FindFirst(url, match))
+    return false;
+}
+
+bool THarvester::PatternsLetIn(const QString& url, qsizetype referrer)
+{
+    // A pattern that gave up has not said yes: the URL stays out, whichever list it is in.
+    if (!fInclude.empty()) {
+        const TRegex* undecided = nullptr;
+        bool included = false;
+        for (const auto& pattern : fInclude) {
+            const TRegex::TVerdict verdict = pattern->Test(url);
+            if ((included = verdict == TRegex::TVerdict::Match))
+                break;
+            if (verdict == TRegex::TVerdict::Undecided && !undecided)
+                undecided = pattern.get();
+        }
+        if (!included) {
+            if (undecided)
+                TellPatternLimit(*undecided, false, url, referrer);
             return false;
+        }
+    }
+    for (const auto& pattern : fExclude) {
+        const TRegex::TVerdict verdict = pattern->Test(url);
+        if (verdict == TRegex::TVerdict::NoMatch)
+            continue;
+        if (verdict == TRegex::TVerdict::Undecided)
+            TellPatternLimit(*pattern, true, url, referrer);
+        return false;
+    }
     return true;
+}
+
+void THarvester::TellPatternLimit(const TRegex& pattern, bool exclude, const QString& url,
+                                  qsizetype referrer)
+{
+    if (fToldPatternLimit.contains(&pattern))
+        return;
+    fToldPatternLimit.insert(&pattern);
+    if (OnPatternLimit)
+        OnPatternLimit(pattern.Pattern(), exclude, url, referrer);
 }
 
 QString THarvester::OnSite(const QString& url) const
@@ -178,7 +216,7 @@ QString THarvester::OnSite(const QString& url) const
     return SameSite(resolved) ? url : QString();
 }
 
-QString THarvester::SiteURL(const QString& url, const TPage& page)
+QString THarvester::SiteURL(const QString& url, const TPage& page, const TUrlTable& table)
 {
     const QString out = OnSite(url);
     if (out.isEmpty())
@@ -193,15 +231,15 @@ QString THarvester::SiteURL(const QString& url, const TPage& page)
         }
         return QString();
     }
-    if (!InScope(out, page.Depth + 1))
+    if (table.IndexOf(out) != -1 || !InScope(out, page))
         return QString();
     return out;
 }
 
 qsizetype THarvester::AddFound(const QString& url, const TPage& page, TUrlTable& table)
 {
-    const QString siteUrl = SiteURL(url, page);
-    if (siteUrl.isEmpty() || table.IndexOf(siteUrl) != -1)
+    const QString siteUrl = SiteURL(url, page, table);
+    if (siteUrl.isEmpty())
         return -1;
     return table.Append(siteUrl, page.ChildPriority, page.Depth + 1, page.Row);
 }
@@ -276,6 +314,8 @@ THarvester::TSignals THarvester::HarvestPage(const QString& pageText, const TPag
 
     const TIdURI pageUri(table.URL(page.Row)); // split once, resolved against for every link
     fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
+        if (Stopping && Stopping())
+            return false; // a page of very many links must not hold up a stop
         // References decoded as a browser decodes an attribute value; blanks around a value are
         // ignored everywhere, as a browser ignores them.
         const QString value = Trimmed(DecodeCharRefs(m.Captured(1)));
@@ -286,8 +326,8 @@ THarvester::TSignals THarvester::HarvestPage(const QString& pageText, const TPag
             return true;
         if (!IsPageDocument(link.Document))
             return true;
-        const QString url = SiteURL(ResolveURL(pageUri, link), page);
-        if (url.isEmpty() || table.IndexOf(url) != -1)
+        const QString url = SiteURL(ResolveURL(pageUri, link), page, table);
+        if (url.isEmpty())
             return true;
         table.Append(url, page.ChildPriority, page.Depth + 1, page.Row);
         return true;

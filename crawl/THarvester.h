@@ -57,10 +57,11 @@ public:
     void HarvestText(const QString& pageText, qsizetype ProcCnt, int childPriority, TUrlTable& table);
     TSignals HarvestPage(const QString& pageText, const TPage& page, TUrlTable& table);
 
-    // url as the site's row it would become: same site (scheme aligned to the start URL's) and
-    // within the scope; empty when it is not to be added. Counts and reports a URL over the length
-    // limit.
-    QString SiteURL(const QString& url, const TPage& page);
+    // url as the site's row it would become: same site (scheme aligned to the start URL's), not
+    // in the table yet and within the scope; empty when it is not to be added. Counts and reports
+    // a URL over the length limit. The table is asked before the scope patterns, which may be
+    // costly.
+    QString SiteURL(const QString& url, const TPage& page, const TUrlTable& table);
     // url on the start URL's site, its scheme aligned to the start URL's; empty when it is on
     // another site. No length or scope limits.
     QString OnSite(const QString& url) const;
@@ -70,6 +71,13 @@ public:
 
     // Called for a link whose URL is over kMaxUrlLength: the URL, the row of the page, its depth.
     std::function<void(const QString& url, qsizetype referrer, int depth)> OnTooLong;
+    // Called when a scope pattern gave up on a URL (runaway backtracking), which is then left
+    // out: the pattern, whether it is an exclude pattern, the URL, the row of the page. Once per
+    // pattern.
+    std::function<void(const QString& pattern, bool exclude, const QString& url, qsizetype referrer)>
+        OnPatternLimit;
+    // Asked between links; true ends the page's link harvest early.
+    std::function<bool()> Stopping;
 
     // The five page extensions let a last path segment through; so does one without ".".
     static bool IsPageDocument(const QString& document);
@@ -78,8 +86,13 @@ public:
     static QString KeptTitle(const QString& title);
 
 private:
+    // Text of the URLs remembered as left out by the patterns, in UTF-16 units (2 MiB).
+    static constexpr qsizetype kMaxLeftOutUnits = 1024 * 1024;
+
     bool SameSite(const TIdURI& link) const;
-    bool InScope(const QString& url, int depth);
+    bool InScope(const QString& url, const TPage& page);
+    bool PatternsLetIn(const QString& url, qsizetype referrer);
+    void TellPatternLimit(const TRegex& pattern, bool exclude, const QString& url, qsizetype referrer);
     void ReadSignals(const QString& text, TSignals& said);
 
     TIdURI fBase;
@@ -99,4 +112,9 @@ private:
     std::unique_ptr<TRegex> fMetaTag;
     std::unique_ptr<TRegex> fLinkTag;
     QSet<size_t> fToldTooLong; // hashes of the over-long URLs told already
+    QSet<const TRegex*> fToldPatternLimit;
+    // URLs the scope patterns left out, so that a page that links to one many times pays for the
+    // patterns once; bounded by fLeftOutUnits.
+    QSet<QString> fLeftOut;
+    qsizetype fLeftOutUnits = 0;
 };

@@ -109,6 +109,18 @@ TRegex::TRegex(const QString& Pattern, int Options) : fPattern(Pattern), fState(
 
 TRegex::~TRegex() = default;
 
+TRegex::TVerdict TRegex::Test(const QString& Subject)
+{
+    pcre2_match_context* context = fState->fMatchContext.get();
+    pcre2_set_offset_limit(context, PCRE2_UNSET);
+    pcre2_set_match_limit(context, MatchLimit(Subject.size()));
+    const int rc = pcre2_match(fState->fCode.get(), Units(Subject), PCRE2_SIZE(Subject.size()), 0, 0,
+                               fState->fMatchData.get(), context);
+    if (rc > 0)
+        return TVerdict::Match;
+    return rc == PCRE2_ERROR_NOMATCH ? TVerdict::NoMatch : TVerdict::Undecided;
+}
+
 bool TRegex::MatchAt(const QString& Subject, qsizetype Offset, bool NotEmptyAnchored, TMatch& Match,
                      qsizetype LastStart)
 {

@@ -100,6 +100,12 @@ public:
     // The matches of ForEachMatch, collected.
     QList<TMatch> FindAll(const QString& Subject);
 
+    // Whether the pattern matches anywhere in Subject. Undecided when PCRE2 gave up before it
+    // knew (its match, depth or heap limit, or the JIT stack: runaway backtracking); the searches
+    // above take that for "no match", which is wrong for a caller that must not guess.
+    enum class TVerdict { NoMatch, Match, Undecided };
+    TVerdict Test(const QString& Subject);
+
 private:
     struct TState;
     // Runs one match attempt from Offset whose match starts at LastStart at the latest (no such

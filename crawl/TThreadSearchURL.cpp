@@ -175,6 +175,16 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
     fHarvester->OnTooLong = [this](const QString& url, qsizetype referrer, int depth) {
         Skipped(url, referrer, depth);
     };
+    fHarvester->OnPatternLimit = [this](const QString& pattern, bool exclude, const QString& url,
+                                        qsizetype referrer) {
+        TPatternLimit limit;
+        limit.Pattern = pattern;
+        limit.Exclude = exclude;
+        limit.URL = url;
+        limit.Referrer = fTable.URL(referrer);
+        PatternLimit(limit);
+    };
+    fHarvester->Stopping = [this] { return Terminated(); };
     fDecoder = std::make_unique<TPageDecoder>();
 }
 
@@ -343,6 +353,8 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
         TPageLineList lines;
         fDecoder->Decode(answer.Body, lines);
         said = fHarvester->HarvestPage(lines.Text(), page, fTable);
+        if (Cancelled())
+            throw EAbandoned(); // the harvest may have been cut short; the row is given up
     }
 
     outcome.Listed = true;
@@ -447,6 +459,24 @@ void TThreadSearchURL::Skipped(const QString& url, qsizetype referrer, int depth
             return;
         const TOnSkipEvent handler = gate->Handlers.OnSkip;
         handler(self, link);
+    });
+}
+
+void TThreadSearchURL::PatternLimit(const TPatternLimit& limit)
+{
+    if (fGate->Handlers.ReadOnWorkerThread) {
+        std::lock_guard lock(fGate->Mutex);
+        if (!fGate->Detached && fGate->Handlers.OnPatternLimit)
+            fGate->Handlers.OnPatternLimit(this, limit);
+        return;
+    }
+    const std::shared_ptr<TEventGate> gate = fGate;
+    TThreadSearchURL* self = this;
+    HandOff([gate, self, limit] {
+        if (gate->Detached || !gate->Handlers.OnPatternLimit)
+            return;
+        const TOnPatternLimitEvent handler = gate->Handlers.OnPatternLimit;
+        handler(self, limit);
     });
 }
 

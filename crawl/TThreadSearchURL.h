@@ -74,6 +74,7 @@ private:
     void ReportRow(qsizetype ProcCnt, const TOutcome& outcome);
     void Deliver(const TReadEvent& event);
     void Skipped(const QString& url, qsizetype referrer, int depth);
+    void PatternLimit(const TPatternLimit& limit);
     void QueueEnd(const TRunEnd& end);
     void SetCurrent(const QString& url);
 

@@ -42,6 +42,9 @@ private slots:
     void longUrlsAreNotAdded();
     void scope_data();
     void scope();
+    void patternLimit_data();
+    void patternLimit();
+    void stopBetweenLinks();
     void pageSignals_data();
     void pageSignals();
 };
@@ -262,6 +265,69 @@ void TestHarvester::scope()
                                          "<a href=\"/shop/a.html\">"),
                           0, 9, table);
     QCOMPARE(newUrls(table), urls);
+}
+
+// A scope pattern that gives up on a URL (runaway backtracking) never lets it in, and says so once.
+void TestHarvester::patternLimit_data()
+{
+    QTest::addColumn<QStringList>("include");
+    QTest::addColumn<QStringList>("exclude");
+    QTest::addColumn<QString>("preset"); // a row already in the table
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QStringList>("told");
+    const QString pattern = QStringLiteral("(\\w+/?)+logout");
+    const QString heavy = QStringLiteral("http://h/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout");
+    QTest::newRow("exclude leaves it out") << QStringList() << QStringList{pattern} << QString()
+                                           << QStringList{"http://h/ok.html"}
+                                           << QStringList{"exclude " + pattern + " " + heavy};
+    QTest::newRow("include does not let it in") << QStringList{pattern} << QStringList() << QString()
+                                                << QStringList{"http://h/b/logout"}
+                                                << QStringList{"include " + pattern + " " + heavy};
+    QTest::newRow("another include lets it in") << QStringList{pattern, "blogout"} << QStringList() << QString()
+                                                << QStringList{heavy, "http://h/b/logout"} << QStringList();
+    QTest::newRow("a row already there is not tested") << QStringList() << QStringList{pattern} << heavy
+                                                       << QStringList{heavy, "http://h/ok.html"} << QStringList();
+}
+
+void TestHarvester::patternLimit()
+{
+    QFETCH(QStringList, include);
+    QFETCH(QStringList, exclude);
+    QFETCH(QString, preset);
+    QFETCH(QStringList, urls);
+    QFETCH(QStringList, told);
+    TUrlTable table;
+    table.Append(QStringLiteral("http://h/"), 10);
+    if (!preset.isEmpty())
+        table.Append(preset, 9, 1, 0);
+    THarvester::TScope scope;
+    scope.Include = include;
+    scope.Exclude = exclude;
+    THarvester harvester(TIdURI(QStringLiteral("http://h/")), scope, QStringLiteral("Lintrove"));
+    QStringList said;
+    harvester.OnPatternLimit = [&](const QString& pattern, bool isExclude, const QString& url, qsizetype referrer) {
+        QCOMPARE(referrer, qsizetype(0));
+        said << QStringLiteral("%1 %2 %3").arg(isExclude ? "exclude" : "include", pattern, url);
+    };
+    harvester.HarvestText(QStringLiteral("<a href=\"/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout\"><a href=\"/b/logout\">"
+                                         "<a href=\"/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout\"><a href=\"/ok.html\">"),
+                          0, 9, table);
+    QCOMPARE(newUrls(table), urls);
+    QCOMPARE(said, told);
+}
+
+void TestHarvester::stopBetweenLinks()
+{
+    TUrlTable table;
+    table.Append(QStringLiteral("http://h/"), 10);
+    THarvester harvester{TIdURI(QStringLiteral("http://h/"))};
+    int asked = 0;
+    harvester.Stopping = [&] { return ++asked > 2; };
+    harvester.HarvestText(QStringLiteral("<title>T</title><a href=\"1.html\"><a href=\"2.html\"><a href=\"3.html\">"
+                                         "<a href=\"4.html\">"),
+                          0, 9, table);
+    QCOMPARE(newUrls(table), (QStringList{"http://h/1.html", "http://h/2.html"}));
+    QCOMPARE(table.Title(0), u"T"_qs); // the title is kept
 }
 
 void TestHarvester::pageSignals_data()

@@ -53,6 +53,8 @@ private slots:
     void stopEarly();
     void invalidPatternThrows();
     void runawayBacktrackingEndsSearch();
+    void verdict_data();
+    void verdict();
     void jitAndInterpreterAgreeOnPages();
 };
 
@@ -252,6 +254,32 @@ void TestRegex::runawayBacktrackingEndsSearch()
         TRegex bare(QStringLiteral("(a+)+$"), engine);
         TRegex::TMatch m;
         QVERIFY(!bare.FindFirst(subject, m));
+    }
+}
+
+void TestRegex::verdict_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<int>("verdict");
+    const QString runaway = QStringLiteral("x") + QString(40, u'a') + QStringLiteral("b");
+    QTest::newRow("match") << "b$" << runaway << int(TRegex::TVerdict::Match);
+    QTest::newRow("no match") << "c" << runaway << int(TRegex::TVerdict::NoMatch);
+    // A URL scope pattern: the link that "(\w+/?)+" cannot finish with before the limit.
+    const QString logout = QStringLiteral("(\\w+/?)+logout");
+    QTest::newRow("scope pattern gives up") << logout << "http://h/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout"
+                                            << int(TRegex::TVerdict::Undecided);
+    QTest::newRow("scope pattern, short") << logout << "http://h/aaaa-/blogout" << int(TRegex::TVerdict::Match);
+}
+
+void TestRegex::verdict()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, subject);
+    QFETCH(int, verdict);
+    for (int engine : kEngines) {
+        TRegex re(pattern, engine | TRegex::Plain);
+        QCOMPARE(int(re.Test(subject)), verdict);
     }
 }
 

@@ -289,6 +289,10 @@ private slots:
     void pageLimit();
     void patterns_data();
     void patterns();
+    void patternAtItsLimit_data();
+    void patternAtItsLimit();
+    void stopWhileHarvesting_data();
+    void stopWhileHarvesting();
     void interruptFinishesThePageInFlight();
     void secondInterruptAbandonsIt();
     void terminateAndHangUp_data();
@@ -1097,6 +1101,82 @@ void TstToolCli::patterns()
     for (const QJsonObject& e : parseEvents(r.out))
         got.append(e.value("url").toString().mid(server.Url().size() - 1));
     QCOMPARE(got, paths);
+}
+
+// A pattern that gives up on a URL (runaway backtracking) leaves it out and says so, once.
+void TstToolCli::patternAtItsLimit_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("message");
+    const QString heavy = QStringLiteral("/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout");
+    QTest::newRow("en: --exclude") << kEnglish << "--exclude" << QStringList{"/", "/ok.html"}
+                                   << "--exclude \"(\\w+/?)+logout\" needs too much backtracking to decide on {url}"
+                                      "aaaaaaaaaaaaaaaaaaaaaaaa-/blogout: such URLs are left out";
+    QTest::newRow("ja: --exclude") << kJapanese << "--exclude" << QStringList{"/", "/ok.html"}
+                                   << "--exclude \"(\\w+/?)+logout\" は {url}aaaaaaaaaaaaaaaaaaaaaaaa-/blogout "
+                                      "の判定にバックトラックが多すぎます：そのような URL は除外します";
+    QTest::newRow("en: --include") << kEnglish << "--include" << QStringList{"/", "/b/logout"}
+                                   << "--include \"(\\w+/?)+logout\" needs too much backtracking to decide on {url}"
+                                      "aaaaaaaaaaaaaaaaaaaaaaaa-/blogout: such URLs are not included";
+}
+
+void TstToolCli::patternAtItsLimit()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, option);
+    QFETCH(QStringList, paths);
+    QFETCH(QString, message);
+    TestServer server;
+    server.Page("/", "<a href=\"aaaaaaaaaaaaaaaaaaaaaaaa-/blogout\"><a href=\"b/logout\"><a href=\"ok.html\">"
+                     "<a href=\"/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout\">");
+    for (const char* page : {"/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/b/logout", "/ok.html"})
+        server.Page(page, "<title>T</title>");
+    const ToolResult r = runTool({option, "(\\w+/?)+logout", "-e", server.Url()}, locale);
+    QCOMPARE(r.exitCode, 0);
+    QStringList got;
+    for (const QJsonObject& e : parseEvents(r.out))
+        got.append(e.value("url").toString().mid(server.Url().size() - 1));
+    QCOMPARE(got, paths);
+    message.replace(QStringLiteral("{url}"), server.Url());
+    QCOMPARE(r.err, QStringLiteral("lintrove-crawl: %1\n").arg(message));
+    QCOMPARE(server.Count("GET", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout"), 0);
+}
+
+// A page of very many links, each costly for the scope pattern: a stop still acts between links.
+void TstToolCli::stopWhileHarvesting_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("rows"); // reported
+    QTest::newRow("Ctrl+C: the page is reported") << int(SIGINT) << 1;
+    QTest::newRow("SIGTERM: the page is abandoned") << int(SIGTERM) << 0;
+}
+
+void TstToolCli::stopWhileHarvesting()
+{
+    QFETCH(int, signal);
+    QFETCH(int, rows);
+    TestServer server;
+    // Each link takes the pattern to its limit: harvesting them all would take many minutes.
+    std::string page = "<title>Many</title>";
+    for (int i = 0; i < 5000; ++i)
+        page += "<a href=\"aaaaaaaaaaaaaaaaaaaaaaaa-" + std::to_string(i) + "/blogout\">";
+    server.Page("/", page);
+    QTemporaryDir dir;
+    QProcess p;
+    startTool(p, {"-e", "--exclude", "(\\w+/?)+logout", "-o", dir.filePath("out.xml"), server.Url()});
+    QString err;
+    QVERIFY2(waitForError(p, err, QStringLiteral("needs too much backtracking")), qPrintable(err)); // harvesting
+    ::kill(pid_t(p.processId()), signal);
+    const ToolResult r = finish(p, 60000);
+    QCOMPARE(r.exitCode, 128 + signal);
+    const QList<QJsonObject> events = parseEvents(r.out);
+    QCOMPARE(events.size(), rows);
+    if (rows > 0) {
+        QCOMPARE(events.at(0).value("title").toString(), u"Many"_qs);
+        QCOMPARE(locs(readFile(dir.filePath("out.xml"))), QStringList{server.Url()});
+    }
 }
 
 void TstToolCli::interruptFinishesThePageInFlight()

@@ -227,6 +227,7 @@ int TCrawlRun::Exec()
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };
     handlers.OnSkip = [this](TThreadSearchURL*, const TSkippedLink& link) { OnSkip(link); };
+    handlers.OnPatternLimit = [this](TThreadSearchURL*, const TPatternLimit& limit) { OnPatternLimit(limit); };
     handlers.OnProbe = [this](TThreadSearchURL*, const TProbeResult& result) { OnProbe(result); };
     handlers.OnEnd = [this](TThreadSearchURL*, const TRunEnd& end) { OnEnd(end); };
     fElapsed.start();
@@ -236,6 +237,7 @@ int TCrawlRun::Exec()
     if (!fEnded)
         QCoreApplication::exec();
     fProgressTimer.stop();
+    PrintPatternLimits(); // any told after the event loop's last turn
     ReleaseSignals();
     if (fProgress && fProbeAnswered && fEnd.Reason != TEndReason::Unreachable)
         ShowProgress(true);
@@ -438,6 +440,39 @@ void TCrawlRun::OnSkip(const TSkippedLink& link)
         line.Depth = link.Depth;
         line.Reason = QStringLiteral("url-too-long");
         AppendReport(line);
+    }
+}
+
+void TCrawlRun::OnPatternLimit(const TPatternLimit& limit)
+{
+    // Printed on the main thread, which owns the progress line.
+    {
+        std::lock_guard lock(fPatternLimitsMutex);
+        fPatternLimits.push_back(limit);
+    }
+    QMetaObject::invokeMethod(this, [this] { PrintPatternLimits(); }, Qt::QueuedConnection);
+}
+
+void TCrawlRun::PrintPatternLimits()
+{
+    std::vector<TPatternLimit> limits;
+    {
+        std::lock_guard lock(fPatternLimitsMutex);
+        limits.swap(fPatternLimits);
+    }
+    if (limits.empty())
+        return;
+    ClearProgress();
+    for (const TPatternLimit& limit : limits) {
+        const QString url = TCrawlStart::MaskPassword(limit.URL);
+        if (limit.Exclude)
+            PrintError(TToolText::tr("--exclude \"%1\" needs too much backtracking to decide on %2: "
+                                     "such URLs are left out")
+                           .arg(limit.Pattern, url));
+        else
+            PrintError(TToolText::tr("--include \"%1\" needs too much backtracking to decide on %2: "
+                                     "such URLs are not included")
+                           .arg(limit.Pattern, url));
     }
 }
 

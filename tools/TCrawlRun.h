@@ -38,6 +38,7 @@ private:
     // On the worker's thread.
     void OnRead(const TReadEvent& event);
     void OnSkip(const TSkippedLink& link);
+    void OnPatternLimit(const TPatternLimit& limit);
     void WriteEvent(const QByteArray& line);
     void AppendReport(const TReportLine& line);
     // On the main thread.
@@ -46,6 +47,7 @@ private:
     void OnSignal(int signal);
     void ShowProgress(bool final);
     void ClearProgress();
+    void PrintPatternLimits();
     void ReportUnfetched();
     bool WriteSitemap(int& code);
     void ExplainNothingToList(bool file);
@@ -71,6 +73,8 @@ private:
     qsizetype fTooLong = 0;
     TSkippedLink fFirstTooLong;
     std::atomic<bool> fEventsBroken{false};
+    std::mutex fPatternLimitsMutex;
+    std::vector<TPatternLimit> fPatternLimits; // told by the worker, not printed yet
 
     bool fProgress = false; // a progress line on the terminal
     bool fProgressShown = false;

@@ -4,77 +4,77 @@
 <context>
     <name>TToolText</name>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="21"/>
+        <location filename="../TCrawlOptions.cpp" line="22"/>
         <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="140"/>
+        <location filename="../TCrawlOptions.cpp" line="141"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="145"/>
+        <location filename="../TCrawlOptions.cpp" line="146"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="146"/>
+        <location filename="../TCrawlOptions.cpp" line="147"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="157"/>
+        <location filename="../TCrawlOptions.cpp" line="158"/>
         <source>--output needs a file name</source>
         <translation>--output にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="164"/>
+        <location filename="../TCrawlOptions.cpp" line="165"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="172"/>
+        <location filename="../TCrawlOptions.cpp" line="173"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="189"/>
+        <location filename="../TCrawlOptions.cpp" line="190"/>
         <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
         <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="200"/>
+        <location filename="../TCrawlOptions.cpp" line="201"/>
         <source>--report needs a file name</source>
         <translation>--report にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="234"/>
+        <location filename="../TCrawlOptions.cpp" line="235"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="243"/>
+        <location filename="../TCrawlOptions.cpp" line="244"/>
         <source>--user-agent needs a text</source>
         <translation>--user-agent には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="273"/>
+        <location filename="../TCrawlOptions.cpp" line="274"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="285"/>
+        <location filename="../TCrawlOptions.cpp" line="286"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="299"/>
+        <location filename="../TCrawlOptions.cpp" line="300"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="311"/>
+        <location filename="../TCrawlOptions.cpp" line="312"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -353,62 +353,82 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="246"/>
+        <location filename="../TCrawlRun.cpp" line="248"/>
         <source>cannot connect to the start URL: %1</source>
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="256"/>
+        <location filename="../TCrawlRun.cpp" line="258"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="263"/>
+        <location filename="../TCrawlRun.cpp" line="265"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="265"/>
+        <location filename="../TCrawlRun.cpp" line="267"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="276"/>
+        <location filename="../TCrawlRun.cpp" line="278"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="362"/>
+        <location filename="../TCrawlRun.cpp" line="364"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="378"/>
+        <location filename="../TCrawlRun.cpp" line="380"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="391"/>
+        <location filename="../TCrawlRun.cpp" line="393"/>
+        <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
+        <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="395"/>
+        <source>nothing to list: robots.txt disallows the start URL</source>
+        <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="398"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="396"/>
+        <location filename="../TCrawlRun.cpp" line="403"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="488"/>
+        <location filename="../TCrawlRun.cpp" line="476"/>
+        <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
+        <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="480"/>
+        <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
+        <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="530"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="489"/>
-        <source>robots.txt could not be read (%1): only the start URL is crawled</source>
-        <translation>robots.txt を読み込めませんでした（%1）。指定したURLだけをクロールします</translation>
+        <location filename="../TCrawlRun.cpp" line="531"/>
+        <source>robots.txt could not be read (%1): every page counts as disallowed</source>
+        <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="514"/>
+        <location filename="../TCrawlRun.cpp" line="556"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -437,33 +457,33 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="40"/>
+        <location filename="../TCrawlOptions.cpp" line="41"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="58"/>
+        <location filename="../TCrawlOptions.cpp" line="59"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="61"/>
-        <location filename="../TCrawlOptions.cpp" line="72"/>
+        <location filename="../TCrawlOptions.cpp" line="62"/>
+        <location filename="../TCrawlOptions.cpp" line="73"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="204"/>
+        <location filename="../TCrawlOptions.cpp" line="205"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="205"/>
+        <location filename="../TCrawlOptions.cpp" line="206"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="212"/>
+        <location filename="../TCrawlOptions.cpp" line="213"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
@@ -473,12 +493,12 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="394"/>
+        <location filename="../TCrawlRun.cpp" line="401"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="398"/>
+        <location filename="../TCrawlRun.cpp" line="405"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
