@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// What a crawl may add to its table besides the same-site rules. The start URL is always fetched.
+// What a crawl may add to its table besides the same-site rules. The start URL is always fetched
+// (unless robots.txt keeps an indexable crawl out of it).
 struct TCrawlScope {
     qsizetype MaxPages = 0;  // rows processed at most; 0: no limit
     int MaxDepth = -1;       // links deeper than this are not added; -1: no limit

@@ -39,8 +39,10 @@ bool IsHtml(const QByteArray& contentType)
         || EqualsAsciiCaseless(type, QLatin1String("application/xhtml+xml"));
 }
 
-// The directives of X-Robots-Tag headers that concern us: those without a user agent in front,
-// and those addressed to our product token ("lintrove: noindex").
+// The directives of X-Robots-Tag headers that concern us, read as search engines read them: a
+// header value is a comma list; "name:" in front of an item, where name is no directive of its
+// own, addresses the items from there to the next such prefix to that user agent; items before
+// any prefix are for everyone. Items for our product token count, those for others do not.
 void HeaderDirectives(const QList<QByteArray>& values, const QString& token, bool& noIndex, bool& noFollow)
 {
     static const QLatin1String known[] = {
@@ -50,20 +52,22 @@ void HeaderDirectives(const QList<QByteArray>& values, const QString& token, boo
         QLatin1String("max-image-preview"), QLatin1String("max-video-preview"),
         QLatin1String("indexifembedded")};
     for (const QByteArray& value : values) {
-        QString text = QString::fromLatin1(value);
-        const qsizetype colon = text.indexOf(u':');
-        if (colon > 0) {
-            const QStringView agent = TrimmedView(QStringView(text).left(colon));
-            const bool isDirective = std::any_of(std::begin(known), std::end(known),
-                                                 [&](QLatin1String d) { return EqualsAsciiCaseless(agent, d); });
-            if (!isDirective) {
-                if (!EqualsAsciiCaseless(agent, token))
-                    continue; // meant for another crawler
-                text = text.mid(colon + 1);
-            }
-        }
+        const QString text = QString::fromLatin1(value);
+        bool forUs = true; // no prefix yet: for everyone
         for (const QStringView part : QStringView(text).split(u',')) {
-            const QStringView directive = TrimmedView(part);
+            QStringView directive = TrimmedView(part);
+            const qsizetype colon = directive.indexOf(u':');
+            if (colon >= 0) {
+                const QStringView name = TrimmedView(directive.left(colon));
+                const bool isDirective = std::any_of(std::begin(known), std::end(known),
+                                                     [&](QLatin1String d) { return EqualsAsciiCaseless(name, d); });
+                if (!isDirective) {
+                    forUs = EqualsAsciiCaseless(name, token);
+                    directive = TrimmedView(directive.sliced(colon + 1));
+                }
+            }
+            if (!forUs)
+                continue; // meant for another crawler
             if (EqualsAsciiCaseless(directive, QLatin1String("noindex")))
                 noIndex = true;
             else if (EqualsAsciiCaseless(directive, QLatin1String("nofollow")))
@@ -72,6 +76,24 @@ void HeaderDirectives(const QList<QByteArray>& values, const QString& token, boo
                 noIndex = noFollow = true;
         }
     }
+}
+
+// Whether a link value names an http or https resource: it has one of those schemes, or none (it is
+// relative to the page). A canonical of any other scheme (a file: URL left in by a documentation
+// generator, mailto:) names nothing a crawl can list.
+bool IsWebLink(QStringView link)
+{
+    const auto isSchemeChar = [](char16_t c, bool first) {
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        return letter || (!first && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
+    };
+    qsizetype i = 0;
+    while (i < link.size() && isSchemeChar(link[i].unicode(), i == 0))
+        ++i;
+    if (i == 0 || i >= link.size() || link[i] != u':')
+        return true; // no scheme
+    const QStringView scheme = link.first(i);
+    return EqualsAsciiCaseless(scheme, QLatin1String("http")) || EqualsAsciiCaseless(scheme, QLatin1String("https"));
 }
 
 // The target of the first Link header entry with rel="canonical", or empty text.
@@ -298,8 +320,10 @@ void TThreadSearchURL::FetchRobots(TProbeResult& result)
 
 bool TThreadSearchURL::MayFetch(qsizetype row) const
 {
-    if (row == 0 || !fRobots)
-        return true; // the start URL is the user's own choice
+    // The start URL too: an indexable crawl lists nothing that robots.txt keeps out, and its
+    // probe (HEAD) came before robots.txt was known.
+    if (!fRobots)
+        return true;
     return fRobots->IsAllowed(TIdURI(fTable.URL(row)).GetPathAndParams());
 }
 
@@ -371,7 +395,7 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
     } else {
         const QString canonical = said.Canonical.isEmpty() ? CanonicalFromHeaders(answer.Link)
                                                               : said.Canonical;
-        if (!canonical.isEmpty()) {
+        if (!canonical.isEmpty() && IsWebLink(canonical)) {
             const QString own = fTable.URL(row);
             const QString onSite = fHarvester->OnSite(ResolveURL(own, canonical));
             if (onSite.isEmpty()) {
@@ -379,9 +403,17 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
                 return;
             }
             if (!TUrlTable::SameURL(onSite, own)) {
-                outcome.Reason = TRowReason::Canonical;
-                fHarvester->AddFound(onSite, page, fTable);
-                return;
+                // Two pages that name each other: the earlier one was left out for this one, so
+                // this one is listed, or neither would be.
+                const qsizetype named = fTable.IndexOf(onSite);
+                if (named < 0 || named >= row || !fCanonicalFrom.contains(row, named)) {
+                    outcome.Reason = TRowReason::Canonical;
+                    fHarvester->AddFound(onSite, page, fTable);
+                    const qsizetype later = fTable.IndexOf(onSite);
+                    if (later > row)
+                        fCanonicalFrom.insert(later, row);
+                    return;
+                }
             }
         }
         outcome.Listed = true;
@@ -548,6 +580,7 @@ void TThreadSearchURL::Execute()
                 }
                 ReportRow(ProcCnt, outcome);
                 fTable.ReleaseCells(ProcCnt);
+                fCanonicalFrom.remove(ProcCnt);
             }
             FinishHandOff(); // the last row taken (and a failure of its handler known) before the end
         }

@@ -15,6 +15,7 @@
 #include "crawl/TThread.h"
 #include "crawl/TUrlTable.h"
 
+#include <QMultiHash>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -91,6 +92,8 @@ private:
     std::atomic<bool> fIsUrlOk{false};
     TMonthTable fMon;
     qsizetype fSubmitted = 0; // rows below this were submitted or need no fetch
+    // Rows not processed yet, each with the earlier rows left out because their canonical names it.
+    QMultiHash<qsizetype, qsizetype> fCanonicalFrom;
 
     mutable std::mutex fProgressMutex;
     TCrawlProgress fProgress;

@@ -109,6 +109,8 @@ private slots:
     void withoutTheOptionNothingChanges();
     void robotsUnavailable_data();
     void robotsUnavailable();
+    void canonicalsAndHeaders_data();
+    void canonicalsAndHeaders();
 };
 
 void TestIndexable::rowsSayWhy_data()
@@ -230,22 +232,29 @@ void TestIndexable::withoutTheOptionNothingChanges()
     QVERIFY(!Row(events, site.Url("/landing.html"))); // nobody links to it
 }
 
+// What robots.txt says of the start URL counts too: its probe went out before robots.txt was
+// known, but no GET follows when robots.txt keeps it out, and the crawl ends there.
 void TestIndexable::robotsUnavailable_data()
 {
     QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("robots");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("404: everything allowed") << 404 << int(TProbeResult::TRobots::Missing) << 3;
-    QTest::newRow("503: only the start URL") << 503 << int(TProbeResult::TRobots::Unavailable) << 3;
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("404: everything allowed") << 404 << QByteArray("x") << int(TProbeResult::TRobots::Missing) << true;
+    QTest::newRow("503: nothing allowed, the start URL neither")
+        << 503 << QByteArray("x") << int(TProbeResult::TRobots::Unavailable) << false;
+    QTest::newRow("200 that disallows everything") << 200 << QByteArray("User-agent: *\nDisallow: /\n")
+                                                   << int(TProbeResult::TRobots::Parsed) << false;
 }
 
 void TestIndexable::robotsUnavailable()
 {
     QFETCH(int, status);
+    QFETCH(QByteArray, body);
     QFETCH(int, robots);
-    QFETCH(int, rows);
+    QFETCH(bool, allowed);
     TestServer server;
-    server.Route("/robots.txt", TestRoute{status, {}, "x", "text/plain"});
+    server.Route("/robots.txt", TestRoute{status, {}, body.toStdString(), "text/plain"});
     server.Page("/", "<a href=\"a.html\"><a href=\"b.html\">");
     server.Page("/a.html", "a");
     server.Page("/b.html", "b");
@@ -254,11 +263,96 @@ void TestIndexable::robotsUnavailable()
     QVERIFY(rec.Complete());
     QCOMPARE(int(rec.probe->Robots), robots);
     QCOMPARE(rec.probe->RobotsStatus, status);
-    QCOMPARE(events.size(), rows);
-    const bool allowed = status < 500;
+    QCOMPARE(events.size(), allowed ? 3 : 1);
+    QCOMPARE(server.Count("HEAD", "/"), 1);
+    QCOMPARE(server.Count("GET", "/"), allowed ? 1 : 0);
     QCOMPARE(server.Count("GET", "/a.html"), allowed ? 1 : 0);
-    QCOMPARE(events[1].Reason, allowed ? TRowReason::None : TRowReason::Robots);
-    QVERIFY(events[0].Listed); // the start URL is always fetched
+    QCOMPARE(events[0].Listed, allowed);
+    QCOMPARE(events[0].Reason, allowed ? TRowReason::None : TRowReason::Robots);
+    QCOMPARE(events[0].Status, allowed ? 200 : 0);
+    QCOMPARE(rec.end->Processed, qsizetype(events.size()));
+}
+
+// Canonicals that name each other, canonicals that are no web URL, and X-Robots-Tag values that
+// address several crawlers.
+void TestIndexable::canonicalsAndHeaders_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("reason"); // -1: never became a row
+    const TExpected table[] = {
+        {"/a.html", false, TRowReason::Canonical}, // names b, which names it back
+        {"/b.html", true, TRowReason::None},
+        {"/c.html", false, TRowReason::Canonical}, // names d ...
+        {"/d.html", false, TRowReason::Canonical}, // ... which names e: no loop
+        {"/e.html", true, TRowReason::None},
+        {"/f.html", false, TRowReason::Canonical}, // names c, which was left out for d, not for f
+        {"/file-canonical.html", true, TRowReason::None},
+        {"/file-canonical-header.html", true, TRowReason::None},
+        {"/mail-canonical.html", true, TRowReason::None},
+        {"/x-ours-after-all.html", false, TRowReason::NoIndex},
+        {"/x-others.html", true, TRowReason::None},
+        {"/x-others-then-ours.html", true, TRowReason::None},
+        {"/x-directive-with-colon.html", false, TRowReason::NoIndex},
+        {"/x-two-headers.html", false, TRowReason::NoIndex},
+    };
+    for (const TExpected& row : table)
+        QTest::newRow(row.path) << QString::fromUtf8(row.path) << row.listed << int(row.reason);
+    // Followed or not as the directives for us say.
+    QTest::newRow("nofollow for us after a prefix") << "/from-ours.html" << false << -1;
+    QTest::newRow("nofollow for us after another's prefix") << "/from-others-then-ours.html" << false << -1;
+    QTest::newRow("nofollow for others only") << "/from-others.html" << true << int(TRowReason::None);
+}
+
+void TestIndexable::canonicalsAndHeaders()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, listed);
+    QFETCH(int, reason);
+    TestServer server;
+    server.Route("/robots.txt", TestRoute{404, {}, "", "text/plain"});
+    server.Page("/", "<a href=\"a.html\"><a href=\"b.html\"><a href=\"c.html\"><a href=\"f.html\">"
+                     "<a href=\"file-canonical.html\"><a href=\"file-canonical-header.html\"><a href=\"mail-canonical.html\">"
+                     "<a href=\"x-ours-after-all.html\"><a href=\"x-others.html\"><a href=\"x-others-then-ours.html\">"
+                     "<a href=\"x-directive-with-colon.html\"><a href=\"x-two-headers.html\">");
+    const auto canonical = [&](const char* page, const char* target) {
+        server.Page(page, std::string("<link rel=\"canonical\" href=\"") + target + "\"><title>" + page + "</title>");
+    };
+    canonical("/a.html", "b.html");
+    canonical("/b.html", "/a.html");
+    canonical("/c.html", "d.html");
+    canonical("/d.html", "e.html");
+    server.Page("/e.html", "<title>e</title>");
+    canonical("/f.html", "c.html");
+    canonical("/file-canonical.html", "file:///usr/share/doc/file-canonical.html");
+    server.Route("/file-canonical-header.html",
+                 TestRoute{200, {{"Link", "<file:///usr/share/doc/x.html>; rel=\"canonical\""}}, "<p>"});
+    canonical("/mail-canonical.html", "mailto:web@example.com");
+    const auto tagged = [&](const char* page, std::vector<std::string> values, const char* link) {
+        std::vector<std::pair<std::string, std::string>> headers;
+        for (const std::string& value : values)
+            headers.push_back({"X-Robots-Tag", value});
+        server.Route(page, TestRoute{200, headers, std::string("<a href=\"") + link + "\">"});
+    };
+    tagged("/x-ours-after-all.html", {"noindex, lintrove: nofollow"}, "from-ours.html");
+    tagged("/x-others.html", {"otherbot: noindex, nofollow"}, "from-others.html");
+    tagged("/x-others-then-ours.html", {"otherbot: noindex, LINTROVE: nofollow"}, "from-others-then-ours.html");
+    tagged("/x-directive-with-colon.html", {"lintrove: unavailable_after: 25 Jun 2010 15:00:00 PST, noindex"}, "e.html");
+    tagged("/x-two-headers.html", {"otherbot: nofollow", "noindex"}, "e.html");
+    for (const char* page : {"/from-ours.html", "/from-others.html", "/from-others-then-ours.html"})
+        server.Page(page, "<title>child</title>");
+
+    CrawlRecorder rec;
+    const QVector<TReadEvent> events = Crawl(server.Url("/"), true, rec);
+    QCOMPARE(rec.Reason(), TEndReason::Completed);
+    const TReadEvent* row = Row(events, server.Url(path));
+    if (reason < 0) {
+        QVERIFY2(!row, "never became a row");
+        return;
+    }
+    QVERIFY2(row, "is a row");
+    QCOMPARE(row->Listed, listed);
+    QCOMPARE(int(row->Reason), reason);
 }
 
 QTEST_GUILESS_MAIN(TestIndexable)

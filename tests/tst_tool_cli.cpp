@@ -556,6 +556,12 @@ void TstToolCli::failureCauses_data()
          {"指定したURLの応答は 500 でした"}},
         {"noindex", 4, {"nothing to list: no page that was fetched can be listed; the file was left as it was"},
          {"サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです"}},
+        {"robots disallows", 4, {"nothing to list: robots.txt disallows the start URL; the file was left as it was"},
+         {"サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです"}},
+        {"robots answers 503", 4,
+         {"robots.txt could not be read (it answered 503): every page counts as disallowed",
+          "nothing to list: robots.txt disallows the start URL; the file was left as it was"},
+         {"robots.txt を読み込めませんでした（", "robots.txt が指定したURLを禁止しています。ファイルは元のままです"}},
     };
     for (const Case& c : cases) {
         QTest::addRow("en: %s", c.name) << kEnglish << QString::fromLatin1(c.name) << c.code << c.english;
@@ -607,11 +613,17 @@ void TstToolCli::failureCauses()
             server->Route("/", TestRoute{404, {}, "<title>Not here</title><a href=\"a.html\">a</a>"});
         else if (kind == u"500")
             server->Route("/", TestRoute{500, {}, "<title>Broken</title>"});
-        else
+        else if (kind == u"noindex")
             server->Page("/", "<meta name=\"robots\" content=\"noindex, nofollow\"><title>T</title>");
+        else
+            server->Page("/", "<title>T</title><a href=\"a.html\">a</a>");
+        if (kind == u"robots disallows")
+            server->Route("/robots.txt", TestRoute{200, {}, "User-agent: *\nDisallow: /\n", "text/plain"});
+        else if (kind == u"robots answers 503")
+            server->Route("/robots.txt", TestRoute{503, {}, "busy", "text/plain"});
         server->Page("/a.html", "<title>A</title>");
         args = {server->Url()};
-        if (kind == u"noindex")
+        if (kind != u"404" && kind != u"500")
             args.prepend("--indexable");
     }
 
@@ -635,6 +647,15 @@ void TstToolCli::failureCauses()
     QCOMPARE(entries(dir.path()), before); // no temporary left
     if (exitCode == 3)
         QCOMPARE(readFile(report), QByteArray("old report\n")); // a run that never started changes nothing
+    if (kind.startsWith(u"robots")) {
+        // The start URL had its probe, and nothing after it.
+        QCOMPARE(server->Count("GET", "/"), 0);
+        QCOMPARE(server->Count("GET", "/a.html"), 0);
+        const QList<QStringList> lines = parseCsv(readFile(report));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(1).at(0), server->Url());
+        QCOMPARE(lines.at(1).at(7), u"robots"_qs);
+    }
 }
 
 void TstToolCli::standardOutputIsTheDefault_data()

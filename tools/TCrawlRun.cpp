@@ -388,7 +388,12 @@ bool TCrawlRun::WriteSitemap(int& code)
 
 void TCrawlRun::ExplainNothingToList(bool file)
 {
-    if (fStartStatus >= 400) {
+    if (fStartDisallowed) {
+        if (file)
+            PrintError(TToolText::tr("nothing to list: robots.txt disallows the start URL; the file was left as it was"));
+        else
+            PrintError(TToolText::tr("nothing to list: robots.txt disallows the start URL"));
+    } else if (fStartStatus >= 400) {
         if (file)
             PrintError(TToolText::tr("nothing to list: the start URL answered %1; the file was left as it was")
                            .arg(fStartStatus));
@@ -408,8 +413,10 @@ void TCrawlRun::OnRead(const TReadEvent& event)
         fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod});
         ++fListed;
     }
-    if (event.c == 1)
+    if (event.c == 1) {
         fStartStatus = event.Status;
+        fStartDisallowed = event.Reason == TRowReason::Robots;
+    }
     if (fOptions.Events)
         WriteEvent(EventJsonLine(event, fOptions.Indexable || fReport.has_value()));
     if (fReport) {
@@ -521,7 +528,7 @@ void TCrawlRun::OnProbe(const TProbeResult& result)
         ClearProgress();
         const QString why = result.RobotsFailure.IsFailure() ? FailureText(result.RobotsFailure)
                                                              : TToolText::tr("it answered %1").arg(result.RobotsStatus);
-        PrintError(TToolText::tr("robots.txt could not be read (%1): only the start URL is crawled").arg(why));
+        PrintError(TToolText::tr("robots.txt could not be read (%1): every page counts as disallowed").arg(why));
     }
 }
 

@@ -70,6 +70,7 @@ private:
     QString fReportError;
     qsizetype fListed = 0;
     int fStartStatus = 0;
+    bool fStartDisallowed = false; // robots.txt kept the start URL from being fetched
     qsizetype fTooLong = 0;
     TSkippedLink fFirstTooLong;
     std::atomic<bool> fEventsBroken{false};
