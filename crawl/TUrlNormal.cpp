@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <array>
+
 namespace {
 
 using PercentEncoding::AppendByte;
@@ -14,7 +16,7 @@ using PercentEncoding::IsHexDigit;
 
 // ASCII characters that an IRI holds nowhere outside its authority, besides blanks and controls.
 // "[" and "]" are allowed in a host only (and the sitemap writer escapes them everywhere else).
-bool IsExcludedAscii(char16_t c)
+constexpr bool IsExcludedAscii(char16_t c)
 {
     switch (c) {
     case u'"': case u'<': case u'>': case u'\\': case u'^': case u'`': case u'{': case u'|':
@@ -42,17 +44,17 @@ bool IsUnreserved(uchar b)
 // says which.
 qsizetype PathStart(const QString& url, bool& hasAuthority)
 {
-    const qsizetype scheme = url.indexOf(u"://");
+    const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
+    const qsizetype n = url.size();
     hasAuthority = false;
-    if (scheme <= 0)
-        return 0;
-    for (qsizetype i = 0; i < scheme; ++i)
-        if (url[i] == u'/' || url[i] == u'?' || url[i] == u'#')
-            return 0;
-    hasAuthority = true;
-    qsizetype i = scheme + 3;
-    while (i < url.size() && url[i] != u'/' && url[i] != u'?' && url[i] != u'#')
+    qsizetype i = 0;
+    while (i < n && s[i] != u':' && s[i] != u'/' && s[i] != u'?' && s[i] != u'#')
         ++i;
+    if (i == 0 || i + 2 >= n || s[i] != u':' || s[i + 1] != u'/' || s[i + 2] != u'/')
+        return 0;
+    hasAuthority = true;
+    for (i += 3; i < n && s[i] != u'/' && s[i] != u'?' && s[i] != u'#'; ++i) {
+    }
     return i;
 }
 
@@ -60,6 +62,17 @@ bool IsSegmentEnd(const char16_t* s, qsizetype i, qsizetype n)
 {
     return i >= n || s[i] == u'/' || s[i] == u'?' || s[i] == u'#';
 }
+
+// What the one-pass check makes of each ASCII character: nothing, an escape, a look around.
+enum : uchar { kPlainChar, kExcludedChar, kSpecialChar };
+constexpr auto kAsciiKinds = [] {
+    std::array<uchar, 0x80> kinds{};
+    for (char16_t c = 0; c < 0x80; ++c)
+        kinds[c] = IsExcludedAscii(c) ? kExcludedChar : kPlainChar;
+    for (char16_t c : {u'%', u'#', u'?', u'.', u'/'})
+        kinds[c] = kSpecialChar;
+    return kinds;
+}();
 
 // Whether the text from the path on is a row's text already: plain ASCII with no dot segment,
 // no character to escape and no stray "%". The common case, checked in one pass.
@@ -74,7 +87,14 @@ bool IsAlreadyRowText(const QString& url, qsizetype from, bool hasAuthority)
     bool segmentStart = true;
     for (qsizetype i = from; i < n; ++i) {
         const char16_t c = s[i];
-        if (c >= 0x80 || IsExcludedAscii(c))
+        if (c >= 0x80)
+            return false;
+        const uchar kind = kAsciiKinds[c];
+        if (kind == kPlainChar) {
+            segmentStart = false;
+            continue;
+        }
+        if (kind == kExcludedChar)
             return false;
         if (c == u'%') {
             if (i + 2 >= n || !IsHexDigit(s[i + 1]) || !IsHexDigit(s[i + 2]))
