@@ -1,5 +1,6 @@
 // A URL's row text (what is requested, shown and written) and the form in which the URL table
 // compares URLs.
+#include "app/SitemapDocument.h"
 #include "crawl/PercentEncoding.h"
 #include "crawl/TUrlNormal.h"
 #include "crawl/TUrlTable.h"
@@ -79,6 +80,8 @@ void TestUrlNormal::rowText()
     // A row's text is its own row text: nothing changes it twice.
     QCOMPARE(normal.RowText(text, codePage), text);
     QCOMPARE(TUrlNormal::RowText(text), text);
+    // The sitemap writes it as it is, user information apart.
+    QCOMPARE(SitemapDocument::LocValue(text), SitemapDocument::StripUserInfo(text));
 }
 
 void TestUrlNormal::sameURL_data()
