@@ -273,6 +273,31 @@ QString TCodePage::ToUnicodeWhole(const QByteArray& Bytes)
     return ConvertWhole(Bytes);
 }
 
+bool TCodePage::FromUnicode(QStringView Text, QByteArray& Bytes)
+{
+    if (Text.size() > std::numeric_limits<int32_t>::max() / 8)
+        return false;
+    UConverter* cnv = fConverter.get();
+    UErrorCode status = U_ZERO_ERROR;
+    // Only this direction stops at a character it lacks; reading keeps substituting.
+    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        return false;
+    const auto* source = reinterpret_cast<const UChar*>(Text.data());
+    QByteArray out(Text.size() * 4 + 8, Qt::Uninitialized);
+    int32_t length = ucnv_fromUChars(cnv, out.data(), int32_t(out.size()), source, int32_t(Text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) { // shifts between character sets take room of their own
+        status = U_ZERO_ERROR;
+        out.resize(length);
+        length = ucnv_fromUChars(cnv, out.data(), int32_t(out.size()), source, int32_t(Text.size()), &status);
+    }
+    if (U_FAILURE(status))
+        return false;
+    out.truncate(length);
+    Bytes = out;
+    return true;
+}
+
 bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
 {
     // Characters that the table knows are written directly; the rest, up to the next byte below

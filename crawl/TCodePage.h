@@ -1,8 +1,9 @@
 #pragma once
-// Conversion of bytes in a Windows code page to text. Knows the code pages that pages are read
+// Conversion of bytes in a Windows code page to text, and of text back to bytes. Knows the code pages that pages are read
 // in: 932 (Shift_JIS as Microsoft maps it), 20932 (EUC-JP) and 50220 (ISO-2022-JP).
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <memory>
 
 struct UConverter;
@@ -28,6 +29,9 @@ public:
     // The same result, always through ICU over all of Bytes, never from the table that ToUnicode
     // takes for most of 932: the reference that table is checked against.
     QString ToUnicodeWhole(const QByteArray& Bytes);
+    // Text in the code page, from and back to its initial state, into Bytes; false when a
+    // character of Text has no mapping there (no substitute is taken).
+    bool FromUnicode(QStringView Text, QByteArray& Bytes);
 
 private:
     // ICU over all of Bytes at once.

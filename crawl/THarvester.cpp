@@ -11,6 +11,9 @@
 
 #include <QSet>
 
+// A page's decoding names its code page, which the row text takes for the query.
+static_assert(int(TDecoding::OwnUtf8) == TUrlNormal::kUtf8);
+
 namespace {
 
 // The port a URL really names: none when it is the default of its protocol.
@@ -216,9 +219,15 @@ QString THarvester::OnSite(const QString& url) const
     return SameSite(resolved) ? url : QString();
 }
 
+QString THarvester::RowURL(const QString& url, const TPage& page)
+{
+    const QString onSite = OnSite(url);
+    return onSite.isEmpty() ? onSite : fUrlNormal.RowText(onSite, int(page.Decoding));
+}
+
 QString THarvester::SiteURL(const QString& url, const TPage& page, const TUrlTable& table)
 {
-    const QString out = OnSite(url);
+    const QString out = RowURL(url, page);
     if (out.isEmpty())
         return QString();
     if (out.size() > kMaxUrlLength) {

@@ -3,7 +3,9 @@
 // like a page on the start URL's site becomes a new row with the child priority. For an indexable
 // crawl it also reads the page's robots directives and canonical link.
 #include "crawl/TIdURI.h"
+#include "crawl/TPageDecoder.h"
 #include "crawl/TRegex.h"
+#include "crawl/TUrlNormal.h"
 
 #include <QSet>
 #include <QString>
@@ -37,6 +39,8 @@ public:
         int Depth = 0;            // of the page; its links get Depth + 1
         bool FollowLinks = true;  // false: the title only (nofollow)
         bool ReadSignals = false; // read robots directives and the canonical link
+        // How the page was read: a query's non-ASCII text is sent in a Japanese page's encoding.
+        TDecoding Decoding = TDecoding::OwnUtf8;
     };
 
     // What the page says about itself (ReadSignals).
@@ -57,11 +61,14 @@ public:
     void HarvestText(const QString& pageText, qsizetype ProcCnt, int childPriority, TUrlTable& table);
     TSignals HarvestPage(const QString& pageText, const TPage& page, TUrlTable& table);
 
-    // url as the site's row it would become: same site (scheme aligned to the start URL's), not
-    // in the table yet and within the scope; empty when it is not to be added. Counts and reports
-    // a URL over the length limit. The table is asked before the scope patterns, which may be
-    // costly.
+    // url as the site's row it would become: same site (scheme aligned to the start URL's), the
+    // row's text (RowURL), not in the table yet and within the scope; empty when it is not to be
+    // added. Counts and reports a URL over the length limit. The table is asked before the scope
+    // patterns, which may be costly.
     QString SiteURL(const QString& url, const TPage& page, const TUrlTable& table);
+    // url as the text of its row, were it found on page: OnSite, then TUrlNormal's row text in the
+    // page's encoding; empty when it is on another site. No length or scope limits.
+    QString RowURL(const QString& url, const TPage& page);
     // url on the start URL's site, its scheme aligned to the start URL's; empty when it is on
     // another site. No length or scope limits.
     QString OnSite(const QString& url) const;
@@ -117,4 +124,5 @@ private:
     // patterns once; bounded by fLeftOutUnits.
     QSet<QString> fLeftOut;
     qsizetype fLeftOutUnits = 0;
+    TUrlNormal fUrlNormal;
 };

@@ -1,5 +1,6 @@
 #include "crawl/THttpFetcher.h"
 
+#include "crawl/PercentEncoding.h"
 #include "crawl/TCookieJar.h"
 #include "crawl/Trimming.h"
 
@@ -31,27 +32,6 @@ bool IsFollowedRedirect(long status)
 {
     return status == 300 || status == 301 || status == 302 || status == 303 || status == 307
         || status == 308;
-}
-
-// curl wants a URL of printable ASCII: blanks, controls and non-ASCII characters are sent as
-// their UTF-8 bytes in percent form, as a browser does; everything else goes as written.
-QByteArray WireUrl(const QString& url)
-{
-    const QByteArray utf8 = url.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    static const char hex[] = "0123456789ABCDEF";
-    for (char ch : utf8) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b <= 0x20 || b >= 0x7F) {
-            out.append('%');
-            out.append(hex[b >> 4]);
-            out.append(hex[b & 0xF]);
-        } else {
-            out.append(ch);
-        }
-    }
-    return out;
 }
 
 struct TMultiCleanup {
@@ -280,6 +260,9 @@ void THttpFetcher::TImpl::SetUp(TSlot& slot)
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    // The request line is the URL as given: a row's dot segments are gone already, and curl
+    // would otherwise remove them (a redirect's target comes resolved by curl, dots removed).
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, fSettings.ConnectTimeoutMs);
     // Below 16 bytes a second for the whole stall window counts as no progress: a server that
     // drips a byte now and then must not hold the crawl; the overall limit catches the rest.
@@ -594,7 +577,7 @@ THttpFetcher::THttpFetcher(const THttpSettings& settings, const TProxySetting& p
     if (!proxy.Host.isEmpty()) {
         const QString url = (proxy.Scheme.isEmpty() ? QStringLiteral("http") : proxy.Scheme)
             + QStringLiteral("://") + proxy.Host + u':' + QString::number(proxy.Port);
-        d->fProxy = WireUrl(url);
+        d->fProxy = PercentEncoding::IriToUri(url);
     }
     d->fMulti.reset(curl_multi_init());
     if (!d->fMulti)
@@ -626,7 +609,8 @@ void THttpFetcher::Submit(TTicket ticket, const QString& url, bool head)
     TImpl::TJob& job = d->fJobs[ticket];
     job = TImpl::TJob();
     job.Ticket = ticket;
-    job.Current = job.Requested = WireUrl(url);
+    // A row's text goes out as its URI: nothing else about it changes on the way.
+    job.Current = job.Requested = PercentEncoding::IriToUri(url);
     job.Head = head;
     if (d->fAborted.load()) {
         job.Answer.Failure = TFailure{TFailureKind::Aborted, QString()};

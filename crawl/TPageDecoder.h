@@ -40,6 +40,9 @@ public:
     TDecoding LastDecoding() const { return fDecoding; }
     // Whether the last page was read in the ANSI code page after its chosen decoding failed.
     bool LastFellBack() const { return fFellBack; }
+    // The decoding the last page's text was read in: the chosen one, or the ANSI code page's
+    // after a fall-back.
+    TDecoding LastRead() const { return fFellBack ? TDecoding(TCodePage::kAnsiCodePage) : fDecoding; }
 
     // The decoding for a charset name (exact comparison of the lower-cased name).
     static TDecoding DecodingFor(const QString& Charset);

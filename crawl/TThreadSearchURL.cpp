@@ -10,6 +10,7 @@
 #include "crawl/TPageLineList.h"
 #include "crawl/TRobotsTxt.h"
 #include "crawl/Trimming.h"
+#include "crawl/TUrlNormal.h"
 
 #include <QElapsedTimer>
 
@@ -181,7 +182,7 @@ std::unique_ptr<TThreadSearchURL> TThreadSearchURL::Create(const TCrawlParams& p
 TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers handlers)
     : fParams(params),
       fGate(std::make_shared<TEventGate>()),
-      fBaseURL(params.URL),
+      fBaseURL(TUrlNormal::RowText(params.URL)), // the start row's text, requested as it is
       fBaseIdURI(params.URL),
       fProductToken(TRobotsTxt::ProductToken(params.Http.UserAgent))
 {
@@ -376,6 +377,7 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
     if (html) {
         TPageLineList lines;
         fDecoder->Decode(answer.Body, lines);
+        page.Decoding = fDecoder->LastRead();
         said = fHarvester->HarvestPage(lines.Text(), page, fTable);
         if (Cancelled())
             throw EAbandoned(); // the harvest may have been cut short; the row is given up
@@ -397,7 +399,7 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
                                                               : said.Canonical;
         if (!canonical.isEmpty() && IsWebLink(canonical)) {
             const QString own = fTable.URL(row);
-            const QString onSite = fHarvester->OnSite(ResolveURL(own, canonical));
+            const QString onSite = fHarvester->RowURL(ResolveURL(own, canonical), page);
             if (onSite.isEmpty()) {
                 outcome.Reason = TRowReason::Canonical; // another site's page is the canonical one
                 return;

@@ -1,6 +1,7 @@
 #include "crawl/TUrlTable.h"
 
 #include "crawl/AsciiCase.h"
+#include "crawl/TUrlNormal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,14 +71,14 @@ quint32 HashKey(const QByteArray& key)
     return Fold(h);
 }
 
-// The key's hash of an ASCII URL, or false when the URL is not plain ASCII.
-bool HashAscii(const QString& url, quint32& hash)
+// The key's hash of a plain URL (ASCII without "%"), or false when the URL is not plain.
+bool HashPlain(const QString& url, quint32& hash)
 {
     const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
     quint64 h = kFnvBasis;
     for (qsizetype i = 0, n = url.size(); i < n; ++i) {
         const char16_t c = s[i];
-        if (c >= 0x80)
+        if (c >= 0x80 || c == u'%')
             return false;
         h = (h ^ quint8(AsciiUpper(c))) * kFnvPrime;
     }
@@ -89,16 +90,16 @@ bool HashAscii(const QString& url, quint32& hash)
 
 QByteArray TUrlTable::Key(const QString& url)
 {
-    // A plain ASCII URL's only case mapping is a-z to A-Z, which needs no toUpper() (slow, and it
-    // runs for every link of every page).
+    // A plain URL (ASCII without "%") is in the one form already, and its only case mapping is
+    // a-z to A-Z, which needs no toUpper() (slow, and it runs for every link of every page).
     const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
     const qsizetype n = url.size();
     QByteArray key(n, Qt::Uninitialized);
     char* w = key.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c >= 0x80)
-            return Wtf8(url.toUpper());
+        if (c >= 0x80 || c == u'%')
+            return Wtf8(TUrlNormal::SameFormText(url).toUpper());
         w[i] = char(AsciiUpper(c));
     }
     return key;
@@ -107,8 +108,9 @@ QByteArray TUrlTable::Key(const QString& url)
 QByteArray TUrlTable::StoredKey(const TRow& row) const
 {
     const char* s = fArena.data() + row.Offset;
-    if (!row.Ascii)
-        return Key(QString(reinterpret_cast<const QChar*>(s), row.Length / 2));
+    if (!row.Plain)
+        return Key(row.Ascii ? QString::fromLatin1(s, row.Length)
+                             : QString(reinterpret_cast<const QChar*>(s), row.Length / 2));
     QByteArray key(row.Length, Qt::Uninitialized);
     for (qint32 i = 0; i < row.Length; ++i)
         key[i] = AsciiUpperByte(s[i]);
@@ -117,7 +119,7 @@ QByteArray TUrlTable::StoredKey(const TRow& row) const
 
 bool TUrlTable::Matches(const TRow& row, const QByteArray& key, bool keyAscii) const
 {
-    if (row.Ascii && keyAscii) {
+    if (row.Plain && keyAscii) {
         if (row.Length != key.size())
             return false;
         const char* s = fArena.data() + row.Offset;
@@ -171,6 +173,7 @@ qsizetype TUrlTable::Append(const QString& url, int priority, int depth, qsizety
     row.Priority = qint8(priority);
     const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
     row.Ascii = std::all_of(s, s + url.size(), [](char16_t c) { return c < 0x80; });
+    row.Plain = row.Ascii && !url.contains(u'%');
     if (row.Ascii) {
         row.Length = qint32(url.size());
         for (qsizetype i = 0; i < url.size(); ++i)
@@ -211,8 +214,8 @@ qsizetype TUrlTable::IndexOf(const QString& url) const
     if (fSlots.empty())
         return -1;
     quint32 asciiHash = 0;
-    if (HashAscii(url, asciiHash)) {
-        // Plain ASCII, the common case: no key is built; stored ASCII URLs are compared unit by
+    if (HashPlain(url, asciiHash)) {
+        // Plain ASCII, the common case: no key is built; stored plain URLs are compared unit by
         // unit, others by their keys.
         const size_t mask = fSlots.size() - 1;
         const char16_t* u = reinterpret_cast<const char16_t*>(url.constData());
@@ -223,7 +226,7 @@ qsizetype TUrlTable::IndexOf(const QString& url) const
             if (fHashes[i] != asciiHash)
                 continue;
             const TRow& row = fRows[slot - 1];
-            if (row.Ascii) {
+            if (row.Plain) {
                 if (row.Length != url.size())
                     continue;
                 const char* s = fArena.data() + row.Offset;

@@ -1,7 +1,8 @@
 #pragma once
 // The crawl's record of discovered URLs, one row per URL in discovery order; rows are only
-// appended. The URL column has a lookup that ignores letter case over the whole of Unicode (both
-// sides upper-cased).
+// appended. The URL column has a lookup that compares URLs in one percent-encoded form
+// (TUrlNormal::SameFormText: "/%7Eu" is "/~u", "/%E6%97%A5" is "/日") and ignores letter case over
+// the whole of Unicode (both sides upper-cased).
 //
 // Built for large sites: URLs live in one arena (ASCII ones a byte a character), each row is a small fixed record, and
 // the lookup is an open-addressing hash over the upper-cased URLs, so its cost does not grow with
@@ -30,9 +31,9 @@ public:
 
     // Appends a row with an empty date and title; returns its index.
     qsizetype Append(const QString& url, int priority, int depth = 0, qsizetype referrer = -1);
-    // Index of the row whose URL equals url when letter case is ignored, or -1.
+    // Index of the row whose URL is url to the lookup, or -1.
     qsizetype IndexOf(const QString& url) const;
-    // Whether the lookup takes two URLs for the same: both upper-cased are equal.
+    // Whether the lookup takes two URLs for the same: both in the one form, upper-cased, are equal.
     static bool SameURL(const QString& a, const QString& b);
 
 private:
@@ -43,12 +44,14 @@ private:
         qint32 Depth = 0;
         qint8 Priority = 10;
         bool Ascii = true;
+        bool Plain = true;    // ASCII without "%": the key is the URL's bytes upper-cased
     };
     struct TCells {
         QString GMT;
         QString Title;
     };
-    // The upper-cased URL as UTF-8 (lone surrogates kept): what the lookup hashes and compares.
+    // The URL in the one form, upper-cased, as UTF-8 (lone surrogates kept): what the lookup
+    // hashes and compares.
     static QByteArray Key(const QString& url);
     QByteArray StoredKey(const TRow& row) const;
     bool Matches(const TRow& row, const QByteArray& key, bool keyAscii) const;

@@ -46,7 +46,8 @@ public:
                           "<a href=\"hdr-noindex.html\"><a href=\"canon-self.html\"><a href=\"canon-other.html\">"
                           "<a href=\"canon-away.html\"><a href=\"canon-header.php\"><a href=\"moved.html\">"
                           "<a href=\"away.html\"><a href=\"refused.html\"><a href=\"doc.php\">"
-                          "<a href=\"missing.html\"><a href=\"broken.html\">");
+                          "<a href=\"missing.html\"><a href=\"broken.html\">"
+                          "<a href=\"~me.html\"><a href=\"canon-dots.html\"><a href=\"to-known.html\">");
         for (const char* page : {"/private/a.html", "/private/open.html", "/run.cgi", "/tie.html",
                                  "/\xE6\x97\xA5/page.html", "/from-noindex.html", "/never.html", "/canon-target.html",
                                  "/canon-target2.html", "/landing.html", "/from-header.html"})
@@ -60,6 +61,11 @@ public:
         fServer.Page("/canon-self.html", "<link rel=\"canonical\" href=\"/canon-self.html\">");
         fServer.Page("/canon-other.html", "<link rel=\"canonical\" href=\"canon-target.html\">");
         fServer.Page("/canon-away.html", "<link rel=\"canonical\" href=\"" + fOther.Url("/x.html").toStdString() + "\">");
+        // A page's canonical is itself under another spelling; a redirect leads to a known page
+        // under another spelling.
+        fServer.Page("/~me.html", "<link rel=\"canonical\" href=\"/%7Eme.html\">");
+        fServer.Page("/canon-dots.html", "<link rel=\"canonical\" href=\"/x/../canon-dots.html\">");
+        fServer.Route("/to-known.html", TestRoute{302, {{"Location", "/%74ie.html"}}, ""});
         fServer.Route("/canon-header.php", TestRoute{200, {{"Link", "</canon-target2.html>; rel=\"canonical\""}}, "<p>"});
         fServer.Route("/moved.html", TestRoute{301, {{"Location", "/landing.html"}}, ""});
         fServer.Route("/away.html", TestRoute{302, {{"Location", fOther.Url("/x.html").toStdString()}}, ""});
@@ -145,10 +151,14 @@ void TestIndexable::rowsSayWhy_data()
         {"/doc.php", false, TRowReason::NotHtml},
         {"/missing.html", false, TRowReason::HttpError},
         {"/broken.html", false, TRowReason::HttpError},
+        {"/~me.html", true, TRowReason::None},
+        {"/canon-dots.html", true, TRowReason::None},
+        {"/to-known.html", false, TRowReason::Redirect},
     };
     for (const TExpected& row : table)
         QTest::newRow(row.path) << QString::fromUtf8(row.path) << row.listed << int(row.reason);
     QTest::newRow("nofollow's link is not followed") << "/never.html" << false << -1;
+    QTest::newRow("a redirect to a known page adds no row") << "/%74ie.html" << false << -1;
 }
 
 void TestIndexable::rowsSayWhy()

@@ -4,6 +4,7 @@
 #include "app/TResultRow.h"
 #include "app/TSitemapRowStore.h"
 #include "app/TSitemapWriter.h"
+#include "crawl/PercentEncoding.h"
 #include "crawl/TThreadSearchURL.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
@@ -12,8 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <httplib.h>
 
 #include <csignal>
 #include <netinet/in.h>
@@ -118,6 +122,7 @@ private slots:
     void outputMatchesTheWindowsBytes();
     void outputToStandardOutput();
     void passwordMaskedInEventsAndLeftOutOfTheFile();
+    void onePageOneRowRequestedAndWrittenAsListed();
     void unwritableOutput();
     void proxy_data();
     void proxy();
@@ -298,6 +303,57 @@ void TestToolCrawl::passwordMaskedInEventsAndLeftOutOfTheFile()
     for (const TestRequest& req : server.Requests())
         sent = sent || req.headers.count("authorization") > 0;
     QVERIFY(sent);
+}
+
+void TestToolCrawl::onePageOneRowRequestedAndWrittenAsListed()
+{
+    TestServer server;
+    // Spellings of one page each, as a page links them; a Shift_JIS page's link sends its query in
+    // Shift_JIS bytes (日本: 93 FA 96 7B) and its path as UTF-8.
+    server.Page("/", "<meta charset=\"utf-8\"><title>top</title>"
+                     "<a href=\"/x/../b\">1</a><a href=\"/./b\">2</a><a href=\"/b\">3</a>"
+                     "<a href=\"/\xE6\x97\xA5\xE6\x9C\xAC\">4</a><a href=\"/%E6%97%A5%E6%9C%AC\">5</a>"
+                     "<a href=\"/~u\">6</a><a href=\"/%7Eu\">7</a><a href=\"/r?x=%zz\">8</a>"
+                     "<a href=\"/s p\">9</a><a href=\"/sjis.html\">10</a>");
+    server.Page("/sjis.html", "<meta charset=\"Shift_JIS\"><title>sjis</title>"
+                              "<a href=\"/find?w=\x93\xFA\x96\x7B\">q</a><a href=\"/\x93\xFA/p\">p</a>");
+    server.Handle("*", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("<title>" + req.path + "</title>", "text/html");
+    });
+    const QString site = server.Url(QString());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+    // The start URL is made a row's text too, and probed as that.
+    const ToolResult r = runTool({"--events", "--output", path, server.Url("/top/../")});
+    QCOMPARE(r.exitCode, 0);
+
+    const QStringList rows = {u"/"_qs, u"/b"_qs, u"/日本"_qs, u"/~u"_qs, u"/r?x=%25zz"_qs, u"/s%20p"_qs,
+                              u"/sjis.html"_qs, u"/find?w=%93%FA%96%7B"_qs, u"/日/p"_qs};
+    const QStringList requested = {u"/"_qs, u"/b"_qs, u"/%E6%97%A5%E6%9C%AC"_qs, u"/~u"_qs,
+                                   u"/r?x=%25zz"_qs, u"/s%20p"_qs, u"/sjis.html"_qs,
+                                   u"/find?w=%93%FA%96%7B"_qs, u"/%E6%97%A5/p"_qs};
+    QStringList listed;
+    for (const QJsonObject& e : parseEvents(r.out))
+        listed.append(e.value("url").toString().mid(site.size()));
+    QCOMPARE(listed, rows);
+
+    QStringList gets;
+    QStringList heads;
+    for (const TestRequest& req : server.Requests())
+        (req.method == "HEAD" ? heads : gets).append(QString::fromStdString(req.path));
+    QCOMPARE(heads, QStringList{u"/"_qs});
+    QCOMPARE(gets, requested);
+
+    // What is written is what was listed, and as a URI what was requested.
+    QStringList locs;
+    const QRegularExpression loc(u"<loc>([^<]*)</loc>"_qs);
+    for (auto m = loc.globalMatch(QString::fromUtf8(readFile(path))); m.hasNext();)
+        locs.append(m.next().captured(1).replace(u"&amp;"_qs, u"&"_qs));
+    QCOMPARE(locs.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(locs.at(i), site + rows.at(i));
+        QCOMPARE(QString::fromLatin1(PercentEncoding::IriToUri(locs.at(i))), site + requested.at(i));
+    }
 }
 
 void TestToolCrawl::unwritableOutput()

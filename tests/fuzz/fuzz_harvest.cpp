@@ -2,10 +2,11 @@
 //
 // The title cell is group 1 of the last title match on the comment-free text, both found with
 // the plain patterns. Every new row comes from a link match of the plain pattern, in the order of
-// the matches: its URL is the match's value resolved against the page (blanks around the value
-// ignored), on the start URL's host (ASCII letter case aside), and given the start URL's protocol
-// (composed again) when its own differs. It carries the child priority and empty date and title
-// cells, and no two rows of the table are equal when letter case is ignored.
+// the matches: its URL is the row text (TUrlNormal) of the match's value resolved against the page
+// (blanks around the value ignored), on the start URL's host (ASCII letter case aside), and given
+// the start URL's protocol (composed again) when its own differs. It carries the child priority
+// and empty date and title cells, and no two rows of the table are the same to its lookup (one
+// percent-encoded form, letter case ignored).
 #include "FuzzSupport.h"
 
 #include "crawl/LinkResolution.h"
@@ -14,6 +15,7 @@
 #include "crawl/THtmlCharRefs.h"
 #include "crawl/TIdURI.h"
 #include "crawl/TRegex.h"
+#include "crawl/TUrlNormal.h"
 #include "crawl/TUrlTable.h"
 
 #include <QSet>
@@ -78,15 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const TIdURI start(kStartURL);
     const TIdURI pageParts(pageURL);
-    QSet<QString> seen{pageURL.toUpper()};
+    auto same = [](const QString& url) { return TUrlNormal::SameFormText(url).toUpper(); };
+    QSet<QString> seen{same(pageURL)};
     qsizetype next = 0; // the first link match that may account for the next row
     for (qsizetype row = 1; row < table.Count(); ++row) {
         const QString& url = table.URL(row);
         const QByteArray rowAt = at + " row " + fuzz::Show(url);
         FUZZ_CHECK(table.Priority(row) == 2 && table.GMT(row).isEmpty() && table.Title(row).isEmpty(), rowAt);
         FUZZ_CHECK(url.startsWith(start.Protocol + QStringLiteral("://")), rowAt);
-        FUZZ_CHECK(!seen.contains(url.toUpper()), rowAt);
-        seen.insert(url.toUpper());
+        FUZZ_CHECK(!seen.contains(same(url)), rowAt);
+        seen.insert(same(url));
+        FUZZ_CHECK(TUrlNormal::RowText(url) == url, rowAt); // nothing left to mend
 
         // The resolved value on the start URL's host, given the start URL's protocol (and then
         // composed again) when its own differs.
@@ -97,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (AsciiLower(resolved.Host) != AsciiLower(start.Host))
                 continue;
             if (resolved.Protocol == start.Protocol) {
-                accounted = raw == url;
+                accounted = TUrlNormal::RowText(raw) == url;
             } else {
                 resolved.Protocol = start.Protocol;
-                accounted = resolved.URI() == url;
+                accounted = TUrlNormal::RowText(resolved.URI()) == url;
             }
         }
         FUZZ_CHECK(accounted, rowAt);
