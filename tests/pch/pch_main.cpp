@@ -1,0 +1,5 @@
+// The host of a precompiled header that the test suites share; it runs nothing.
+int main()
+{
+    return 0;
+}
