@@ -4,77 +4,77 @@
 <context>
     <name>TToolText</name>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="21"/>
+        <location filename="../TCrawlOptions.cpp" line="22"/>
         <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="140"/>
+        <location filename="../TCrawlOptions.cpp" line="141"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="145"/>
+        <location filename="../TCrawlOptions.cpp" line="146"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="146"/>
+        <location filename="../TCrawlOptions.cpp" line="147"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="157"/>
+        <location filename="../TCrawlOptions.cpp" line="158"/>
         <source>--output needs a file name</source>
         <translation>--output にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="164"/>
+        <location filename="../TCrawlOptions.cpp" line="165"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="172"/>
+        <location filename="../TCrawlOptions.cpp" line="173"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="189"/>
+        <location filename="../TCrawlOptions.cpp" line="190"/>
         <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
         <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="200"/>
+        <location filename="../TCrawlOptions.cpp" line="201"/>
         <source>--report needs a file name</source>
         <translation>--report にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="234"/>
+        <location filename="../TCrawlOptions.cpp" line="235"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="243"/>
+        <location filename="../TCrawlOptions.cpp" line="244"/>
         <source>--user-agent needs a text</source>
         <translation>--user-agent には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="273"/>
+        <location filename="../TCrawlOptions.cpp" line="274"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="285"/>
+        <location filename="../TCrawlOptions.cpp" line="286"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="299"/>
+        <location filename="../TCrawlOptions.cpp" line="300"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="311"/>
+        <location filename="../TCrawlOptions.cpp" line="312"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -408,7 +408,12 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>robots.txt を読み込めませんでした（%1）。指定したURLだけをクロールします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="514"/>
+        <location filename="../TCrawlRun.cpp" line="493"/>
+        <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
+        <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="519"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -437,33 +442,33 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="40"/>
+        <location filename="../TCrawlOptions.cpp" line="41"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="58"/>
+        <location filename="../TCrawlOptions.cpp" line="59"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="61"/>
-        <location filename="../TCrawlOptions.cpp" line="72"/>
+        <location filename="../TCrawlOptions.cpp" line="62"/>
+        <location filename="../TCrawlOptions.cpp" line="73"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="204"/>
+        <location filename="../TCrawlOptions.cpp" line="205"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="205"/>
+        <location filename="../TCrawlOptions.cpp" line="206"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="212"/>
+        <location filename="../TCrawlOptions.cpp" line="213"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
