@@ -68,6 +68,8 @@ struct TProbeResult {
     enum class TRobots { NotAsked, Parsed, Missing, Unavailable } Robots = TRobots::NotAsked;
     int RobotsStatus = 0;
     TFailure RobotsFailure;
+    qint64 CrawlDelayMs = -1;      // the pause robots.txt's Crawl-delay sets; -1 when it sets none
+    bool CrawlDelayCapped = false; // the site asked for more than TRobotsTxt::kMaxCrawlDelayMs
 };
 
 enum class TEndReason {

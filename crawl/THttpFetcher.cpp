@@ -1,6 +1,7 @@
 #include "crawl/THttpFetcher.h"
 
 #include "crawl/PercentEncoding.h"
+#include "crawl/RetryWait.h"
 #include "crawl/TCookieJar.h"
 #include "crawl/Trimming.h"
 
@@ -121,22 +122,6 @@ QByteArray ResolveLocation(const QByteArray& base, const QByteArray& location)
     return out;
 }
 
-// Retry-After in milliseconds from now: delta seconds or an HTTP date; -1 when absent or unusable.
-qint64 RetryAfterMs(const QByteArray& value)
-{
-    const QByteArray v = TrimmedView(value).toByteArray();
-    if (v.isEmpty())
-        return -1;
-    bool ok = false;
-    const qint64 seconds = v.toLongLong(&ok);
-    if (ok)
-        return seconds < 0 ? -1 : seconds * 1000;
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(v), Qt::RFC2822Date);
-    if (!when.isValid())
-        return -1;
-    return std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when));
-}
-
 } // namespace
 
 QString TFailure::Text() const
@@ -173,6 +158,9 @@ struct THttpFetcher::TImpl {
         qint64 RetryAt = 0;
         qint64 Received = 0; // body bytes of the current hop
         bool TooLarge = false;
+        bool Paused = false;            // waits for room in the fetch-ahead budget
+        qint64 PausedBytes = 0;         // for room for this many bytes
+        bool PausedThisAttempt = false; // did so at some time since the attempt began
         THead Answered; // the head of the hop's response
         THttpAnswer Answer;
     };
@@ -194,8 +182,10 @@ struct THttpFetcher::TImpl {
     std::vector<QByteArray> fPool;
     TCookieJar fJar;
     qint64 fLastStart = LLONG_MIN / 2;
-    qint64 fPending = 0;
+    qint64 fPending = 0;     // body bytes received and not yet taken, the awaited row's included
+    qint64 fPeakPending = 0;
     std::atomic<bool> fAborted{false};
+    std::atomic<bool> fStopped{false};
     std::atomic<bool> fWoken{false};
     std::mutex fMultiMutex; // Close() against Wake() from another thread
 
@@ -204,6 +194,10 @@ struct THttpFetcher::TImpl {
     void SetUp(TSlot& slot);
     int FreeSlot() const;
     bool MayStart(qint64 now) const { return now >= fLastStart + fSettings.DelayMs; }
+    // The request the worker waits for: every earlier one has been taken. It never waits for
+    // room in the budget, so the crawl always moves on.
+    bool IsAwaited(const TJob& job) const { return !fJobs.empty() && fJobs.begin()->first == job.Ticket; }
+    int WaitingForRoom() const;
     void BeginAttempt(TJob& job, int slot, qint64 now);
     void StartHop(TJob& job, qint64 now);
     bool StartReady();
@@ -212,6 +206,10 @@ struct THttpFetcher::TImpl {
     void EndAttempt(TJob& job, const TFailure& failure);
     TFailure Classify(CURLcode rc, const TSlot& slot, const TJob& job) const;
     void AbortAll();
+    void Abandon(TJob& job);
+    void Requeue(TJob& job);
+    int TakeSlotFromWaiting();
+    void Resume();
     void ReleaseBody(TJob& job);
     qint64 NextTimerMs(qint64 now) const;
 };
@@ -219,6 +217,7 @@ struct THttpFetcher::TImpl {
 size_t THttpFetcher::TImpl::WriteBody(char* data, size_t size, size_t n, void* user)
 {
     auto* slot = static_cast<TSlot*>(user);
+    TImpl& owner = *slot->Owner;
     TJob* job = slot->Job;
     const size_t bytes = size * n;
     if (!job)
@@ -229,14 +228,23 @@ size_t THttpFetcher::TImpl::WriteBody(char* data, size_t size, size_t n, void* u
         if (IsFollowedRedirect(status) && job->Answered.HasLocation)
             return CURL_WRITEFUNC_ERROR;
     }
+    if (!job->Head && bytes > 0 && owner.fPending + qint64(bytes) > owner.fSettings.MaxPendingBytes
+        && !owner.IsAwaited(*job)) {
+        // Bodies fetched ahead are bounded: this one waits until the worker takes some (curl
+        // keeps these bytes and hands them over again when the transfer is resumed).
+        job->Paused = job->PausedThisAttempt = true;
+        job->PausedBytes = qint64(bytes);
+        return CURL_WRITEFUNC_PAUSE;
+    }
     job->Received += qint64(bytes);
-    if (job->Received > slot->Owner->fSettings.MaxBodyBytes) {
+    if (job->Received > owner.fSettings.MaxBodyBytes) {
         job->TooLarge = true;
         return CURL_WRITEFUNC_ERROR; // stops the transfer at once
     }
     if (!job->Head) {
         job->Answer.Body.append(data, qsizetype(bytes));
-        slot->Owner->fPending += qint64(bytes);
+        owner.fPending += qint64(bytes);
+        owner.fPeakPending = std::max(owner.fPeakPending, owner.fPending);
     }
     return bytes;
 }
@@ -297,6 +305,7 @@ void THttpFetcher::TImpl::BeginAttempt(TJob& job, int slot, qint64 now)
     job.Hops = 0;
     job.Current = job.Requested; // a new attempt starts over from the URL asked for
     job.Deadline = now + fSettings.RequestLimitMs;
+    job.PausedThisAttempt = false;
     const int attempts = job.Answer.Attempts;
     QByteArray body = std::move(job.Answer.Body);
     if (body.isNull() && !fPool.empty()) {
@@ -333,6 +342,7 @@ void THttpFetcher::TImpl::StartHop(TJob& job, qint64 now)
     job.Answer.Body.resize(0); // only the final response's body is kept
     job.Received = 0;
     job.TooLarge = false;
+    job.Paused = false;
     job.Answered.Clear();
     job.State = TState::Running;
     fLastStart = now;
@@ -343,9 +353,20 @@ bool THttpFetcher::TImpl::StartReady()
 {
     bool started = false;
     const qint64 now = NowMs();
+    const bool stopped = fStopped.load();
     for (auto& [ticket, job] : fJobs) {
-        if (!MayStart(now))
-            break; // the pause holds every later request too
+        if (job.State == TState::Running || job.State == TState::Done)
+            continue;
+        if (stopped && job.State == TState::RetryWait) {
+            job.State = TState::Done; // a stop cuts the wait short: the last answer stands
+            continue;
+        }
+        if (!MayStart(now)) {
+            if (!stopped)
+                break; // the pause holds every later request too
+            Abandon(job); // a stop ends the wait for the pause: this request is not sent
+            continue;
+        }
         switch (job.State) {
         case TState::HopPending:
             StartHop(job, now);
@@ -356,9 +377,12 @@ bool THttpFetcher::TImpl::StartReady()
                 break;
             [[fallthrough]];
         case TState::Queued: {
-            if (job.State == TState::Queued && fPending >= fSettings.MaxPendingBytes)
+            const bool awaited = IsAwaited(job);
+            if (job.State == TState::Queued && !awaited && fPending >= fSettings.MaxPendingBytes)
                 return started; // enough fetched ahead: wait until the worker takes some
-            const int slot = FreeSlot();
+            int slot = FreeSlot();
+            if (slot < 0 && awaited)
+                slot = TakeSlotFromWaiting(); // later rows waiting for room must not hold it up
             if (slot < 0)
                 return started;
             BeginAttempt(job, slot, now);
@@ -431,6 +455,67 @@ TFailure THttpFetcher::TImpl::Classify(CURLcode rc, const TSlot& slot, const TJo
     return failure;
 }
 
+int THttpFetcher::TImpl::WaitingForRoom() const
+{
+    int count = 0;
+    for (const auto& [ticket, job] : fJobs)
+        count += job.State == TState::Running && job.Paused;
+    return count;
+}
+
+void THttpFetcher::TImpl::Abandon(TJob& job)
+{
+    if (job.State == TState::Running && fMulti)
+        curl_multi_remove_handle(fMulti.get(), fSlots[size_t(job.Slot)]->Easy.get());
+    if (job.Slot >= 0)
+        fSlots[size_t(job.Slot)]->Job = nullptr;
+    job.Slot = -1;
+    job.Paused = false;
+    ReleaseBody(job);
+    job.Answer.Status = 0;
+    job.Answer.Failure = TFailure{TFailureKind::Aborted, QString()};
+    job.State = TState::Done;
+}
+
+void THttpFetcher::TImpl::Requeue(TJob& job)
+{
+    if (fMulti) // also after Finished() took it out: removing twice is harmless
+        curl_multi_remove_handle(fMulti.get(), fSlots[size_t(job.Slot)]->Easy.get());
+    fSlots[size_t(job.Slot)]->Job = nullptr;
+    job.Slot = -1;
+    job.Paused = false;
+    ReleaseBody(job);
+    job.State = TState::Queued; // its next attempt starts over and counts as its first
+}
+
+int THttpFetcher::TImpl::TakeSlotFromWaiting()
+{
+    // The latest row first: it is the one needed last.
+    for (auto it = fJobs.rbegin(); it != fJobs.rend(); ++it) {
+        TJob& job = it->second;
+        if (job.State == TState::Running && job.Paused) {
+            const int slot = job.Slot;
+            Requeue(job);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void THttpFetcher::TImpl::Resume()
+{
+    for (auto& [ticket, job] : fJobs) {
+        if (job.State != TState::Running || !job.Paused)
+            continue;
+        if (fPending + job.PausedBytes > fSettings.MaxPendingBytes && !IsAwaited(job))
+            continue;
+        job.Paused = false;
+        // curl may hand the kept bytes over right here; WriteBody pauses it again if they do
+        // not fit.
+        curl_easy_pause(fSlots[size_t(job.Slot)]->Easy.get(), CURLPAUSE_CONT);
+    }
+}
+
 void THttpFetcher::TImpl::ReleaseBody(TJob& job)
 {
     fPending -= job.Answer.Body.size();
@@ -459,12 +544,13 @@ void THttpFetcher::TImpl::EndAttempt(TJob& job, const TFailure& failure)
             retry = true;
         }
     }
-    if (retry && job.Answer.Attempts <= fSettings.Retries) {
+    if (retry && job.Answer.Attempts <= fSettings.Retries && !fStopped.load()) {
         qint64 wait = -1;
         if (!failure.IsFailure())
-            wait = std::min(RetryAfterMs(job.Answer.RetryAfter), fSettings.RetryAfterCapMs);
+            wait = std::min(RetryAfterMs(job.Answer.RetryAfter, QDateTime::currentMSecsSinceEpoch()),
+                            fSettings.RetryAfterCapMs);
         if (wait < 0)
-            wait = fSettings.RetryBaseMs << std::min(job.Answer.Attempts - 1, 20);
+            wait = RetryBackoffMs(fSettings.RetryBaseMs, job.Answer.Attempts);
         job.State = TState::RetryWait;
         job.RetryAt = NowMs() + wait;
         ReleaseBody(job);
@@ -501,6 +587,11 @@ void THttpFetcher::TImpl::Finished(TSlot& slot, CURLcode rc)
             return;
         }
     }
+    if (rc == CURLE_OPERATION_TIMEDOUT && job.PausedThisAttempt) {
+        // The time went by waiting for room in the budget, not for the server: start over.
+        Requeue(job);
+        return;
+    }
     if (rc != CURLE_OK) {
         ReleaseBody(job);
         job.Answer.Status = 0;
@@ -534,19 +625,9 @@ void THttpFetcher::TImpl::Drain()
 
 void THttpFetcher::TImpl::AbortAll()
 {
-    for (auto& [ticket, job] : fJobs) {
-        if (job.State == TState::Done)
-            continue;
-        if (job.State == TState::Running && fMulti)
-            curl_multi_remove_handle(fMulti.get(), fSlots[size_t(job.Slot)]->Easy.get());
-        if (job.Slot >= 0)
-            fSlots[size_t(job.Slot)]->Job = nullptr;
-        job.Slot = -1;
-        ReleaseBody(job);
-        job.Answer.Status = 0;
-        job.Answer.Failure = TFailure{TFailureKind::Aborted, QString()};
-        job.State = TState::Done;
-    }
+    for (auto& [ticket, job] : fJobs)
+        if (job.State != TState::Done)
+            Abandon(job);
 }
 
 qint64 THttpFetcher::TImpl::NextTimerMs(qint64 now) const
@@ -555,11 +636,14 @@ qint64 THttpFetcher::TImpl::NextTimerMs(qint64 now) const
     // for a free connection is woken by the transfer that frees one, not by the clock.
     const bool slotFree = FreeSlot() >= 0;
     const bool room = fPending < fSettings.MaxPendingBytes;
+    const bool slotToTake = WaitingForRoom() > 0; // the awaited request may take one of those
     qint64 next = LLONG_MAX;
     for (const auto& [ticket, job] : fJobs) {
-        if (job.State == TState::HopPending || (job.State == TState::Queued && slotFree && room))
+        const bool awaited = IsAwaited(job);
+        const bool slot = slotFree || (awaited && slotToTake);
+        if (job.State == TState::HopPending || (job.State == TState::Queued && slot && (room || awaited)))
             next = std::min(next, fLastStart + fSettings.DelayMs);
-        else if (job.State == TState::RetryWait && slotFree)
+        else if (job.State == TState::RetryWait && slot)
             next = std::min(next, std::max(job.RetryAt, fLastStart + fSettings.DelayMs));
     }
     // At least a millisecond: whatever was due has just been started.
@@ -626,6 +710,7 @@ void THttpFetcher::Kick()
         d->AbortAll();
         return;
     }
+    d->Resume(); // a row taken makes room
     if (d->StartReady()) {
         int running = 0;
         curl_multi_perform(d->fMulti.get(), &running);
@@ -648,12 +733,14 @@ bool THttpFetcher::Poll(TTicket ticket, int maxWaitMs)
             return false;
         if (it->second.State == TImpl::TState::Done)
             return true;
+        d->Resume();
         d->StartReady();
         int running = 0;
         curl_multi_perform(d->fMulti.get(), &running);
         d->Drain();
         if (it->second.State == TImpl::TState::Done)
             return true;
+        d->Resume(); // a body given up in Drain() makes room
         if (d->StartReady())
             continue; // a hop or the next request can go out now
         if (d->fWoken.exchange(false))
@@ -677,17 +764,19 @@ THttpAnswer THttpFetcher::Take(TTicket ticket)
     return answer;
 }
 
-bool THttpFetcher::WaitingToRetry(TTicket ticket) const
+void THttpFetcher::SkipPause()
 {
-    const auto it = d->fJobs.find(ticket);
-    return it != d->fJobs.end() && it->second.State == TImpl::TState::RetryWait;
+    d->fLastStart = LLONG_MIN / 2;
 }
 
-void THttpFetcher::EndRetries(TTicket ticket)
+qint64 THttpFetcher::PeakPendingBytes() const
 {
-    const auto it = d->fJobs.find(ticket);
-    if (it != d->fJobs.end() && it->second.State == TImpl::TState::RetryWait)
-        it->second.State = TImpl::TState::Done;
+    return d->fPeakPending;
+}
+
+int THttpFetcher::WaitingForRoom() const
+{
+    return d->WaitingForRoom();
 }
 
 void THttpFetcher::DropAll()
@@ -732,6 +821,12 @@ void THttpFetcher::Close()
     std::lock_guard lock(d->fMultiMutex);
     d->fMulti.reset();
     d->fAborted.store(true); // a request after this fails at once
+}
+
+void THttpFetcher::Stop()
+{
+    d->fStopped.store(true);
+    Wake();
 }
 
 void THttpFetcher::Abort()

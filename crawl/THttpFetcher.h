@@ -4,9 +4,12 @@
 // own, the rest queued in order. Redirects (300, 301, 302, 303, 307, 308 with a non-blank
 // Location, at most MaxRedirects) are followed here, hop by hop, so the cookie jar, the pause
 // between requests and the overall time limit see every hop. Bodies count as received bytes: an
-// announced length never fails a request.
+// announced length never fails a request. The bodies received and not yet taken, in flight or
+// finished, are bounded by MaxPendingBytes: a transfer that would pass it pauses until the worker
+// takes some, except the awaited one (the lowest ticket not yet taken), which never waits.
 //
-// One thread drives it (Submit, Poll, Take ...); Wake() and Abort() may be called from any thread.
+// One thread drives it (Submit, Poll, Take ...); Wake(), Stop() and Abort() may be called from any
+// thread.
 #include "crawl/TFailure.h"
 #include "crawl/THttpSettings.h"
 
@@ -51,19 +54,27 @@ public:
     // Starts what may start and sends those requests, without waiting: call it before a long
     // piece of work so the network works meanwhile.
     void Kick();
-    // Whether ticket is waiting to be tried again.
-    bool WaitingToRetry(TTicket ticket) const;
-    // A ticket waiting to be tried again gives up at once, keeping its last attempt's answer.
-    void EndRetries(TTicket ticket);
     // Forgets every request not yet taken, in flight or queued.
     void DropAll();
     // The pause between the starts of two requests, from now on.
     void SetDelay(qint64 delayMs);
+    // The next request starts without waiting for the pause (the start URL's check and its
+    // first request go back to back).
+    void SkipPause();
     // Hands a processed body back so its buffer serves a later request.
     void Recycle(QByteArray&& body);
 
+    // The most body bytes ever counted against MaxPendingBytes at once, and how many transfers
+    // wait for room now: for tests.
+    qint64 PeakPendingBytes() const;
+    int WaitingForRoom() const;
+
     // Any thread: a Poll in progress returns now.
     void Wake();
+    // Any thread: a stop. Nothing waits for the clock any more: a request the pause holds back
+    // (its first one or its next redirect hop) ends at once as Aborted, unsent; one waiting to be
+    // tried again ends with its last attempt's answer. Transfers in flight go on.
+    void Stop();
     // Any thread: every transfer fails now, and every later one at once.
     void Abort();
     // Forgets every request and closes the connections kept for reuse (the crawl has ended:

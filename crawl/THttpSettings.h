@@ -1,6 +1,8 @@
 #pragma once
 // How the crawl talks HTTP: time-outs, limits, identity and pace. Front ends fill it; the worker
 // hands it to its fetcher unchanged.
+#include "crawl/RetryWait.h"
+
 #include <QString>
 
 struct THttpSettings {
@@ -10,15 +12,17 @@ struct THttpSettings {
     // server drips its answer.
     qint64 RequestLimitMs = 10 * 60 * 1000;
     qint64 MaxBodyBytes = 64LL * 1024 * 1024;     // received body bytes; more fails the request
-    qint64 MaxPendingBytes = 256LL * 1024 * 1024; // bodies fetched ahead, not yet processed
+    // Body bytes of the rows after the one awaited, received so far (in flight or finished and
+    // not yet taken): a transfer that would pass this waits. The awaited row never waits.
+    qint64 MaxPendingBytes = 256LL * 1024 * 1024;
     int MaxRedirects = 5;
     QString CaFile;                                // trusted certificates; empty: the system's
     QString UserAgent = QStringLiteral("Lintrove/1.0");
     int Connections = 1;   // requests in flight at once, each on a keep-alive connection of its own
     qint64 DelayMs = 0;    // at least this long between the starts of two requests
     int Retries = 0;       // tries again after no answer, 429 or 5xx
-    qint64 RetryBaseMs = 1000;        // waits 1 s, 2 s, 4 s ... unless Retry-After says otherwise
-    qint64 RetryAfterCapMs = 120000;  // a server's Retry-After is honoured up to this
+    qint64 RetryBaseMs = 1000; // waits 1 s, 2 s, 4 s ... (at most kMaxRetryWaitMs) unless Retry-After says otherwise
+    qint64 RetryAfterCapMs = kMaxRetryWaitMs; // a server's Retry-After is honoured up to this
 };
 
 // An HTTP proxy: an empty Host means none (and no proxy from the environment either).

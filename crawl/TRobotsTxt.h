@@ -37,6 +37,9 @@ public:
     qint64 CrawlDelayMs() const { return fCrawlDelayMs; }
 
     static constexpr qsizetype MaxBodySize = 512 * 1024;
+    // The longest pause between requests a site's Crawl-delay may impose on a crawl: a larger
+    // one ("Crawl-delay: 99999999", 24 days) is applied as this.
+    static constexpr qint64 kMaxCrawlDelayMs = 60 * 1000;
 
     // The normalised octet form described above; public for the tests.
     static QByteArray NormalizePath(QByteArrayView octets);

@@ -25,6 +25,9 @@ constexpr THttpFetcher::TTicket kRobotsTicket = -2;
 
 // Thrown where the run is abandoned: the row in progress is given up, nothing more is reported.
 struct EAbandoned {};
+// Thrown where a stop found the awaited request still waiting for the pause: it is never sent,
+// and the run ends as stopped after the rows already reported.
+struct EStopped {};
 
 qint64 NowMs()
 {
@@ -230,7 +233,7 @@ void TThreadSearchURL::DetachHandlers()
 
 void TThreadSearchURL::OnTerminate()
 {
-    fNetHTTPClient->Wake();
+    fNetHTTPClient->Stop();
 }
 
 void TThreadSearchURL::OnCancel()
@@ -267,11 +270,14 @@ THttpAnswer TThreadSearchURL::Await(qsizetype row)
         if (fNetHTTPClient->Poll(row, 250)) {
             if (Cancelled())
                 throw EAbandoned();
-            return fNetHTTPClient->Take(row);
+            THttpAnswer answer = fNetHTTPClient->Take(row);
+            // Outside a cancel (just checked) only a stop aborts a request: one still waiting for
+            // the pause. A wait before a next try the stop cuts short instead: the row keeps its
+            // last answer.
+            if (answer.Failure.Kind == TFailureKind::Aborted)
+                throw EStopped();
+            return answer;
         }
-        // A stop cuts a wait before the next try short; the row keeps its last answer.
-        if (Terminated() && fNetHTTPClient->WaitingToRetry(row))
-            fNetHTTPClient->EndRetries(row);
     }
 }
 
@@ -315,8 +321,11 @@ void TThreadSearchURL::FetchRobots(TProbeResult& result)
         result.Robots = TProbeResult::TRobots::Missing;
         fRobots = std::make_unique<TRobotsTxt>(TRobotsTxt::AllowAll());
     }
-    if (fParams.Http.DelayMs < 0 && fRobots->CrawlDelayMs() >= 0)
-        fNetHTTPClient->SetDelay(fRobots->CrawlDelayMs());
+    if (fParams.Http.DelayMs < 0 && fRobots->CrawlDelayMs() >= 0) {
+        result.CrawlDelayCapped = fRobots->CrawlDelayMs() > TRobotsTxt::kMaxCrawlDelayMs;
+        result.CrawlDelayMs = std::min(fRobots->CrawlDelayMs(), TRobotsTxt::kMaxCrawlDelayMs);
+        fNetHTTPClient->SetDelay(result.CrawlDelayMs);
+    }
 }
 
 bool TThreadSearchURL::MayFetch(qsizetype row) const
@@ -534,8 +543,13 @@ void TThreadSearchURL::Execute()
     try {
         TProbeResult probe;
         Probe(probe);
-        if (probe.Ok && fParams.Indexable)
+        // The start URL's check, robots.txt and the start URL's first request go back to back:
+        // the pause begins with the crawl proper.
+        fNetHTTPClient->SkipPause();
+        if (probe.Ok && fParams.Indexable) {
             FetchRobots(probe);
+            fNetHTTPClient->SkipPause();
+        }
         {
             const std::shared_ptr<TEventGate> gate = fGate;
             TThreadSearchURL* self = this;
@@ -569,7 +583,13 @@ void TThreadSearchURL::Execute()
                 } else {
                     SubmitAhead(ProcCnt);
                     SetCurrent(fTable.URL(ProcCnt));
-                    THttpAnswer answer = Await(ProcCnt);
+                    THttpAnswer answer;
+                    try {
+                        answer = Await(ProcCnt);
+                    } catch (const EStopped&) {
+                        end.Reason = TEndReason::Stopped;
+                        break;
+                    }
                     SetCurrent(QString());
                     // The next requests go out before this page is worked on (unless this is
                     // the last row a stop leaves).
@@ -586,6 +606,8 @@ void TThreadSearchURL::Execute()
             }
             FinishHandOff(); // the last row taken (and a failure of its handler known) before the end
         }
+    } catch (const EStopped&) {
+        end.Reason = TEndReason::Stopped; // before the first row
     } catch (const EAbandoned&) {
         end.Reason = TEndReason::Abandoned;
     } catch (const EThreadCancelled&) {

@@ -1,5 +1,7 @@
 // Servers that misbehave: every case fails its own row (or the probe, cleanly) and the crawl
-// goes on with the next row; nothing hangs past the time-outs.
+// goes on with the next row; nothing hangs past the time-outs. Huge pages fetched ahead on many
+// connections stay within the fetch-ahead budget and give the rows of a one-connection crawl.
+#include "crawl/THttpFetcher.h"
 #include "crawl/TThreadSearchURL.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
@@ -67,6 +69,10 @@ private slots:
     void dripHitsTheRequestLimit();
     void linkThatGrowsOnEveryPage();
     void cookieFloodStaysBounded();
+    void fetchAheadBudgetCountsBodiesInFlight_data();
+    void fetchAheadBudgetCountsBodiesInFlight();
+    void fetchAheadUnderALowBudgetGivesTheSameRows_data();
+    void fetchAheadUnderALowBudgetGivesTheSameRows();
 };
 
 void TestHostile::badRowIsFailedAndCrawlGoesOn_data()
@@ -406,6 +412,130 @@ void TestHostile::cookieFloodStaysBounded()
     QVERIFY(!sent.empty());
     QCOMPARE(*std::max_element(sent.begin(), sent.end()), size_t(50));
     QCOMPARE(sent.back(), size_t(50));
+}
+
+void TestHostile::fetchAheadBudgetCountsBodiesInFlight_data()
+{
+    QTest::addColumn<qint64>("requestLimitMs");
+    QTest::newRow("waiting within the request limit") << qint64(20000);
+    // A transfer that waited for room past its limit was not the server's fault: it is sent
+    // again, not failed.
+    QTest::newRow("waiting past the request limit") << qint64(1000);
+}
+
+void TestHostile::fetchAheadBudgetCountsBodiesInFlight()
+{
+    QFETCH(qint64, requestLimitMs);
+    constexpr int kPages = 16;
+    const std::string page(100 * 1024, 'x');
+    TestServer server;
+    for (int i = 0; i < kPages; ++i)
+        server.Route("/" + std::to_string(i), TestRoute{200, {}, page});
+    THttpSettings settings = quickSettings();
+    settings.Connections = 4; // fewer than the test server's threads, which kept connections hold
+    settings.MaxPendingBytes = 250 * 1024;
+    settings.RequestLimitMs = requestLimitMs;
+    THttpFetcher fetcher(settings, TProxySetting());
+    for (int i = 0; i < kPages; ++i)
+        fetcher.Submit(i, server.Url(QStringLiteral("/%1").arg(i)), false);
+
+    // The first page is not taken yet (the worker is busy, say): every transfer under way
+    // finishes or waits for room.
+    QDeadlineTimer deadline(20000);
+    const auto settled = [&] {
+        int done = 0;
+        for (int i = 0; i < settings.Connections; ++i)
+            done += fetcher.Poll(i, 0);
+        for (int i = settings.Connections; i < kPages; ++i)
+            done += fetcher.Poll(i, 0);
+        const int sent = int(server.Requests().size());
+        return sent >= settings.Connections && done + fetcher.WaitingForRoom() == sent;
+    };
+    while (!settled() && !deadline.hasExpired())
+        fetcher.Poll(kPages - 1, 20);
+    QVERIFY(settled());
+    if (requestLimitMs < 10000) {
+        const size_t sent = server.Requests().size();
+        while (server.Requests().size() == sent && !deadline.hasExpired())
+            fetcher.Poll(kPages - 1, 20);
+        QVERIFY2(server.Requests().size() > sent, "a waiting transfer was never sent again");
+    }
+    for (int i = 0; i < kPages; ++i) {
+        while (!fetcher.Poll(i, 100) && !deadline.hasExpired()) {
+        }
+        const THttpAnswer answer = fetcher.Take(i);
+        QVERIFY2(!answer.Failure.IsFailure(), qPrintable(QStringLiteral("%1: %2").arg(i).arg(answer.Failure.Text())));
+        QCOMPARE(answer.Status, 200);
+        QCOMPARE(answer.Body.size(), qsizetype(page.size()));
+    }
+    // Bodies waiting to be taken and bodies still coming count alike; only the awaited page may
+    // pass the budget.
+    QVERIFY2(fetcher.PeakPendingBytes() <= settings.MaxPendingBytes + qint64(page.size()),
+             qPrintable(QString::number(fetcher.PeakPendingBytes())));
+}
+
+void TestHostile::fetchAheadUnderALowBudgetGivesTheSameRows_data()
+{
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("a few pages fit the budget") << qint64(300 * 1024) << false;
+    // Every connection holds a page that waits for room while the awaited page waits to be tried
+    // again: it must get a connection all the same.
+    QTest::newRow("no page fits, the awaited one tried again") << qint64(64 * 1024) << true;
+}
+
+void TestHostile::fetchAheadUnderALowBudgetGivesTheSameRows()
+{
+    QFETCH(qint64, budget);
+    QFETCH(bool, busy);
+    constexpr int kPages = 24;
+    TestServer server;
+    std::string links;
+    for (int i = 1; i <= kPages; ++i)
+        links += "<a href=\"p" + std::to_string(i) + ".html\">p</a>";
+    server.Page("/", "<title>Top</title>" + links);
+    std::atomic<int> busyAnswers{0};
+    for (int i = 1; i <= kPages; ++i) {
+        // About 100 KiB each, with a link found only on that page.
+        const std::string html = "<title>Page " + std::to_string(i) + "</title><a href=\"deep" + std::to_string(i)
+            + ".html\">d</a>" + std::string(100 * 1024, ' ');
+        server.Handle("/p" + std::to_string(i) + ".html", [&, html, i](const httplib::Request&, httplib::Response& res) {
+            if (busy && i == 2 && busyAnswers++ == 0) {
+                res.status = 503;
+                res.set_content("busy", "text/html");
+                return;
+            }
+            res.set_content(html, "text/html");
+        });
+    }
+    const auto crawl = [&](int connections, qint64 maxPending) {
+        busyAnswers = 0;
+        THttpSettings http = PatientSettings(); // nothing gives up: a hold-up would show
+        http.Connections = connections;
+        http.MaxPendingBytes = maxPending;
+        http.Retries = 1;
+        http.RetryBaseMs = 300;
+        CrawlRecorder rec;
+        auto worker = StartCrawl(CrawlParams(server.Url("/"), http), rec, true);
+        if (!QTest::qWaitFor([&] { return rec.Ended(); }, 20000))
+            return QVector<TReadEvent>();
+        return rec.Complete() ? rec.events : QVector<TReadEvent>();
+    };
+    const QVector<TReadEvent> one = crawl(1, THttpSettings().MaxPendingBytes);
+    const QVector<TReadEvent> eight = crawl(8, budget);
+    QCOMPARE(one.size(), 1 + 2 * kPages);
+    QCOMPARE(eight.size(), one.size());
+    for (int i = 0; i < one.size(); ++i) {
+        QCOMPARE(eight[i].c, one[i].c);
+        QCOMPARE(eight[i].m, one[i].m);
+        QCOMPARE(eight[i].url, one[i].url);
+        QCOMPARE(eight[i].ConnectErr, one[i].ConnectErr);
+        QCOMPARE(eight[i].Status, one[i].Status);
+        QCOMPARE(eight[i].title, one[i].title);
+        QCOMPARE(eight[i].Referrer, one[i].Referrer);
+        QCOMPARE(eight[i].Listed, one[i].Listed);
+    }
+    QCOMPARE(one[2].title, QStringLiteral("Page 2"));
 }
 
 QTEST_GUILESS_MAIN(TestHostile)

@@ -1,6 +1,9 @@
 // Scope and politeness of a crawl: page and depth limits on a calendar that never ends, the start
 // URL against include/exclude, the user agent, the pause between requests across connections,
-// retries after 503 with Retry-After, and a stop during such a wait.
+// a stop during the pause and a site's Crawl-delay, retries after 503 or 429 with Retry-After
+// (seconds or a date), the waits between tries, and a stop during such a wait.
+#include "crawl/RetryWait.h"
+#include "crawl/TRobotsTxt.h"
 #include "crawl/TThreadSearchURL.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
@@ -12,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -38,6 +42,17 @@ QVector<TReadEvent> Crawl(const TCrawlParams& params, CrawlRecorder& rec, std::u
     return rec.events;
 }
 
+// An HTTP date (IMF-fixdate) of a moment of the system clock.
+std::string HttpDate(std::chrono::system_clock::time_point when)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm tm {};
+    gmtime_r(&t, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return text;
+}
+
 } // namespace
 
 class TestPoliteness : public QObject {
@@ -51,8 +66,16 @@ private slots:
     void userAgent();
     void delayBetweenRequests_data();
     void delayBetweenRequests();
+    void stopEndsThePause_data();
+    void stopEndsThePause();
     void retries_data();
     void retries();
+    void retryAfterDate_data();
+    void retryAfterDate();
+    void retryAfterValues_data();
+    void retryAfterValues();
+    void retryBackoff_data();
+    void retryBackoff();
     void stopDuringRetryWait();
 };
 
@@ -163,13 +186,62 @@ void TestPoliteness::delayBetweenRequests()
     QVERIFY(rec.Complete());
     const auto requests = server.Requests();
     QCOMPARE(requests.size(), size_t(10)); // the probe included
+    QCOMPARE(requests[0].method, std::string("HEAD"));
     using namespace std::chrono;
-    for (size_t i = 1; i < requests.size(); ++i) {
+    // The start URL's GET follows its check at once (stopEndsThePause shows it); the pause
+    // begins there.
+    for (size_t i = 2; i < requests.size(); ++i) {
         const auto gap = duration_cast<milliseconds>(requests[i].received - requests[i - 1].received).count();
         // The server notes a request when it has read it, and may read one late (more so under a
         // sanitizer): some slack, far less than the delay.
         QVERIFY2(gap >= 80, qPrintable(QStringLiteral("gap %1 ms before request %2").arg(gap).arg(i)));
     }
+}
+
+void TestPoliteness::stopEndsThePause_data()
+{
+    QTest::addColumn<qint64>("delayMs");
+    QTest::addColumn<QByteArray>("robots");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<qint64>("crawlDelayMs"); // as applied, with the probe's result
+    // A pause of ten minutes, or of 24 days asked for by the site and cut to a minute: either
+    // way the first page comes at once, and a stop does not wait for the second.
+    QTest::newRow("delay, one connection") << qint64(600000) << QByteArray() << 1 << qint64(-1);
+    QTest::newRow("delay, four connections") << qint64(600000) << QByteArray() << 4 << qint64(-1);
+    QTest::newRow("Crawl-delay of 24 days")
+        << qint64(-1) << QByteArray("User-agent: *\nCrawl-delay: 99999999\n") << 1 << TRobotsTxt::kMaxCrawlDelayMs;
+}
+
+void TestPoliteness::stopEndsThePause()
+{
+    QFETCH(qint64, delayMs);
+    QFETCH(QByteArray, robots);
+    QFETCH(int, connections);
+    TestServer server;
+    server.Page("/", "<title>Top</title><a href=\"a.html\">a</a><a href=\"b.html\">b</a>");
+    server.Page("/a.html", "a");
+    server.Page("/b.html", "b");
+    if (!robots.isEmpty())
+        server.Route("/robots.txt", TestRoute{200, {}, robots.toStdString(), "text/plain"});
+    TCrawlParams params = CrawlParams(server.Url("/"));
+    params.Http.DelayMs = delayMs;
+    params.Http.Connections = connections;
+    params.Indexable = !robots.isEmpty();
+    CrawlRecorder rec;
+    auto worker = StartCrawl(params, rec);
+    QTRY_COMPARE(rec.events.size(), 1); // no pause after the start URL's check
+    QCOMPARE(rec.events[0].title, QStringLiteral("Top"));
+    QVERIFY(rec.probe.has_value());
+    QFETCH(qint64, crawlDelayMs);
+    QCOMPARE(rec.probe->CrawlDelayMs, crawlDelayMs);
+    QCOMPARE(rec.probe->CrawlDelayCapped, crawlDelayMs > 0);
+    worker->Terminate(); // while a.html waits for the pause
+    QTRY_VERIFY(rec.Ended());
+    QCOMPARE(rec.Reason(), TEndReason::Stopped);
+    QCOMPARE(rec.events.size(), 1); // the request that waited was never sent, nor shown
+    QCOMPARE(rec.end->Processed, 1);
+    QCOMPARE(server.Count("GET", "/a.html"), 0);
+    QCOMPARE(server.Count("GET", "/b.html"), 0);
 }
 
 void TestPoliteness::retries_data()
@@ -208,6 +280,125 @@ void TestPoliteness::retries()
     QCOMPARE(events[1].Listed, listed);
     QCOMPARE(events[1].Status, status);
     QCOMPARE(answered.load(), retries + 1);
+}
+
+void TestPoliteness::retryAfterDate_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("503") << 503;
+    QTest::newRow("429") << 429;
+}
+
+void TestPoliteness::retryAfterDate()
+{
+    QFETCH(int, status);
+    using namespace std::chrono;
+    TestServer server;
+    server.Page("/", "<a href=\"busy.html\">");
+    std::mutex mutex;
+    std::vector<system_clock::time_point> asked; // when each try came
+    system_clock::time_point retryAt;
+    server.Handle("/busy.html", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        const auto now = system_clock::now();
+        asked.push_back(now);
+        if (asked.size() == 1) {
+            // A whole second at least half a second ahead: a wait of half a second to one and a half.
+            retryAt = ceil<seconds>(now + milliseconds(500));
+            res.status = status;
+            res.set_header("Retry-After", HttpDate(retryAt));
+            res.set_content("busy", "text/html");
+            return;
+        }
+        res.set_content("<title>ready</title>", "text/html");
+    });
+    TCrawlParams params = CrawlParams(server.Url("/"));
+    params.Http.Retries = 1;
+    params.Http.RetryBaseMs = 100000; // what an unread Retry-After would cost
+    CrawlRecorder rec;
+    const QVector<TReadEvent> events = Crawl(params, rec);
+    QVERIFY(rec.Complete());
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(events[1].Status, 200);
+    std::lock_guard lock(mutex);
+    QCOMPARE(asked.size(), size_t(2));
+    QVERIFY2(asked[1] >= retryAt, "tried again before the date the server gave");
+}
+
+void TestPoliteness::retryAfterValues_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint64>("nowMs");
+    QTest::addColumn<qint64>("waitMs");
+    const qint64 date = 784111777000; // Sun, 06 Nov 1994 08:49:37 GMT
+    const qint64 before = date - 7000;
+    QTest::newRow("IMF-fixdate") << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << before << qint64(7000);
+    QTest::newRow("RFC 850") << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << before << qint64(7000);
+    QTest::newRow("asctime") << QByteArray("Sun Nov  6 08:49:37 1994") << before << qint64(7000);
+    QTest::newRow("asctime, two-digit day") << QByteArray("Sun Nov 16 08:49:37 1994") << before
+                                            << qint64(7000 + 10 * 86400000LL);
+    QTest::newRow("blanks around") << QByteArray(" \tSun, 06 Nov 1994 08:49:37 GMT ") << before << qint64(7000);
+    QTest::newRow("names in any case") << QByteArray("SUN, 06 nov 1994 08:49:37 gmt") << before << qint64(7000);
+    QTest::newRow("leap second") << QByteArray("Sun, 06 Nov 1994 08:49:60 GMT") << before << qint64(30000);
+    QTest::newRow("leap day") << QByteArray("Thu, 29 Feb 1996 00:00:00 GMT") << date << qint64(825552000000 - date);
+    QTest::newRow("a date gone by") << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << date + 5000 << qint64(0);
+    // Two digits name the latest year with them at most 50 years ahead: from 2026, 76 is 2076
+    // and 77 is 1977.
+    const qint64 in2026 = 1767225600000; // 2026-01-01 00:00:00 UTC
+    QTest::newRow("RFC 850, 50 years ahead")
+        << QByteArray("Wednesday, 01-Jan-76 00:00:00 GMT") << in2026 << qint64(3345062400000 - in2026);
+    QTest::newRow("RFC 850, 51 years ahead is past") << QByteArray("Saturday, 01-Jan-77 00:00:00 GMT") << in2026 << qint64(0);
+    QTest::newRow("seconds") << QByteArray("120") << before << qint64(120000);
+    QTest::newRow("zero seconds") << QByteArray("0") << before << qint64(0);
+    QTest::newRow("seconds beyond any clock") << QByteArray("99999999999999999999999") << before
+                                              << qint64(LLONG_MAX / 10000 * 1000);
+    const auto unusable = [&](const char* name, const char* value) {
+        QTest::newRow(name) << QByteArray(value) << before << qint64(-1);
+    };
+    unusable("absent", "");
+    unusable("blank", "  ");
+    unusable("negative seconds", "-5");
+    unusable("signed seconds", "+5");
+    unusable("fraction", "1.5");
+    unusable("numeric zone", "Sun, 06 Nov 1994 08:49:37 +0000");
+    unusable("no zone", "Sun, 06 Nov 1994 08:49:37");
+    unusable("no such day", "Thu, 31 Nov 1994 08:49:37 GMT");
+    unusable("not a leap year", "Thu, 29 Feb 1900 00:00:00 GMT");
+    unusable("hour 24", "Sun, 06 Nov 1994 24:00:00 GMT");
+    unusable("one-digit day", "Sun, 6 Nov 1994 08:49:37 GMT");
+    unusable("no weekday", "06 Nov 1994 08:49:37 GMT");
+    unusable("short weekday in RFC 850", "Sun, 06-Nov-94 08:49:37 GMT");
+    unusable("unknown month", "Sun, 06 Nou 1994 08:49:37 GMT");
+    unusable("trailing text", "Sun, 06 Nov 1994 08:49:37 GMT x");
+}
+
+void TestPoliteness::retryAfterValues()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, nowMs);
+    QTEST(RetryAfterMs(value, nowMs), "waitMs");
+}
+
+void TestPoliteness::retryBackoff_data()
+{
+    QTest::addColumn<qint64>("baseMs");
+    QTest::addColumn<int>("failedTries");
+    QTest::addColumn<qint64>("waitMs");
+    QTest::newRow("first") << qint64(1000) << 1 << qint64(1000);
+    QTest::newRow("doubled") << qint64(1000) << 2 << qint64(2000);
+    QTest::newRow("seventh: 64 s") << qint64(1000) << 7 << qint64(64000);
+    QTest::newRow("eighth: capped") << qint64(1000) << 8 << kMaxRetryWaitMs;
+    QTest::newRow("the 100th: two minutes") << qint64(1000) << 100 << qint64(120000);
+    QTest::newRow("a small base") << qint64(1) << 1 << qint64(1);
+    QTest::newRow("a base over the cap") << qint64(500000) << 1 << kMaxRetryWaitMs;
+    QTest::newRow("a huge base") << LLONG_MAX / 2 << 30 << kMaxRetryWaitMs;
+}
+
+void TestPoliteness::retryBackoff()
+{
+    QFETCH(qint64, baseMs);
+    QFETCH(int, failedTries);
+    QTEST(RetryBackoffMs(baseMs, failedTries), "waitMs");
 }
 
 void TestPoliteness::stopDuringRetryWait()

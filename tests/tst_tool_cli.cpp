@@ -295,6 +295,8 @@ private slots:
     void stopWhileHarvesting();
     void interruptFinishesThePageInFlight();
     void secondInterruptAbandonsIt();
+    void interruptEndsACrawlDelay_data();
+    void interruptEndsACrawlDelay();
     void terminateAndHangUp_data();
     void terminateAndHangUp();
     void interruptWhileTheStartUrlIsChecked();
@@ -1252,6 +1254,44 @@ void TstToolCli::secondInterruptAbandonsIt()
     QCOMPARE(r.exitCode, 130);
     QCOMPARE(parseEvents(out + r.out).size(), 1);
     QCOMPARE(locs(readFile(path)), QStringList{site.server.Url()});
+}
+
+void TstToolCli::interruptEndsACrawlDelay_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("English") << kEnglish
+                             << QStringLiteral("robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 "
+                                               "seconds between requests instead");
+    QTest::newRow("Japanese") << kJapanese
+                              << QStringLiteral("robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします");
+}
+
+void TstToolCli::interruptEndsACrawlDelay()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, warning);
+    TestServer server;
+    server.Route("/robots.txt", TestRoute{200, {}, "User-agent: *\nCrawl-delay: 99999999\n", "text/plain"});
+    server.Page("/", "<title>T</title><a href=\"later.html\">l</a>");
+    server.Page("/later.html", "<title>Later</title>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xml");
+    QProcess p;
+    startTool(p, {"-e", "--indexable", "-o", path, server.Url()}, locale);
+    QByteArray out;
+    QVERIFY(waitForEvents(p, out, 1)); // the start URL at once, then a pause of a minute, not 24 days
+    QString err;
+    QVERIFY2(waitForError(p, err, warning), qPrintable(err));
+    ::kill(pid_t(p.processId()), SIGINT);
+    const ToolResult r = finish(p, 20000); // the first Ctrl+C ends the pause at once
+    QCOMPARE(r.exitCode, 130);
+    err += r.err;
+    QCOMPARE(err.count(warning), 1);
+    QCOMPARE(foreignText(err, locale), QString());
+    QCOMPARE(parseEvents(out + r.out).size(), 1);
+    QCOMPARE(server.Count("GET", "/later.html"), 0);
+    QCOMPARE(locs(readFile(path)), QStringList{server.Url()});
 }
 
 void TstToolCli::terminateAndHangUp_data()

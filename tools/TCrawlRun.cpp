@@ -530,6 +530,11 @@ void TCrawlRun::OnProbe(const TProbeResult& result)
                                                              : TToolText::tr("it answered %1").arg(result.RobotsStatus);
         PrintError(TToolText::tr("robots.txt could not be read (%1): every page counts as disallowed").arg(why));
     }
+    if (result.CrawlDelayCapped) {
+        ClearProgress();
+        PrintError(TToolText::tr("robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds "
+                                 "between requests instead"));
+    }
 }
 
 void TCrawlRun::OnEnd(const TRunEnd& end)

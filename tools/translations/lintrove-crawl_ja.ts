@@ -428,7 +428,12 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="556"/>
+        <location filename="../TCrawlRun.cpp" line="493"/>
+        <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
+        <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="519"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
