@@ -2,23 +2,35 @@
 
 #include "app/TOutputFile.h"
 
-#include <initializer_list>
-
 namespace {
 
-// The field as CSV: quoted, its quotes doubled, when it holds a comma, a quote, CR or LF; a lone
-// surrogate becomes U+FFFD.
-void AppendField(QString& line, const QString& field)
+// A spreadsheet reads a cell that starts with one of these as a formula (or, for tab and CR, may
+// drop them and then read one): such a cell gets a leading apostrophe, which makes it text.
+bool StartsLikeFormula(const QString& field)
+{
+    if (field.isEmpty())
+        return false;
+    const char16_t c = field.at(0).unicode();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// A text from a site as CSV: a lone surrogate, which UTF-8 cannot carry, and C0 controls other
+// than tab, CR and LF become U+FFFD; a leading apostrophe when it would start like a formula;
+// quoted, its quotes doubled, when it holds a comma, a quote, CR or LF.
+void AppendText(QString& line, const QString& field)
 {
     const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\r') || field.contains(u'\n');
     if (quote)
         line += u'"';
+    if (StartsLikeFormula(field))
+        line += u'\'';
     for (qsizetype i = 0; i < field.size(); ++i) {
         const QChar ch = field.at(i);
+        const char16_t c = ch.unicode();
         if (ch.isHighSurrogate() && i + 1 < field.size() && field.at(i + 1).isLowSurrogate()) {
             line += ch;
             line += field.at(++i);
-        } else if (ch.isSurrogate()) {
+        } else if (ch.isSurrogate() || (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n')) {
             line += QChar(QChar::ReplacementCharacter);
         } else {
             if (ch == u'"')
@@ -42,18 +54,28 @@ QByteArray TCrawlReport::HeaderBytes()
 
 QByteArray TCrawlReport::LineBytes(const TReportLine& line)
 {
+    // The numbers are the tool's own and go as they are; every other cell is a text from a site.
     const QString status = line.Status == 0 ? QString() : QString::number(line.Status);
     const QString depth = QString::number(line.Depth);
     const QString listed = line.Listed ? QStringLiteral("1") : QStringLiteral("0");
     QString text;
-    bool first = true;
-    for (const QString* field : {&line.Url, &status, &line.Error, &line.FinalUrl, &line.Referrer, &depth,
-                                 &listed, &line.Reason, &line.Title}) {
-        if (!first)
-            text += u',';
-        first = false;
-        AppendField(text, *field);
-    }
+    AppendText(text, line.Url);
+    text += u',';
+    text += status;
+    text += u',';
+    AppendText(text, line.Error);
+    text += u',';
+    AppendText(text, line.FinalUrl);
+    text += u',';
+    AppendText(text, line.Referrer);
+    text += u',';
+    text += depth;
+    text += u',';
+    text += listed;
+    text += u',';
+    AppendText(text, line.Reason);
+    text += u',';
+    AppendText(text, line.Title);
     text += u"\r\n";
     return text.toUtf8();
 }

@@ -38,8 +38,10 @@ public:
 
     // "url,status,error,final_url,referrer,depth,listed,reason,title" and CR LF.
     static QByteArray HeaderBytes();
-    // One line as written, CR LF included. Texts are kept as they are (control characters too);
-    // only a lone surrogate, which UTF-8 cannot carry, becomes U+FFFD.
+    // One line as written, CR LF included. The numbers go as they are. The texts (they come from
+    // the site) are made safe for a spreadsheet: C0 controls other than tab, CR and LF, and a
+    // lone surrogate, which UTF-8 cannot carry, become U+FFFD; a text that starts with "=", "+",
+    // "-", "@", tab or CR, which a spreadsheet would take for a formula, gets a leading "'".
     static QByteArray LineBytes(const TReportLine& line);
 
 private:

@@ -2,15 +2,20 @@
 
 #include "app/EFileError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -23,15 +28,8 @@ QString ErrorText(int error)
     return qt_error_string(error);
 }
 
-// path + "." + what + "." + six random letters or digits.
-QByteArray SideName(const QByteArray& path, const char* what)
-{
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = path + '.' + what + '.';
-    for (int i = 0; i < 6; ++i)
-        name += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
-    return name;
-}
+constexpr char kLeftoverPrefix[] = "lintrove-";
+constexpr int kRandomLength = 6;
 
 QByteArray FolderOf(const QByteArray& path)
 {
@@ -39,6 +37,23 @@ QByteArray FolderOf(const QByteArray& path)
     if (slash < 0)
         return QByteArrayLiteral(".");
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray NameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// "lintrove-" + what + "." + six random letters or digits + "." + the name of path, beside it: a
+// name no one else gives a file, by which a later run knows what a killed one left behind.
+QByteArray SideName(const QByteArray& path, const char* what)
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const qsizetype slash = path.lastIndexOf('/');
+    QByteArray name = path.left(slash + 1) + kLeftoverPrefix + what + '.';
+    for (int i = 0; i < kRandomLength; ++i)
+        name += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+    return name + '.' + NameOf(path);
 }
 
 // The path at the end of a chain of symbolic links (which need not exist yet).
@@ -86,9 +101,90 @@ int OpenForWriting(const QByteArray& path, int flags)
     return fd;
 }
 
+// path with its links followed and its folder's real path; the folder's path as it is when the
+// folder is missing.
+QByteArray Resolve(const QByteArray& path)
+{
+    const QByteArray target = FollowLinks(path);
+    const QByteArray folder = FolderOf(target);
+    char real[PATH_MAX];
+    if (realpath(folder.constData(), real) == nullptr)
+        return QFile::encodeName(QDir::cleanPath(QFileInfo(QFile::decodeName(target)).absoluteFilePath()));
+    const QByteArray base(real);
+    return (base.endsWith('/') ? base : base + '/') + NameOf(target);
+}
+
+// What an output is on disk: its device and inode when it exists, its resolved path.
+struct TIdentity {
+    bool Exists = false;
+    bool NullDevice = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    QByteArray Resolved; // empty for standard output without a path (a pipe, a socket)
+};
+
+TIdentity IdentityOf(const QString& path)
+{
+    TIdentity id;
+    struct stat st {};
+    bool found;
+    if (path == u"-") {
+        found = fstat(STDOUT_FILENO, &st) == 0;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = readlink("/proc/self/fd/1", target.data(), size_t(target.size()));
+        if (n > 0 && n < target.size() && target.startsWith('/'))
+            id.Resolved = target.left(n);
+    } else {
+        const QByteArray local = QFile::encodeName(path);
+        found = stat(local.constData(), &st) == 0;
+        id.Resolved = Resolve(local);
+    }
+    if (found) {
+        id.Exists = true;
+        id.Device = st.st_dev;
+        id.Inode = st.st_ino;
+        id.NullDevice = S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+    }
+    return id;
+}
+
+// The test hook of CommitAll: LINTROVE_TEST_KILL_AFTER_RENAMES=N kills the process with SIGKILL
+// right after the N-th rename, as a crash or a power loss would.
+void KillPointAfterRename()
+{
+    static std::atomic<int> left{qEnvironmentVariableIntValue("LINTROVE_TEST_KILL_AFTER_RENAMES")};
+    if (left.load() > 0 && --left == 0)
+        raise(SIGKILL);
+}
+
 } // namespace
 
 TOutputFile::TOutputFile(const QString& path) : fPath(path) {}
+
+bool TOutputFile::SameFile(const QString& path, const QString& other)
+{
+    const TIdentity a = IdentityOf(path);
+    const TIdentity b = IdentityOf(other);
+    if (a.Exists || b.Exists)
+        return a.Exists && b.Exists && a.Device == b.Device && a.Inode == b.Inode && !a.NullDevice;
+    return !a.Resolved.isEmpty() && a.Resolved == b.Resolved;
+}
+
+QString TOutputFile::ResolvedPath(const QString& path)
+{
+    return QFile::decodeName(IdentityOf(path).Resolved);
+}
+
+QString TOutputFile::LeftoverTarget(const QString& fileName)
+{
+    for (const char* what : {"tmp.", "old."}) {
+        const QString prefix = QLatin1String(kLeftoverPrefix) + QLatin1String(what);
+        if (fileName.startsWith(prefix) && fileName.size() > prefix.size() + kRandomLength + 1
+            && fileName.at(prefix.size() + kRandomLength) == u'.')
+            return fileName.mid(prefix.size() + kRandomLength + 1);
+    }
+    return QString();
+}
 
 TOutputFile::~TOutputFile()
 {
@@ -312,9 +408,12 @@ void TOutputFile::CommitAll(const QList<TOutputFile*>& files)
         for (TOutputFile* file : files) {
             if (file->fInPlace || file->fTemp.isEmpty())
                 continue;
+            // The last file needs no way back: nothing after it can fail. So it is never moved
+            // aside either, and a sitemap index given last is never missing for a moment.
             QByteArray backup;
             bool renamedAside = false;
-            file->Backup(backup, renamedAside);
+            if (file != files.constLast())
+                file->Backup(backup, renamedAside);
             try {
                 file->Replace();
             } catch (...) {
@@ -325,6 +424,7 @@ void TOutputFile::CommitAll(const QList<TOutputFile*>& files)
                 throw;
             }
             done.append({file, backup});
+            KillPointAfterRename();
         }
     } catch (...) {
         // Back to the old files, newest change first. Should putting one back fail, the old file

@@ -3,7 +3,7 @@
 // what was there before survives any failure.
 //
 // A regular file, or a path where nothing is yet, is written to a temporary file in the same
-// folder, which replaces the target only on Commit (a rename, so readers see the old file or the
+// folder ("lintrove-tmp.XXXXXX.<name>"), which replaces the target only on Commit (a rename, so readers see the old file or the
 // new one, never half of it). The new file keeps the old one's permission bits (and, where the
 // process may, its owner and group); a new file gets 0666 less the umask. A symbolic link to a
 // regular file is followed: the file it names is replaced, the link stays.
@@ -53,16 +53,30 @@ public:
     void Discard();
 
     // Puts several files in place together, in the order given (a sitemap index last, so that
-    // it never names a part that is not there yet). Each target that exists is first kept as a
-    // hard link "<name>.old.XXXXXX" beside it; if any rename fails, the files already renamed
-    // are put back from those links (or removed when they are new) and the error is thrown, so
-    // no target changes. Once every rename succeeded the links are removed.
+    // it never names a part that is not there yet). Each target that exists, but the last, is
+    // first kept as a hard link "lintrove-old.XXXXXX.<name>" beside it; if any rename fails, the
+    // files already renamed are put back from those links (or removed when they are new) and the
+    // error is thrown, so no target changes. Once every rename succeeded the links are removed.
     // The window of risk: a crash or power loss between the first rename and the last leaves
-    // some targets new and some old, with the old ones' "<name>.old.XXXXXX" links beside them.
-    // Where a file system has no hard links the target is renamed aside instead, so for a
-    // moment that one target is missing. Files written in place were written before this call
-    // and are not taken back.
+    // some targets new and some old, with the old ones' links and the temporaries not yet
+    // renamed beside them (TSitemapWriter writes a set's parts under names the old index does
+    // not use, so that this never mixes two sets). Where a file system has no hard links a
+    // target is renamed aside instead, so for a moment that one is missing; never the last.
+    // Files written in place were written before this call and are not taken back.
     static void CommitAll(const QList<TOutputFile*>& files);
+
+    // path and other are the same file: the same device and inode where both exist (through
+    // links, "/dev/stdout", "/proc/self/fd/1"), else the same path once links and the folder are
+    // resolved. "-" is standard output. The null device is never the same as anything: nothing
+    // written there is kept, so nothing can be lost.
+    static bool SameFile(const QString& path, const QString& other);
+    // The absolute path behind path, its links followed and its folder resolved; for "-" the
+    // file behind standard output, when it has a path. Empty when there is none (a pipe).
+    static QString ResolvedPath(const QString& path);
+    // For a file name that Open's temporary or CommitAll's link carries
+    // ("lintrove-tmp.XXXXXX.<name>", "lintrove-old.XXXXXX.<name>"), the name of the target it was
+    // made for; empty for any other name. What a killed process leaves is found by these names.
+    static QString LeftoverTarget(const QString& fileName);
 
     // The path given.
     const QString& Path() const { return fPath; }

@@ -5,7 +5,11 @@
 #include "app/TResultRow.h"
 #include "crawl/Trimming.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +18,9 @@
 #include <vector>
 
 #include <zlib.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +123,54 @@ QString UrlSegment(const QString& name)
         }
     }
     return out;
+}
+
+// The numbered files of a split sitemap at path are Prefix + number + Suffix. The first set of
+// names ("sitemap-1.xml") is what a fresh target gets; the second ("sitemap-b1.xml") is used
+// while the index in place names the first, so that a new set is never written over the set the
+// index names. No name of either set is a numbered name of another target ("-b1" is no number).
+struct TPartNames {
+    QString Prefix;
+    QString Suffix;
+};
+
+TPartNames PartNames(const QString& path, bool gzip, bool second)
+{
+    QString base = path;
+    QString gz;
+    if (gzip) {
+        if (EndsWithGz(base)) {
+            gz = base.right(3);
+            base.chop(3);
+        } else {
+            gz = u".gz"_qs;
+        }
+    }
+    const qsizetype nameStart = base.lastIndexOf(u'/') + 1;
+    const qsizetype dot = base.lastIndexOf(u'.');
+    // A dot that starts the name (".sitemap") or lies in a folder name is no extension.
+    const qsizetype cut = dot > nameStart ? dot : base.size();
+    return {base.left(cut) + (second ? u"-b"_qs : u"-"_qs), base.mid(cut) + gz};
+}
+
+// name (a file name) is one of the numbered names of either set of a split sitemap at path;
+// second tells which set.
+bool IsPartName(const QString& path, bool gzip, const QString& name, bool* second = nullptr)
+{
+    const QString indexName = QFileInfo(path).fileName();
+    for (const bool s : {false, true}) {
+        const TPartNames names = PartNames(indexName, gzip, s);
+        const qsizetype digits = name.size() - names.Prefix.size() - names.Suffix.size();
+        if (digits <= 0 || !name.startsWith(names.Prefix) || !name.endsWith(names.Suffix))
+            continue;
+        const QStringView number = QStringView(name).mid(names.Prefix.size(), digits);
+        if (number.front() == u'0' || !std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; }))
+            continue;
+        if (second)
+            *second = s;
+        return true;
+    }
+    return false;
 }
 
 struct TDeflateEnd {
@@ -237,8 +292,20 @@ TSitemapWriteResult WriteSingle(const QString& path, const TSitemapRowSource& ro
     return result;
 }
 
+// The set of a split sitemap is replaced so that the index in place always names one complete
+// set, old or new, whenever the process dies:
+//   1. the new parts are written under the set of names the index in place does not name (the
+//      first set when it names none), each to a temporary that is renamed over its name once
+//      every file is complete; nothing the old index names is touched;
+//   2. the new index is renamed over the old one, last (a single rename: readers see the old
+//      index or the new one);
+//   3. only then the old set's parts, and what a killed run left (temporaries, renamed parts of
+//      a set whose index never came), are removed.
+// A crash before 2 leaves the old index with its old parts; after it, the new index with its new
+// parts; either way the next run's step 3 removes the rest. A fresh target gets the first set of
+// names, as it always did.
 TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, const TSitemapRowSource& rows,
-                               const TSitemapWriteOptions& options, const TSitemapMeasure& measure)
+                               const TSitemapWriteOptions& options, const TSitemapMeasure& measure, bool second)
 {
     const TSitemapLimits& limits = options.Limits;
     std::vector<std::unique_ptr<TSink>> parts;
@@ -263,8 +330,8 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
             && (partUrls >= limits.MaxUrls || part->Bytes() + entry.size() + kUrlsetTail.size() > limits.MaxBytes))
             closeCurrent();
         if (!part) {
-            parts.push_back(std::make_unique<TSink>(SitemapNumberedPath(path, qsizetype(parts.size()) + 1, options.Gzip),
-                                                    options.Gzip));
+            parts.push_back(std::make_unique<TSink>(
+                SitemapNumberedPath(path, qsizetype(parts.size()) + 1, options.Gzip, second), options.Gzip));
             part = parts.back().get();
             part->Open();
             part->Write(kUrlsetHead);
@@ -312,6 +379,138 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
     return result;
 }
 
+// The text of the sitemap index at path, gzip-compressed or not; empty when path holds anything
+// else (nothing, a single sitemap, someone else's file) or more than any index we write.
+QByteArray ReadIndex(const QString& path)
+{
+    constexpr qsizetype kMaxIndexBytes = qsizetype(256) * 1024 * 1024;
+    constexpr qsizetype kHeadBytes = 512; // our index says so in its first line or two
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    z_stream z{};
+    bool gzip = false;
+    QByteArray text;
+    for (bool firstChunk = true;; firstChunk = false) {
+        QByteArray chunk = file.read(64 * 1024);
+        if (firstChunk && chunk.startsWith("\x1f\x8b")) {
+            if (inflateInit2(&z, 15 + 16) != Z_OK)
+                return {};
+            gzip = true;
+        }
+        if (gzip) {
+            z.next_in = reinterpret_cast<Bytef*>(chunk.data());
+            z.avail_in = uInt(chunk.size());
+            int result = Z_OK;
+            do {
+                char out[64 * 1024];
+                z.next_out = reinterpret_cast<Bytef*>(out);
+                z.avail_out = sizeof out;
+                result = inflate(&z, Z_NO_FLUSH);
+                text.append(out, qsizetype(sizeof out - z.avail_out));
+            } while (result == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
+            if (result != Z_OK)
+                chunk.clear(); // the end of the stream, or bytes that are not one
+        } else {
+            text += chunk;
+        }
+        if ((text.size() >= kHeadBytes || chunk.isEmpty()) && !text.left(kHeadBytes).contains("<sitemapindex"))
+            text.clear();
+        if (chunk.isEmpty() || text.isEmpty() || text.size() > kMaxIndexBytes)
+            break;
+    }
+    if (gzip)
+        inflateEnd(&z);
+    return text.size() > kMaxIndexBytes ? QByteArray() : text;
+}
+
+// The numbered files of path's split set that the index in place names, as file names, and
+// whether they are of the first set of names.
+struct TIndexedSet {
+    QStringList Names;
+    bool FirstNames = false;
+};
+
+TIndexedSet IndexedSet(const QString& path, const QString& indexPath, bool gzip)
+{
+    TIndexedSet set;
+    const QByteArray text = ReadIndex(indexPath);
+    for (qsizetype at = text.indexOf("<loc>"); at >= 0; at = text.indexOf("<loc>", at)) {
+        at += 5;
+        const qsizetype end = text.indexOf("</loc>", at);
+        if (end < 0)
+            break;
+        // The loc as the writer escaped it: entity references, then percent-encoding.
+        QByteArray loc = text.mid(at, end - at);
+        loc.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'").replace("&amp;", "&");
+        const QString name = QUrl::fromPercentEncoding(loc.mid(loc.lastIndexOf('/') + 1));
+        bool second = false;
+        if (IsPartName(path, gzip, name, &second)) {
+            set.Names << name;
+            set.FirstNames = set.FirstNames || !second;
+        }
+        at = end;
+    }
+    return set;
+}
+
+// The real path of the folder that path lies in, its links resolved; its clean absolute path when
+// it is missing.
+QString RealFolderOf(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(folder) : real;
+}
+
+// Removes a file (never a folder) and says whether one was there.
+bool RemoveFile(const QString& path)
+{
+    const QByteArray local = QFile::encodeName(path);
+    struct stat st {};
+    if (lstat(local.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        return false;
+    return unlink(local.constData()) == 0;
+}
+
+// Once the new file or set is in place (step 3 above): the parts the old index named that the
+// new set does not reuse; the new set's names numbered past its last part, which an earlier,
+// larger set or a killed run left; the temporaries and links of this target and its parts that
+// a killed run left. Best effort: what cannot be removed stays, and the new files are in place.
+void RemoveLeftovers(const QString& path, const QString& indexPath, bool gzip, const TIndexedSet& old,
+                     const TSitemapWriteResult& written, qsizetype parts, bool second)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.dir();
+    QSet<QString> keep;
+    for (const QString& file : written.Files)
+        keep.insert(QFileInfo(file).fileName());
+    for (const QString& name : old.Names)
+        if (!keep.contains(name))
+            RemoveFile(folder.filePath(name));
+    if (parts > 0) {
+        // Highest first, so that what a kill leaves is still numbered without a gap.
+        QStringList beyond;
+        struct stat st {};
+        for (qsizetype k = parts + 1;; ++k) {
+            const QString name = SitemapNumberedPath(path, k, gzip, second);
+            if (lstat(QFile::encodeName(name).constData(), &st) != 0)
+                break;
+            beyond.prepend(name);
+        }
+        for (const QString& name : beyond)
+            RemoveFile(name);
+    }
+    const QString indexName = QFileInfo(indexPath).fileName();
+    const QStringList candidates = folder.entryList({u"lintrove-tmp.*"_qs, u"lintrove-old.*"_qs},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates) {
+        const QString target = TOutputFile::LeftoverTarget(name);
+        if (!target.isEmpty() && (target == indexName || IsPartName(path, gzip, target)))
+            RemoveFile(folder.filePath(name));
+    }
+}
+
 } // namespace
 
 TSitemapMeasure MeasureSitemap(const TSitemapRowSource& rows, const TSitemapWriteOptions& options)
@@ -330,12 +529,21 @@ TSitemapWriteResult WriteSitemap(const QString& path, const TSitemapRowSource& r
                                  const TSitemapWriteOptions& options)
 {
     const QString target = SitemapFilePath(path, options.Gzip);
-    if (options.Split && !SpecialTarget(target)) {
-        const TSitemapMeasure measure = MeasureSitemap(rows, options);
-        if (measure.OverLimits && measure.Urls > 0)
-            return WriteSplit(path, target, rows, options, measure);
+    if (SpecialTarget(target))
+        return WriteSingle(target, rows, options);
+    const TIndexedSet old = IndexedSet(path, target, options.Gzip);
+    const bool second = old.FirstNames; // the set of names the index in place does not use
+    TSitemapWriteResult result;
+    qsizetype parts = 0;
+    const TSitemapMeasure measure = options.Split ? MeasureSitemap(rows, options) : TSitemapMeasure();
+    if (options.Split && measure.OverLimits && measure.Urls > 0) {
+        result = WriteSplit(path, target, rows, options, measure, second);
+        parts = result.Files.size() - 1;
+    } else {
+        result = WriteSingle(target, rows, options);
     }
-    return WriteSingle(target, rows, options);
+    RemoveLeftovers(path, target, options.Gzip, old, result, parts, second);
+    return result;
 }
 
 QString SitemapFilePath(const QString& path, bool gzip)
@@ -345,21 +553,22 @@ QString SitemapFilePath(const QString& path, bool gzip)
     return path + u".gz"_qs;
 }
 
-QString SitemapNumberedPath(const QString& path, qsizetype number, bool gzip)
+QString SitemapNumberedPath(const QString& path, qsizetype number, bool gzip, bool second)
 {
-    QString base = path;
-    QString gz;
-    if (gzip) {
-        if (EndsWithGz(base)) {
-            gz = base.right(3);
-            base.chop(3);
-        } else {
-            gz = u".gz"_qs;
-        }
+    const TPartNames names = PartNames(path, gzip, second);
+    return names.Prefix + QString::number(number) + names.Suffix;
+}
+
+bool IsSitemapPartPath(const QString& path, bool gzip, const QString& other)
+{
+    // The parts go beside path as given; other may reach one through a link or another spelling.
+    const QString folder = RealFolderOf(path);
+    const QStringList candidates{TOutputFile::ResolvedPath(other),
+                                 other == u"-" ? QString() : RealFolderOf(other) + u'/' + QFileInfo(other).fileName()};
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (!candidate.isEmpty() && info.path() == folder && IsPartName(path, gzip, info.fileName()))
+            return true;
     }
-    const qsizetype nameStart = base.lastIndexOf(u'/') + 1;
-    const qsizetype dot = base.lastIndexOf(u'.');
-    // A dot that starts the name (".sitemap") or lies in a folder name is no extension.
-    const qsizetype cut = dot > nameStart ? dot : base.size();
-    return base.left(cut) + u'-' + QString::number(number) + base.mid(cut) + gz;
+    return false;
 }

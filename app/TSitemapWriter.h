@@ -69,6 +69,10 @@ QByteArray SitemapBytes(const TSitemapRowSource& rows, const TSitemapWriteOption
 // folder, each filled until the next entry would exceed either limit, its head and tail
 // counted; an entry that alone exceeds MaxBytes gets a part of its own. The index is not split
 // itself: past 50,000 parts it is still one valid document, only larger than readers accept.
+// While the index in place names parts of the first set of names, the new parts take the second
+// (SitemapNumberedPath(path, 1, Gzip, true) ...), so that the index in place names one complete
+// set whenever the process dies; once the new file or set is in place, the parts the old index
+// named, parts of an earlier, larger set and what a killed run left beside them are removed.
 // Split is ignored for "-" and for a target that exists and is not a regular file (a device, a
 // FIFO), which gets one document.
 // The files go in place all together or not at all (TOutputFile::CommitAll); a single file is
@@ -86,4 +90,10 @@ QString SitemapFilePath(const QString& path, bool gzip);
 // ("sitemap.xml" gives "sitemap-1.xml", "sitemap" gives "sitemap-1"); with gzip the extension
 // is looked for before a final ".gz", which the numbered file keeps or gets ("sitemap.xml" and
 // "sitemap.xml.gz" both give "sitemap-1.xml.gz").
-QString SitemapNumberedPath(const QString& path, qsizetype number, bool gzip);
+// second: the second set of names, "-b<number>" ("sitemap-b1.xml"), which a new set takes while the
+// index in place names the first.
+QString SitemapNumberedPath(const QString& path, qsizetype number, bool gzip, bool second = false);
+
+// other (a path, "-": standard output) is, or may become, a numbered file of either set of a split
+// sitemap at path: the same folder (links resolved) and a numbered name.
+bool IsSitemapPartPath(const QString& path, bool gzip, const QString& other);

@@ -160,6 +160,8 @@ private slots:
     void commitAll_data();
     void commitAll();
     void report();
+    void reportCellsAreText_data();
+    void reportCellsAreText();
 };
 
 void TstOutputFile::replaceKeepsPermissions()
@@ -510,9 +512,44 @@ void TstOutputFile::report()
                                 "http://example.jp/,200,,http://example.jp/,,0,1,,\xE3\x83\x88\xE3\x83\x83\xE3\x83\x97\r\n"
                                 "\"http://example.jp/a,b\",,timeout,,http://example.jp/,1,0,no answer,\"say \"\"hi\"\"\"\r\n"
                                 "http://example.jp/c,404,,,http://example.jp/,2,0,status,\"line 1\r\nline 2\nline 3\r\"\r\n"
-                                ",301,\x01" "ctl\ttab,,,3,0,,lone\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD\r\n";
+                                ",301,\xEF\xBF\xBD" "ctl\ttab,,,3,0,,lone\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD\r\n";
     QCOMPARE(ReadAll(path), expected);
     QCOMPARE(Listing(dir.path()), QStringList{u"report.csv"_qs});
+}
+
+// Texts from a site never reach a spreadsheet as formulas or control characters; the numbers the
+// tool writes stay numbers.
+void TstOutputFile::reportCellsAreText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cell"); // as written in every text column
+
+    QTest::newRow("formula") << u"=HYPERLINK(\"http://evil.example/\",\"x\")"_qs
+                             << QByteArray("\"'=HYPERLINK(\"\"http://evil.example/\"\",\"\"x\"\")\"");
+    QTest::newRow("plus") << u"+1+2"_qs << QByteArray("'+1+2");
+    QTest::newRow("minus") << u"-1"_qs << QByteArray("'-1");
+    QTest::newRow("at") << u"@SUM(A1)"_qs << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab first") << u"\t=1"_qs << QByteArray("'\t=1");
+    QTest::newRow("CR first, quoted") << u"\r=1"_qs << QByteArray("\"'\r=1\"");
+    QTest::newRow("LF first: quoted only") << u"\n=1"_qs << QByteArray("\"\n=1\"");
+    QTest::newRow("sign inside: as it is") << u"a=1-2+@"_qs << QByteArray("a=1-2+@");
+    QTest::newRow("terminal escape") << u"\x1b]0;owned\x07\x1b[2J"_qs
+                                     << QByteArray("\xEF\xBF\xBD]0;owned\xEF\xBF\xBD\xEF\xBF\xBD[2J");
+    QTest::newRow("NUL before a formula") << QString(QChar(0)) + u"=1"_qs << QByteArray("\xEF\xBF\xBD=1");
+    QTest::newRow("DEL and C1 kept") << u"a\x7f\u009bb"_qs << QByteArray("a\x7f\xC2\x9B" "b");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TstOutputFile::reportCellsAreText()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cell);
+    const TReportLine line{text, 200, text, text, text, 3, true, text, text};
+    const QByteArray expected = cell + ",200," + cell + ',' + cell + ',' + cell + ",3,1," + cell + ',' + cell + "\r\n";
+    QCOMPARE(TCrawlReport::LineBytes(line), expected);
+    // Unknown status: an empty cell, not a text.
+    const TReportLine unanswered{u"-"_qs, 0, QString(), QString(), QString(), 0, false, QString(), QString()};
+    QCOMPARE(TCrawlReport::LineBytes(unanswered), QByteArray("'-,,,,,0,0,,\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TstOutputFile)

@@ -151,6 +151,8 @@ private slots:
     void fileNames();
     void splitFailureTouchesNothing_data();
     void splitFailureTouchesNothing();
+    void setsReplaceEachOther_data();
+    void setsReplaceEachOther();
     void storeKeepsRows_data();
     void storeKeepsRows();
     void storeIsCompact();
@@ -594,6 +596,89 @@ void TstSitemapWriter::splitFailureTouchesNothing()
     QCOMPARE(Listing(dir.path()), before);
     for (auto it = old.cbegin(); it != old.cend(); ++it)
         QCOMPARE(ReadAll(dir.filePath(it.key())), it.value());
+}
+
+// Sets written one over another: the new parts never take the names the index in place names;
+// once the new index is in place, the old set, an earlier larger set and what a killed run left
+// are gone, and nothing else is touched.
+void TstSitemapWriter::setsReplaceEachOther_data()
+{
+    QTest::addColumn<bool>("gzip");
+    QTest::newRow("plain") << false;
+    QTest::newRow("gzip") << true;
+}
+
+void TstSitemapWriter::setsReplaceEachOther()
+{
+    QFETCH(bool, gzip);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString gz = gzip ? u".gz"_qs : QString();
+    const QString index = u"sitemap.xml"_qs + gz;
+    QList<TSitemapRow> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.append({u"http://example.jp/page%1.html"_qs.arg(i), false, 5, kDate});
+    TSitemapWriteOptions options = Options();
+    options.Split = true;
+    options.Gzip = gzip;
+    options.BaseUrl = u"http://example.jp/maps/"_qs;
+    // The part names the index names, each checked to be there and to hold its share, in order.
+    auto indexed = [&] {
+        QStringList names;
+        QStringList all;
+        const auto text = [&](const QString& name) {
+            const QByteArray bytes = ReadAll(dir.filePath(name));
+            return QString::fromUtf8(gzip ? Gunzip(bytes) : bytes);
+        };
+        static const QRegularExpression kLoc(u"<loc>([^<]*)</loc>"_qs);
+        for (const QRegularExpressionMatch& m : kLoc.globalMatch(text(index))) {
+            names << m.captured(1).mid(m.captured(1).lastIndexOf(u'/') + 1);
+            for (const QRegularExpressionMatch& u : kLoc.globalMatch(text(names.constLast())))
+                all << u.captured(1);
+        }
+        QStringList want;
+        for (const TSitemapRow& row : rows)
+            want << row.Url;
+        return all == want ? names : QStringList{u"<incomplete>"_qs};
+    };
+    auto listing = [&](QStringList names) {
+        names << index << u"notes-1.xml"_qs << u"sitemap-2024.xml"_qs << u"lintrove-tmp.AbCdEf.report.csv"_qs;
+        names.sort();
+        return names;
+    };
+    auto parts = [&](const char* form, int count) {
+        QStringList names;
+        for (int k = 1; k <= count; ++k)
+            names << QString::fromLatin1(form).arg(k) + gz;
+        return names;
+    };
+    // Files that are not the set's: never removed.
+    for (const char* other : {"notes-1.xml", "sitemap-2024.xml", "lintrove-tmp.AbCdEf.report.csv"})
+        WriteAll(dir.filePath(QString::fromLatin1(other)), "not ours\n");
+
+    options.Limits.MaxUrls = 2; // four parts, the first set of names
+    WriteSitemap(dir.filePath(u"sitemap.xml"_qs), TListSource(rows), options);
+    QCOMPARE(indexed(), parts("sitemap-%1.xml", 4));
+    QCOMPARE(Listing(dir.path()), listing(parts("sitemap-%1.xml", 4)));
+
+    // What a killed run leaves: its temporaries and links, a part it had renamed.
+    for (const QString& left : {u"lintrove-tmp.Ab12Cd.sitemap-b3.xml"_qs + gz, u"lintrove-old.Xy34Zw.sitemap-b1.xml"_qs + gz,
+                                u"lintrove-tmp.Qr56St."_qs + index, u"sitemap-b3.xml"_qs + gz})
+        WriteAll(dir.filePath(left), "left\n");
+    options.Limits.MaxUrls = 4; // two parts: the second set, the first removed
+    WriteSitemap(dir.filePath(u"sitemap.xml"_qs), TListSource(rows), options);
+    QCOMPARE(indexed(), parts("sitemap-b%1.xml", 2));
+    QCOMPARE(Listing(dir.path()), listing(parts("sitemap-b%1.xml", 2)));
+
+    options.Limits.MaxUrls = 3; // three parts: the first set again
+    WriteSitemap(dir.filePath(u"sitemap.xml"_qs), TListSource(rows), options);
+    QCOMPARE(indexed(), parts("sitemap-%1.xml", 3));
+    QCOMPARE(Listing(dir.path()), listing(parts("sitemap-%1.xml", 3)));
+
+    options.Limits.MaxUrls = 50000; // one file: no part left
+    const TSitemapWriteResult single = WriteSitemap(dir.filePath(u"sitemap.xml"_qs), TListSource(rows), options);
+    QCOMPARE(single.Files.size(), 1);
+    QCOMPARE(Listing(dir.path()), listing({}));
 }
 
 void TstSitemapWriter::storeKeepsRows_data()

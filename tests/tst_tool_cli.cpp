@@ -264,6 +264,8 @@ private slots:
     void initTestCase();
     void arguments_data();
     void arguments();
+    void outputsThatAreOneFile_data();
+    void outputsThatAreOneFile();
     void localeChoosesTheLanguage_data();
     void localeChoosesTheLanguage();
     void helpAndVersion_data();
@@ -281,10 +283,13 @@ private slots:
     void regularFilesKeepTheirMode();
     void splitGzipBaseUrl_data();
     void splitGzipBaseUrl();
+    void killedWhileRenamingKeepsACompleteSet_data();
+    void killedWhileRenamingKeepsACompleteSet();
     void overTheLimitsWithoutSplit_data();
     void overTheLimitsWithoutSplit();
     void reportAndEventDetails_data();
     void reportAndEventDetails();
+    void reportCellsAreText();
     void pageLimit_data();
     void pageLimit();
     void patterns_data();
@@ -345,6 +350,19 @@ void TstToolCli::arguments_data()
          "--events and --report - both want standard output", "--events と --report - の両方が標準出力を使おうとしています"},
         {"report is the sitemap", {"-o", "{dir}/same", "--report", "{dir}/same", "{url}"},
          "--output and --report name the same file", "--output と --report に同じファイルが指定されています"},
+        // Standard output is a pipe here: /dev/stdout and /proc/self/fd/1 are that pipe.
+        {"sitemap on /dev/stdout, report on stdout", {"-o", "/dev/stdout", "--report", "-", "{url}"},
+         "--output \"/dev/stdout\" and --report - write to the same file",
+         "--output \"/dev/stdout\" と --report - が同じファイルに書き込もうとしています"},
+        {"report on /dev/stdout, sitemap on stdout", {"--report", "/dev/stdout", "{url}"},
+         "the sitemap on standard output and --report \"/dev/stdout\" write to the same file",
+         "標準出力に書き出すサイトマップ と --report \"/dev/stdout\" が同じファイルに書き込もうとしています"},
+        {"report on /proc/self/fd/1, events", {"-e", "-o", "{dir}/s.xml", "--report", "/proc/self/fd/1", "{url}"},
+         "--report \"/proc/self/fd/1\" and --events (standard output) write to the same file",
+         "--report \"/proc/self/fd/1\" と --events（標準出力） が同じファイルに書き込もうとしています"},
+        {"events and sitemap on /dev/stdout", {"-e", "-o", "/dev/stdout", "{url}"},
+         "--output \"/dev/stdout\" and --events (standard output) write to the same file",
+         "--output \"/dev/stdout\" と --events（標準出力） が同じファイルに書き込もうとしています"},
         {"--split to stdout by default", {"--split", "{url}"}, "--split writes several files: it needs --output FILE",
          "--split は複数のファイルを書き出すため、--output FILE が必要です"},
         {"--split -o -", {"--split", "-o", "-", "{url}"}, "--split writes several files: it needs --output FILE",
@@ -360,6 +378,17 @@ void TstToolCli::arguments_data()
          "--base-url にはホストを含む http または https の URL を指定してください"},
         {"--base-url without host", {"--base-url", "maps/", "{url}"}, "--base-url needs an http or https URL with a host",
          "--base-url にはホストを含む http または https の URL を指定してください"},
+        {"--base-url with a space", {"--base-url", "https://exa mple.com/maps/", "{url}"},
+         "--base-url must not hold spaces or control characters: \"https://exa mple.com/maps/\"",
+         "--base-url に空白や制御文字は使えません：\"https://exa mple.com/maps/\""},
+        {"--base-url with a bad port", {"--base-url", "https://example.com:99999/", "{url}"},
+         "--base-url has a port that is not a number from 1 to 65535: \"https://example.com:99999/\"",
+         "--base-url のポートが 1 から 65535 までの数値ではありません：\"https://example.com:99999/\""},
+        {"--base-url with port 0", {"--base-url", "https://example.com:0/", "{url}"},
+         "--base-url has a port that is not a number from 1 to 65535", "--base-url のポートが 1 から 65535 までの数値ではありません"},
+        {"--base-url with a bad host", {"--base-url", "https://exa<mple.com/", "{url}"},
+         "--base-url has a host that is not valid: \"https://exa<mple.com/\"",
+         "--base-url のホストが正しくありません：\"https://exa<mple.com/\""},
         {"--report empty", {"--report", "", "{url}"}, "--report needs a file name", "--report にはファイル名が必要です"},
         {"--max-pages 0", {"--max-pages", "0", "{url}"}, "--max-pages needs a whole number from 1 to 1000000000, not \"0\"",
          "--max-pages には 1 から 1000000000 までの整数"},
@@ -450,6 +479,61 @@ void TstToolCli::arguments()
     // A bad argument costs nothing: no request, no file left behind.
     QVERIFY(server.Requests().empty());
     QCOMPARE(entries(dir.path()), QStringList{"file"});
+}
+
+// Outputs that are one file through links or other spellings, or a file with the name of a split
+// sitemap's part: refused before a single request, nothing written.
+void TstToolCli::outputsThatAreOneFile_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QStringList>("args"); // "{dir}": a folder holding sitemap.xml, link.xml -> sitemap.xml,
+                                           // dangling.xml -> new.xml and the folder sub
+    QTest::addColumn<QString>("message");
+    const QByteArray en = kEnglish;
+    QTest::newRow("a link to the report") << en << QStringList{"-o", "{dir}/link.xml", "--report", "{dir}/sitemap.xml"}
+                                          << "--output \"{dir}/link.xml\" and --report \"{dir}/sitemap.xml\" write to the same file";
+    QTest::newRow("a link to a file not there yet")
+        << en << QStringList{"-o", "{dir}/new.xml", "--report", "{dir}/dangling.xml"}
+        << "--output \"{dir}/new.xml\" and --report \"{dir}/dangling.xml\" write to the same file";
+    QTest::newRow("another spelling") << en << QStringList{"-o", "{dir}/sub/../new.xml", "--report", "{dir}/new.xml"}
+                                      << "the same file";
+    QTest::newRow("a part's name") << en << QStringList{"--split", "-o", "{dir}/sm.xml", "--report", "{dir}/sm-1.xml"}
+                                   << "--report \"{dir}/sm-1.xml\" has the name of a part of the split sitemap --output \"{dir}/sm.xml\"";
+    QTest::newRow("a part's name, gzip")
+        << en << QStringList{"--split", "--gzip", "-o", "{dir}/sm.xml", "--report", "{dir}/sub/../sm-12.xml.gz"}
+        << "has the name of a part of the split sitemap --output \"{dir}/sm.xml\"";
+    QTest::newRow("a part's name, second set")
+        << en << QStringList{"--split", "-o", "{dir}/sm.xml", "--report", "{dir}/sm-b2.xml"}
+        << "has the name of a part of the split sitemap";
+    QTest::newRow("ja: a part's name")
+        << kJapanese << QStringList{"--split", "-o", "{dir}/sm.xml", "--report", "{dir}/sm-1.xml"}
+        << "--report \"{dir}/sm-1.xml\" は分割したサイトマップ --output \"{dir}/sm.xml\" のファイルと同じ名前です";
+}
+
+void TstToolCli::outputsThatAreOneFile()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    TestServer server;
+    server.Page("/", "<title>T</title>");
+    QTemporaryDir dir;
+    writeFile(dir.filePath("sitemap.xml"), "old\n");
+    QVERIFY(QFile::link(dir.filePath("sitemap.xml"), dir.filePath("link.xml")));
+    QVERIFY(QFile::link(dir.filePath("new.xml"), dir.filePath("dangling.xml")));
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    const QStringList before = entries(dir.path());
+    for (QString& a : args)
+        a.replace(QStringLiteral("{dir}"), dir.path());
+    message.replace(QStringLiteral("{dir}"), dir.path());
+    const ToolResult r = runTool(args + QStringList{server.Url()}, locale);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(foreignText(r.err, locale).isEmpty(), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(server.Requests().empty());
+    QCOMPARE(entries(dir.path()), before);
+    QCOMPARE(readFile(dir.filePath("sitemap.xml")), QByteArray("old\n"));
 }
 
 void TstToolCli::localeChoosesTheLanguage_data()
@@ -928,6 +1012,70 @@ void TstToolCli::splitGzipBaseUrl()
     QCOMPARE(parts, urls); // every URL once, in crawl order
 }
 
+// A run killed while it puts a new split set in place (between two renames, or after the
+// index's) leaves an index that names one complete set, old or new; the next run puts its own
+// set in place and removes the other set and everything the killed run left.
+void TstToolCli::killedWhileRenamingKeepsACompleteSet_data()
+{
+    QTest::addColumn<int>("killAfter"); // renames: eight parts, then the index
+    QTest::newRow("after the first part") << 1;
+    QTest::newRow("after the last part, before the index") << 8;
+    QTest::newRow("after the index") << 9;
+}
+
+void TstToolCli::killedWhileRenamingKeepsACompleteSet()
+{
+    QFETCH(int, killAfter);
+    TestServer server;
+    const QStringList urls = smallSite(server, 7); // eight URLs
+    QTemporaryDir dir;
+    const QString index = dir.filePath("sitemap.xml");
+    auto run = [&](int urlsAPart, int kill) {
+        QProcess p;
+        QStringList env{QStringLiteral("LC_ALL=C.UTF-8")};
+        if (kill > 0)
+            env << QStringLiteral("LINTROVE_TEST_KILL_AFTER_RENAMES=%1").arg(kill);
+        p.setProcessEnvironment(toolEnvironment(env));
+        p.start(toolPath(), {"--split", "--split-urls", QString::number(urlsAPart), "-o", index, server.Url()});
+        return finish(p);
+    };
+    // The files the index names, in order; each must be there, and together hold every URL.
+    auto indexedSetIsComplete = [&] {
+        QStringList names;
+        QStringList all;
+        for (const QString& loc : locs(readFile(index))) {
+            names << loc.mid(loc.lastIndexOf(u'/') + 1);
+            all += locs(readFile(dir.filePath(names.constLast())));
+        }
+        return all == urls ? names : QStringList();
+    };
+
+    QCOMPARE(run(2, 0).exitCode, 0);
+    const QStringList first = indexedSetIsComplete();
+    QCOMPARE(first, (QStringList{"sitemap-1.xml", "sitemap-2.xml", "sitemap-3.xml", "sitemap-4.xml"}));
+    const QByteArray firstIndex = readFile(index);
+
+    QCOMPARE(run(1, killAfter).exitCode, 128 + SIGKILL);
+    const QStringList named = indexedSetIsComplete();
+    QVERIFY2(!named.isEmpty(), readFile(index).constData());
+    if (killAfter <= 8) {
+        QCOMPARE(readFile(index), firstIndex); // the old index with its old parts
+    } else {
+        QCOMPARE(named.size(), 8); // the new index with its new parts
+        QVERIFY(!named.contains(u"sitemap-1.xml"_qs));
+    }
+    QVERIFY(entries(dir.path()).size() > 1 + named.size()); // what the killed run left
+
+    const ToolResult r = run(1, 0);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    const QStringList last = indexedSetIsComplete();
+    QCOMPARE(last.size(), 8);
+    QStringList expected = last + QStringList{"sitemap.xml"};
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected); // nothing else left
+}
+
 void TstToolCli::overTheLimitsWithoutSplit_data()
 {
     QTest::addColumn<QByteArray>("locale");
@@ -1050,6 +1198,25 @@ void TstToolCli::reportAndEventDetails()
         QCOMPARE(line.at(7), want.reason);
     }
     QCOMPARE(lines.at(1).at(8), u"Top, \"first\""_qs);
+}
+
+// Titles are texts in the report, also when a character reference spells the formula's sign.
+void TstToolCli::reportCellsAreText()
+{
+    TestServer server;
+    server.Page("/", "<title>&#61;HYPERLINK(\"http://evil.example/\",\"x\")</title><a href=\"a.html\">a</a>");
+    server.Page("/a.html", "<title>@SUM(1+1)</title>");
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report.csv");
+    const ToolResult r = runTool({"--report", report, "-o", dir.filePath("s.xml"), server.Url()});
+    QCOMPARE(r.exitCode, 0);
+    const QByteArray bytes = readFile(report);
+    QVERIFY2(bytes.contains(",\"'=HYPERLINK(\"\"http://evil.example/\"\",\"\"x\"\")\"\r\n"), bytes.constData());
+    QVERIFY2(bytes.contains(",1,1,,'@SUM(1+1)\r\n"), bytes.constData());
+    const QList<QStringList> lines = parseCsv(bytes);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(1).at(1), u"200"_qs); // the tool's numbers as they are
+    QCOMPARE(lines.at(2).at(5), u"1"_qs);
 }
 
 // The page limit ends the crawl with the sitemap and report written; what was found but not

@@ -194,6 +194,9 @@ private slots:
     void quiet();
     void showsAWaitOverThreeSeconds_data();
     void showsAWaitOverThreeSeconds();
+    void siteTextNeverDrivesTheTerminal();
+    void gzipRefusedOnATerminal_data();
+    void gzipRefusedOnATerminal();
 };
 
 void TstToolProgress::initTestCase()
@@ -254,6 +257,15 @@ void TstToolProgress::render_data()
                                                << QStringList{"(waiting 75 s)", "1:20"} << none << true;
     QTest::newRow("40: a long wait, URL cut") << 40 << 1LL << 2LL << 80000LL << longUrl << 75400LL
                                               << QStringList{"(waiting 75 s)"} << QStringList{"http"} << false;
+    // A URL from a site never drives the terminal: its controls are shown as escapes.
+    const QString hostile = QStringLiteral("http://example.com/\x1b]0;owned\x07/\x1b[2J\u009b31m\x7f\u202e.html");
+    QTest::newRow("120: controls shown, not sent")
+        << 120 << 1LL << 2LL << 1000LL << hostile << 0LL
+        << QStringList{"http://example.com/\\x1b]0;owned\\x07/\\x1b[2J\\x9b31m\\x7f\\u202e.html"}
+        << QStringList{"\x1b", "\x07", "\u009b", "\x7f", "\u202e"} << false;
+    QTest::newRow("40: controls shown, URL cut")
+        << 40 << 1LL << 2LL << 1000LL << hostile + hostile << 0LL << QStringList{"http://", ".html"}
+        << QStringList{"\x1b", "\x07", "\u009b", "\x7f", "\u202e"} << false;
     QTest::newRow("20: too narrow for the URL") << 20 << 123456LL << 234567LL << 3723000LL << longUrl << 0LL
                                                 << QStringList{"123456/"} << QStringList{"http"} << false;
 }
@@ -434,6 +446,69 @@ void TstToolProgress::showsAWaitOverThreeSeconds()
     QVERIFY(progressLines(tool.output).constLast().contains(QStringLiteral("/hang.html")));
     ::kill(tool.Pid(), SIGTERM);
     QCOMPARE(tool.Finish(), 128 + SIGTERM);
+}
+
+// A link whose URL carries a terminal's control sequences (set the title, clear the screen): the
+// progress line and the message that quotes the page show them as escapes, and the terminal
+// receives none of them.
+void TstToolProgress::siteTextNeverDrivesTheTerminal()
+{
+    GatedServer site;
+    const std::string hostile = "/\x1b]0;pwned\x07\x1b[2J.html";
+    site.server.Page("/", "<title>Top</title><a href=\"" + hostile + "\">h</a>");
+    // The hostile page answers once the test has seen it in the progress line, with a link too
+    // long to follow, so that a message names the page.
+    site.server.Handle("*", [&site](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.find("pwned") == std::string::npos) {
+            res.status = 404;
+            return;
+        }
+        site.gate.Wait();
+        res.set_content("<title>T</title><a href=\"/" + std::string(2100, 'x') + "\">long</a>", "text/html");
+    });
+    QTemporaryDir dir;
+    PtyTool tool({"-o", dir.filePath("out.xml"), site.server.Url()}, 200);
+    QVERIFY(tool.Started());
+    const QByteArray shown = "/\\x1b]0;pwned\\x07\\x1b[2J.html";
+    QVERIFY2(tool.ReadUntil([&](const QByteArray& out) { return out.contains(shown); }), tool.output.constData());
+    site.gate.Open();
+    QCOMPARE(tool.Finish(), 0);
+    QVERIFY2(tool.output.contains("links longer than 2,048 characters were not followed (the first on "
+                                  + site.server.Url().toUtf8().chopped(1) + shown + ")"),
+             tool.output.constData());
+    QVERIFY(!tool.output.contains("\x1b]"));
+    QVERIFY(!tool.output.contains("\x1b[2J"));
+    QVERIFY(!tool.output.contains('\x07'));
+}
+
+// Compressed bytes are not written to a terminal (as gzip refuses them): an argument error
+// before any request.
+void TstToolProgress::gzipRefusedOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("message");
+    const QString english = QStringLiteral("--gzip: compressed data is not written to a terminal; give --output FILE");
+    QTest::newRow("standard output by default") << QStringList{"--gzip"} << QByteArray("C.UTF-8") << english;
+    QTest::newRow("-o -") << QStringList{"--gzip", "-o", "-"} << QByteArray("C.UTF-8") << english;
+    QTest::newRow("-o /dev/stdout") << QStringList{"--gzip", "-o", "/dev/stdout"} << QByteArray("C.UTF-8") << english;
+    QTest::newRow("Japanese") << QStringList{"--gzip"} << QByteArray("ja_JP.UTF-8")
+                              << QStringLiteral("--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください");
+}
+
+void TstToolProgress::gzipRefusedOnATerminal()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, message);
+    TestServer server;
+    server.Page("/", "<title>Top</title>");
+    PtyTool tool(flags + QStringList{server.Url()}, 120, locale);
+    QVERIFY(tool.Started());
+    QCOMPARE(tool.Finish(), 2);
+    QVERIFY2(QString::fromUtf8(tool.output).contains(message), tool.output.constData());
+    QVERIFY(!tool.output.contains("\x1f\x8b"));
+    QVERIFY(server.Requests().empty());
 }
 
 QTEST_GUILESS_MAIN(TstToolProgress)

@@ -78,6 +78,7 @@ private slots:
     void priorityFollowsTheLocale();
     void completionBoxSeesTheFinalRows();
     void longTitleIsCut();
+    void bidiControlsShownInTitles();
     void runEnds_data();
     void runEnds();
     void closeAtAnyMoment_data();
@@ -790,6 +791,35 @@ void TstUiWindow::longTitleIsCut()
     QCOMPARE(Form()->JvStringGrid1->Cells(3, 1), expected);
     QCOMPARE(Form()->JvStringGrid1->model()->data(Form()->JvStringGrid1->model()->index(0, 3)).toString(),
              expected);
+}
+
+// A title cannot reorder its cell ("exe.txt" shown as "txt.exe"): every bidirectional control is
+// shown as an escape; the grid's text keeps it, for the files.
+void TstUiWindow::bidiControlsShownInTitles()
+{
+    const QList<char16_t> controls{0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D,
+                                   0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+    std::string html = "<title>invoice";
+    QString stored = u"invoice"_qs;
+    QString shown = u"invoice"_qs;
+    for (char16_t c : controls) {
+        html += "&#x" + QString::number(c, 16).toStdString() + ";";
+        stored += QChar(c);
+        shown += u"\\u"_qs + QStringLiteral("%1").arg(int(c), 4, 16, QChar(u'0'));
+    }
+    html += "exe.txt</title>";
+    stored += u"exe.txt"_qs;
+    shown += u"exe.txt"_qs;
+    TestServer server;
+    server.Page("/", html);
+    Start(server.Url());
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
+    TResultsGrid* grid = Form()->JvStringGrid1;
+    QCOMPARE(grid->Cells(3, 1), stored);
+    const QModelIndex cell = grid->model()->index(0, 3);
+    QCOMPARE(grid->model()->data(cell, Qt::DisplayRole).toString(), shown);
+    QCOMPARE(grid->model()->data(cell, Qt::ToolTipRole).toString(), shown);
+    QCOMPARE(grid->model()->data(cell, Qt::EditRole).toString(), stored);
 }
 
 void TstUiWindow::runEnds_data()

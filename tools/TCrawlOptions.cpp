@@ -8,6 +8,9 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -186,8 +189,31 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     }
     if (parser.isSet(baseUrl)) {
         QString base = Trimmed(parser.value(baseUrl));
-        if (!IsHttpUrlWithHost(TIdURI(base))) {
+        const TIdURI split(base);
+        if (!IsHttpUrlWithHost(split)) {
             error = TToolText::tr("--base-url needs an http or https URL with a host, not \"%1\"").arg(base);
+            return false;
+        }
+        // The index's every <loc> starts with it: a base that is no URL makes an index no reader
+        // can follow.
+        if (std::any_of(base.cbegin(), base.cend(),
+                        [](QChar c) { return c.isSpace() || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); })) {
+            error = TToolText::tr("--base-url must not hold spaces or control characters: \"%1\"").arg(base);
+            return false;
+        }
+        bool portOk = true;
+        const int port = split.Port.toInt(&portOk);
+        if (!split.Port.isEmpty()
+            && (!portOk || port < 1 || port > 65535
+                || !std::all_of(split.Port.cbegin(), split.Port.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))) {
+            error = TToolText::tr("--base-url has a port that is not a number from 1 to 65535: \"%1\"").arg(base);
+            return false;
+        }
+        const QUrl url(base, QUrl::StrictMode);
+        if (!url.isValid()) {
+            error = url.host().isEmpty()
+                ? TToolText::tr("--base-url has a host that is not valid: \"%1\"").arg(base)
+                : TToolText::tr("--base-url is not a valid URL: \"%1\"").arg(base);
             return false;
         }
         if (!base.endsWith(u'/'))
@@ -325,7 +351,9 @@ QString TCrawlOptions::HelpText()
         "  --no-lastmod        leave <lastmod> out of the sitemap\n"
         "  --split             over 50,000 URLs or 52,428,800 bytes, FILE becomes a\n"
         "                      sitemap index and the URLs go into FILE-1.xml,\n"
-        "                      FILE-2.xml, ... beside it\n"
+        "                      FILE-2.xml, ... beside it (FILE-b1.xml, ... while\n"
+        "                      the index there names FILE-1.xml, ...; the older\n"
+        "                      set is removed once the new one is in place)\n"
         "  --split-urls N      at most N URLs a file (1 to 50,000)\n"
         "  --split-bytes N     at most N bytes a file, uncompressed (1 to 52,428,800)\n"
         "  --base-url URL      where the files will be published: the index lists URL\n"

@@ -5,6 +5,7 @@
 #include "app/TEventJson.h"
 #include "app/TOutputFile.h"
 #include "app/TResultRow.h"
+#include "app/VisibleText.h"
 #include "crawl/Exception.h"
 #include "tools/TProgressLine.h"
 #include "tools/TToolText.h"
@@ -122,6 +123,62 @@ QString FileErrorText(const EFileError& e)
     return TToolText::tr("cannot write file \"%1\": %2").arg(e.Path(), cause);
 }
 
+// How a message names an output: its option and value as given.
+QString OutputLabel(const char* option, const QString& path)
+{
+    if (path == u"-")
+        return QLatin1String(option) + QStringLiteral(" -");
+    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(option), path);
+}
+
+// Two outputs that are one file lose one of them (the later rename replaces the file the other
+// was written to, or two writers share one stream), and a file with a part's name is replaced by
+// that part: found before the crawl. Empty when the outputs are apart; otherwise what is wrong.
+QString OutputConflict(const TCrawlOptions& options)
+{
+    struct TOutput {
+        QString Path;
+        QString Label;
+    };
+    QList<TOutput> outputs;
+    if (!options.OutputPath.isEmpty())
+        outputs.append({SitemapFilePath(options.OutputPath, options.Sitemap.Gzip),
+                        options.OutputPath == u"-" ? TToolText::tr("the sitemap on standard output")
+                                                   : OutputLabel("--output", options.OutputPath)});
+    if (!options.ReportPath.isEmpty())
+        outputs.append({options.ReportPath, OutputLabel("--report", options.ReportPath)});
+    if (options.Events)
+        outputs.append({QStringLiteral("-"), TToolText::tr("--events (standard output)")});
+    for (qsizetype i = 0; i < outputs.size(); ++i)
+        for (qsizetype k = i + 1; k < outputs.size(); ++k)
+            if (TOutputFile::SameFile(outputs.at(i).Path, outputs.at(k).Path))
+                return TToolText::tr("%1 and %2 write to the same file").arg(outputs.at(i).Label, outputs.at(k).Label);
+    if (options.Sitemap.Split && !options.OutputPath.isEmpty() && options.OutputPath != u"-") {
+        for (qsizetype k = 1; k < outputs.size(); ++k)
+            if (IsSitemapPartPath(options.OutputPath, options.Sitemap.Gzip, outputs.at(k).Path))
+                return TToolText::tr("%1 has the name of a part of the split sitemap %2")
+                    .arg(outputs.at(k).Label, outputs.at(0).Label);
+    }
+    return QString();
+}
+
+// path ("-": standard output) is a terminal.
+bool IsTerminal(const QString& path)
+{
+    if (path == u"-")
+        return ::isatty(STDOUT_FILENO) == 1;
+    const QByteArray local = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(local.constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const int fd = ::open(local.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
+}
+
 } // namespace
 
 TCrawlRun::TCrawlRun(const TCrawlOptions& options, QObject* parent) : QObject(parent), fOptions(options)
@@ -141,7 +198,9 @@ TCrawlRun::~TCrawlRun()
 
 void TCrawlRun::PrintError(const QString& message)
 {
-    const QByteArray line = QStringLiteral("lintrove-crawl: %1\n").arg(message).toUtf8();
+    // Messages quote URLs, titles and servers' words: their control characters are shown, not
+    // obeyed by the terminal.
+    const QByteArray line = QStringLiteral("lintrove-crawl: %1\n").arg(VisibleText::ForTerminal(message)).toUtf8();
     std::fflush(stderr);
     WriteAll(STDERR_FILENO, line);
 }
@@ -189,6 +248,17 @@ int TCrawlRun::Exec()
         return kBadArguments;
     }
 
+    // Outputs that would lose one another, and compressed bytes for a terminal (as gzip refuses
+    // them), are refused before the crawl.
+    if (const QString conflict = OutputConflict(fOptions); !conflict.isEmpty()) {
+        PrintError(conflict);
+        return kBadArguments;
+    }
+    if (fOptions.Sitemap.Gzip && !fOptions.OutputPath.isEmpty()
+        && IsTerminal(SitemapFilePath(fOptions.OutputPath, fOptions.Sitemap.Gzip))) {
+        PrintError(TToolText::tr("--gzip: compressed data is not written to a terminal; give --output FILE"));
+        return kBadArguments;
+    }
     // A path that cannot be written costs nothing: it is found out before the crawl.
     if (!fOptions.OutputPath.isEmpty()) {
         const QString target = SitemapFilePath(fOptions.OutputPath, fOptions.Sitemap.Gzip);

@@ -31,7 +31,8 @@ public:
     // Runs the crawl to its end inside the application's event loop; returns the exit code.
     int Exec();
 
-    // A message on standard error, in the run's language, on a line of its own.
+    // A message on standard error, in the run's language, on a line of its own; control
+    // characters in it are shown as escapes (VisibleText::ForTerminal).
     static void PrintError(const QString& message);
 
 private:

@@ -1,5 +1,6 @@
 #include "tools/TProgressLine.h"
 
+#include "app/VisibleText.h"
 #include "tools/TToolText.h"
 
 namespace {
@@ -92,7 +93,7 @@ QString TProgressLine::Render(const TProgressState& state, int width)
             suffix = TToolText::tr("  (waiting %1 s)").arg(state.WaitingMs / 1000);
         const int left = room - Columns(line) - 2 - Columns(suffix);
         if (left >= 8)
-            line += QStringLiteral("  ") + Fit(state.Current, left) + suffix;
+            line += QStringLiteral("  ") + Fit(VisibleText::ForTerminal(state.Current), left) + suffix;
         else if (Columns(line) + Columns(suffix) <= room)
             line += suffix;
     }

@@ -18,6 +18,8 @@ public:
 
     // The line for a terminal of width columns: never wider than width - 1 (so the cursor never
     // wraps), East Asian wide characters counted as two columns, the URL cut in its middle to fit.
+    // The URL comes from a site: its control characters are shown as escapes ("\x1b"), never
+    // sent to the terminal.
     static QString Render(const TProgressState& state, int width);
     // Columns a text takes on a terminal.
     static int Columns(const QString& text);

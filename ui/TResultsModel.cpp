@@ -1,5 +1,7 @@
 #include "ui/TResultsModel.h"
 
+#include "app/VisibleText.h"
+
 namespace {
 
 // A cell is drawn on one line: line breaks in a page title show as blanks.
@@ -51,10 +53,13 @@ QVariant TResultsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= fShown || index.column() >= kColumns)
         return {};
     switch (role) {
+    // What is shown never reorders itself: a bidirectional control in a title (or a URL) is shown
+    // as "\u202e". The edit role keeps the text as it came.
     case Qt::DisplayRole:
-        return OneLine(Cell(index.row(), index.column()));
-    case Qt::EditRole:
+        return VisibleText::WithVisibleBidi(OneLine(Cell(index.row(), index.column())));
     case Qt::ToolTipRole:
+        return VisibleText::WithVisibleBidi(Cell(index.row(), index.column()));
+    case Qt::EditRole:
         return Cell(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));

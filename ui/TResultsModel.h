@@ -36,8 +36,8 @@ public:
     void SetCount(int count);
     const TResultRow& Row(int row) const { return fRows.at(size_t(row)); }
     void SetRow(int row, const TResultRow& cells);
-    // The text a cell shows: "err" in columns 1 to 3 of a failed row, the priority in the
-    // locale's form.
+    // The text of a cell: "err" in columns 1 to 3 of a failed row, the priority in the locale's
+    // form. The display role shows it on one line, its bidirectional controls as escapes.
     QString Cell(int row, int column) const;
 
     // Announces the rows added since the last call.

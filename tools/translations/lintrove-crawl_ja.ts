@@ -4,77 +4,97 @@
 <context>
     <name>TToolText</name>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="22"/>
+        <location filename="../TCrawlOptions.cpp" line="25"/>
         <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="141"/>
+        <location filename="../TCrawlOptions.cpp" line="144"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="146"/>
+        <location filename="../TCrawlOptions.cpp" line="149"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="147"/>
+        <location filename="../TCrawlOptions.cpp" line="150"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="158"/>
+        <location filename="../TCrawlOptions.cpp" line="161"/>
         <source>--output needs a file name</source>
         <translation>--output にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="165"/>
+        <location filename="../TCrawlOptions.cpp" line="168"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="173"/>
+        <location filename="../TCrawlOptions.cpp" line="176"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="190"/>
+        <location filename="../TCrawlOptions.cpp" line="194"/>
         <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
         <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
         <location filename="../TCrawlOptions.cpp" line="201"/>
+        <source>--base-url must not hold spaces or control characters: &quot;%1&quot;</source>
+        <translation>--base-url に空白や制御文字は使えません：&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="209"/>
+        <source>--base-url has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
+        <translation>--base-url のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="215"/>
+        <source>--base-url has a host that is not valid: &quot;%1&quot;</source>
+        <translation>--base-url のホストが正しくありません：&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="216"/>
+        <source>--base-url is not a valid URL: &quot;%1&quot;</source>
+        <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="227"/>
         <source>--report needs a file name</source>
         <translation>--report にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="235"/>
+        <location filename="../TCrawlOptions.cpp" line="261"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="244"/>
+        <location filename="../TCrawlOptions.cpp" line="270"/>
         <source>--user-agent needs a text</source>
         <translation>--user-agent には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="274"/>
+        <location filename="../TCrawlOptions.cpp" line="300"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="286"/>
+        <location filename="../TCrawlOptions.cpp" line="312"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="300"/>
+        <location filename="../TCrawlOptions.cpp" line="326"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="312"/>
+        <location filename="../TCrawlOptions.cpp" line="338"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -90,7 +110,9 @@ Output:
   --no-lastmod        leave &lt;lastmod&gt; out of the sitemap
   --split             over 50,000 URLs or 52,428,800 bytes, FILE becomes a
                       sitemap index and the URLs go into FILE-1.xml,
-                      FILE-2.xml, ... beside it
+                      FILE-2.xml, ... beside it (FILE-b1.xml, ... while
+                      the index there names FILE-1.xml, ...; the older
+                      set is removed once the new one is in place)
   --split-urls N      at most N URLs a file (1 to 50,000)
   --split-bytes N     at most N bytes a file, uncompressed (1 to 52,428,800)
   --base-url URL      where the files will be published: the index lists URL
@@ -173,7 +195,10 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
   --no-lastmod        サイトマップに &lt;lastmod&gt; を入れない
   --split             50,000 URL または 52,428,800 バイトを超えたら FILE を
                       サイトマップ インデックスにし、URL は同じフォルダーの
-                      FILE-1.xml、FILE-2.xml ... に分けて書き出す
+                      FILE-1.xml、FILE-2.xml ... に分けて書き出す（そこに
+                      あるインデックスが FILE-1.xml ... を載せているときは
+                      FILE-b1.xml ... に書き出し、古い組は新しい組を置いて
+                      から削除する）
   --split-urls N      1 ファイルに最大 N URL（1～50,000）
   --split-bytes N     1 ファイルに最大 N バイト、圧縮前の大きさで
                       （1～52,428,800）
@@ -243,207 +268,232 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="82"/>
+        <location filename="../TCrawlRun.cpp" line="83"/>
         <source>the connection was refused</source>
         <translation>接続が拒否されました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="83"/>
+        <location filename="../TCrawlRun.cpp" line="84"/>
         <source>no answer in time</source>
         <translation>時間内に応答がありませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="84"/>
+        <location filename="../TCrawlRun.cpp" line="85"/>
         <source>the TLS certificate or handshake was refused</source>
         <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="85"/>
+        <location filename="../TCrawlRun.cpp" line="86"/>
         <source>only http and https URLs can be crawled</source>
         <translation>クロールできるのは http と https の URL だけです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="86"/>
+        <location filename="../TCrawlRun.cpp" line="87"/>
         <source>the proxy failed</source>
         <translation>プロキシで失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="87"/>
+        <location filename="../TCrawlRun.cpp" line="88"/>
         <source>the host name is not known</source>
         <translation>ホスト名が見つかりません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="88"/>
+        <location filename="../TCrawlRun.cpp" line="89"/>
         <source>more than five redirects</source>
         <translation>リダイレクトが 5 回を超えました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="89"/>
+        <location filename="../TCrawlRun.cpp" line="90"/>
         <source>the answer is larger than 64 MiB</source>
         <translation>応答が 64 MiB を超えています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="90"/>
+        <location filename="../TCrawlRun.cpp" line="91"/>
         <source>abandoned</source>
         <translation>破棄しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="91"/>
+        <location filename="../TCrawlRun.cpp" line="92"/>
         <source>the transfer failed</source>
         <translation>転送に失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="102"/>
+        <location filename="../TCrawlRun.cpp" line="103"/>
         <source>no such file or folder</source>
         <translation>ファイルまたはフォルダーがありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="104"/>
+        <location filename="../TCrawlRun.cpp" line="105"/>
         <source>permission denied</source>
         <translation>アクセスが拒否されました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="105"/>
+        <location filename="../TCrawlRun.cpp" line="106"/>
         <source>it is a folder</source>
         <translation>フォルダーです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="106"/>
+        <location filename="../TCrawlRun.cpp" line="107"/>
         <source>a part of the path is not a folder</source>
         <translation>パスの途中にフォルダーでないものがあります</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="107"/>
+        <location filename="../TCrawlRun.cpp" line="108"/>
         <source>no space left on the device</source>
         <translation>デバイスに空き領域がありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="108"/>
+        <location filename="../TCrawlRun.cpp" line="109"/>
         <source>read-only file system</source>
         <translation>読み取り専用のファイルシステムです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="109"/>
+        <location filename="../TCrawlRun.cpp" line="110"/>
         <source>the file is too large</source>
         <translation>ファイルが大きすぎます</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="110"/>
+        <location filename="../TCrawlRun.cpp" line="111"/>
         <source>the reader went away</source>
         <translation>読み出し側が閉じられました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="121"/>
+        <location filename="../TCrawlRun.cpp" line="122"/>
         <source>cannot create file &quot;%1&quot;: %2</source>
         <translation>ファイル &quot;%1&quot; を作成できません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="122"/>
+        <location filename="../TCrawlRun.cpp" line="123"/>
         <source>cannot write file &quot;%1&quot;: %2</source>
         <translation>ストリームへの書き込みエラー（&quot;%1&quot;：%2）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="186"/>
+        <location filename="../TCrawlRun.cpp" line="146"/>
+        <source>the sitemap on standard output</source>
+        <translation>標準出力に書き出すサイトマップ</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="151"/>
+        <source>--events (standard output)</source>
+        <translation>--events（標準出力）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="155"/>
+        <source>%1 and %2 write to the same file</source>
+        <translation>%1 と %2 が同じファイルに書き込もうとしています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="159"/>
+        <source>%1 has the name of a part of the split sitemap %2</source>
+        <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="245"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="188"/>
+        <location filename="../TCrawlRun.cpp" line="247"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="248"/>
+        <location filename="../TCrawlRun.cpp" line="259"/>
+        <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
+        <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="318"/>
         <source>cannot connect to the start URL: %1</source>
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="258"/>
+        <location filename="../TCrawlRun.cpp" line="328"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="265"/>
+        <location filename="../TCrawlRun.cpp" line="335"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="267"/>
+        <location filename="../TCrawlRun.cpp" line="337"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="278"/>
+        <location filename="../TCrawlRun.cpp" line="348"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="364"/>
+        <location filename="../TCrawlRun.cpp" line="434"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="380"/>
+        <location filename="../TCrawlRun.cpp" line="450"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="393"/>
+        <location filename="../TCrawlRun.cpp" line="463"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="395"/>
+        <location filename="../TCrawlRun.cpp" line="465"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="398"/>
+        <location filename="../TCrawlRun.cpp" line="468"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="403"/>
+        <location filename="../TCrawlRun.cpp" line="473"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="476"/>
+        <location filename="../TCrawlRun.cpp" line="546"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
-        <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
+        <translation>--exclude "%1" は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="480"/>
+        <location filename="../TCrawlRun.cpp" line="550"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
-        <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
+        <translation>--include "%1" は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="530"/>
+        <location filename="../TCrawlRun.cpp" line="600"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="531"/>
+        <location filename="../TCrawlRun.cpp" line="601"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="493"/>
+        <location filename="../TCrawlRun.cpp" line="605"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="519"/>
+        <location filename="../TCrawlRun.cpp" line="631"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
     <message>
-        <location filename="../TProgressLine.cpp" line="84"/>
+        <location filename="../TProgressLine.cpp" line="85"/>
         <source>%1/%2 pages  %3/s  %4</source>
         <translation>%1/%2 ページ  %3/秒  %4</translation>
     </message>
     <message>
-        <location filename="../TProgressLine.cpp" line="92"/>
+        <location filename="../TProgressLine.cpp" line="93"/>
         <source>  (waiting %1 s)</source>
         <translation>  （応答待ち %1 秒）</translation>
     </message>
@@ -462,48 +512,48 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="41"/>
+        <location filename="../TCrawlOptions.cpp" line="44"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="59"/>
+        <location filename="../TCrawlOptions.cpp" line="62"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="62"/>
-        <location filename="../TCrawlOptions.cpp" line="73"/>
+        <location filename="../TCrawlOptions.cpp" line="65"/>
+        <location filename="../TCrawlOptions.cpp" line="76"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="205"/>
+        <location filename="../TCrawlOptions.cpp" line="231"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="206"/>
+        <location filename="../TCrawlOptions.cpp" line="232"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="213"/>
+        <location filename="../TCrawlOptions.cpp" line="239"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="119"/>
+        <location filename="../TCrawlRun.cpp" line="120"/>
         <source>cannot write to standard output: %1</source>
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="401"/>
+        <location filename="../TCrawlRun.cpp" line="471"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="405"/>
+        <location filename="../TCrawlRun.cpp" line="475"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
