@@ -449,8 +449,9 @@ void TstToolProgress::showsAWaitOverThreeSeconds()
 }
 
 // A link whose URL carries a terminal's control sequences (set the title, clear the screen): the
-// progress line and the message that quotes the page show them as escapes, and the terminal
-// receives none of them.
+// row's URL holds them percent-encoded, the progress line and the message that quote the page show
+// that text, and the terminal receives none of them. (render_data covers texts that reach the
+// progress line with raw controls.)
 void TstToolProgress::siteTextNeverDrivesTheTerminal()
 {
     GatedServer site;
@@ -469,7 +470,7 @@ void TstToolProgress::siteTextNeverDrivesTheTerminal()
     QTemporaryDir dir;
     PtyTool tool({"-o", dir.filePath("out.xml"), site.server.Url()}, 200);
     QVERIFY(tool.Started());
-    const QByteArray shown = "/\\x1b]0;pwned\\x07\\x1b[2J.html";
+    const QByteArray shown = "/%1B%5D0;pwned%07%1B%5B2J.html";
     QVERIFY2(tool.ReadUntil([&](const QByteArray& out) { return out.contains(shown); }), tool.output.constData());
     site.gate.Open();
     QCOMPARE(tool.Finish(), 0);
