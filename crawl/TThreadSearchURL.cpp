@@ -175,6 +175,31 @@ struct TThreadSearchURL::TOutcome {
     TRowReason Reason = TRowReason::None;
 };
 
+template <auto Handler, class TEvent> void TThreadSearchURL::Send(const TEvent& event, TRoute route)
+{
+    if (route == TRoute::Row && fGate->Handlers.ReadOnWorkerThread) {
+        std::lock_guard lock(fGate->Mutex);
+        if (!fGate->Detached && fGate->Handlers.*Handler)
+            (fGate->Handlers.*Handler)(this, event);
+        return;
+    }
+    const std::shared_ptr<TEventGate> gate = fGate;
+    TThreadSearchURL* self = this;
+    auto call = [gate, self, event] {
+        // The worker may be gone by now; a detached gate says so, and then self is not touched.
+        if (gate->Detached || !(gate->Handlers.*Handler))
+            return;
+        const auto handler = gate->Handlers.*Handler; // the handler may withdraw itself
+        handler(self, event);
+    };
+    // A row is taken while this thread goes on with the next one; it is handed the next row
+    // only once it has returned from this one.
+    if (route == TRoute::Row)
+        HandOff(std::move(call));
+    else
+        Queue(std::move(call));
+}
+
 std::unique_ptr<TThreadSearchURL> TThreadSearchURL::Create(const TCrawlParams& params, TCrawlHandlers handlers)
 {
     std::unique_ptr<TThreadSearchURL> worker(new TThreadSearchURL(params, std::move(handlers)));
@@ -208,7 +233,7 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
         limit.Exclude = exclude;
         limit.URL = url;
         limit.Referrer = fTable.URL(referrer);
-        PatternLimit(limit);
+        Send<&TCrawlHandlers::OnPatternLimit>(limit, TRoute::Row);
     };
     fHarvester->Stopping = [this] { return Terminated(); };
     fDecoder = std::make_unique<TPageDecoder>();
@@ -431,27 +456,6 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
     }
 }
 
-void TThreadSearchURL::Deliver(const TReadEvent& event)
-{
-    if (fGate->Handlers.ReadOnWorkerThread) {
-        std::lock_guard lock(fGate->Mutex);
-        if (!fGate->Detached && fGate->Handlers.OnRead)
-            fGate->Handlers.OnRead(this, event);
-        return;
-    }
-    // The window takes the row while this thread goes on with the next one; it is handed the
-    // next row only once it has returned from this one.
-    const std::shared_ptr<TEventGate> gate = fGate;
-    TThreadSearchURL* self = this;
-    HandOff([gate, self, event] {
-        // The worker may be gone by now; a detached gate says so, and then self is not touched.
-        if (gate->Detached || !gate->Handlers.OnRead)
-            return;
-        const TOnReadEvent handler = gate->Handlers.OnRead; // the handler may withdraw itself
-        handler(self, event);
-    });
-}
-
 void TThreadSearchURL::ReportRow(qsizetype ProcCnt, const TOutcome& outcome)
 {
     const qsizetype m = fTable.Count();
@@ -479,7 +483,7 @@ void TThreadSearchURL::ReportRow(qsizetype ProcCnt, const TOutcome& outcome)
     event.Depth = fTable.Depth(ProcCnt);
     event.Listed = outcome.Listed;
     event.Reason = outcome.Reason;
-    Deliver(event);
+    Send<&TCrawlHandlers::OnRead>(event, TRoute::Row);
 }
 
 void TThreadSearchURL::Skipped(const QString& url, qsizetype referrer, int depth)
@@ -489,51 +493,7 @@ void TThreadSearchURL::Skipped(const QString& url, qsizetype referrer, int depth
     link.Length = url.size();
     link.Referrer = fTable.URL(referrer);
     link.Depth = depth;
-    if (fGate->Handlers.ReadOnWorkerThread) {
-        std::lock_guard lock(fGate->Mutex);
-        if (!fGate->Detached && fGate->Handlers.OnSkip)
-            fGate->Handlers.OnSkip(this, link);
-        return;
-    }
-    const std::shared_ptr<TEventGate> gate = fGate;
-    TThreadSearchURL* self = this;
-    HandOff([gate, self, link] {
-        if (gate->Detached || !gate->Handlers.OnSkip)
-            return;
-        const TOnSkipEvent handler = gate->Handlers.OnSkip;
-        handler(self, link);
-    });
-}
-
-void TThreadSearchURL::PatternLimit(const TPatternLimit& limit)
-{
-    if (fGate->Handlers.ReadOnWorkerThread) {
-        std::lock_guard lock(fGate->Mutex);
-        if (!fGate->Detached && fGate->Handlers.OnPatternLimit)
-            fGate->Handlers.OnPatternLimit(this, limit);
-        return;
-    }
-    const std::shared_ptr<TEventGate> gate = fGate;
-    TThreadSearchURL* self = this;
-    HandOff([gate, self, limit] {
-        if (gate->Detached || !gate->Handlers.OnPatternLimit)
-            return;
-        const TOnPatternLimitEvent handler = gate->Handlers.OnPatternLimit;
-        handler(self, limit);
-    });
-}
-
-void TThreadSearchURL::QueueEnd(const TRunEnd& end)
-{
-    const std::shared_ptr<TEventGate> gate = fGate;
-    TThreadSearchURL* self = this;
-    Queue([gate, self, end] {
-        // The worker may be gone by now; a detached gate says so, and then self is not touched.
-        if (gate->Detached || !gate->Handlers.OnEnd)
-            return;
-        const TOnEndEvent handler = gate->Handlers.OnEnd;
-        handler(self, end);
-    });
+    Send<&TCrawlHandlers::OnSkip>(link, TRoute::Row);
 }
 
 void TThreadSearchURL::Execute()
@@ -550,16 +510,7 @@ void TThreadSearchURL::Execute()
             FetchRobots(probe);
             fNetHTTPClient->SkipPause();
         }
-        {
-            const std::shared_ptr<TEventGate> gate = fGate;
-            TThreadSearchURL* self = this;
-            Queue([gate, self, probe] {
-                if (gate->Detached || !gate->Handlers.OnProbe)
-                    return;
-                const TOnProbeEvent handler = gate->Handlers.OnProbe;
-                handler(self, probe);
-            });
-        }
+        Send<&TCrawlHandlers::OnProbe>(probe, TRoute::Queued);
         if (!probe.Ok) {
             end.Reason = TEndReason::Unreachable;
             end.Failure = probe.Failure;
@@ -633,5 +584,5 @@ void TThreadSearchURL::Execute()
     }
     end.Found = fTable.Count();
     Terminate();
-    QueueEnd(end);
+    Send<&TCrawlHandlers::OnEnd>(end, TRoute::Queued);
 }

@@ -73,10 +73,12 @@ private:
     THttpAnswer Await(qsizetype row);
     void Process(qsizetype row, THttpAnswer& answer, TOutcome& outcome);
     void ReportRow(qsizetype ProcCnt, const TOutcome& outcome);
-    void Deliver(const TReadEvent& event);
+    // How an event reaches its handler: like a row (on this thread under the gate's mutex, or
+    // handed off to the main thread), or queued to the main thread.
+    enum class TRoute { Row, Queued };
+    // The one gate-check and call: the handler is looked up when the call runs, not before.
+    template <auto Handler, class TEvent> void Send(const TEvent& event, TRoute route);
     void Skipped(const QString& url, qsizetype referrer, int depth);
-    void PatternLimit(const TPatternLimit& limit);
-    void QueueEnd(const TRunEnd& end);
     void SetCurrent(const QString& url);
 
     TCrawlParams fParams;
