@@ -1,6 +1,7 @@
 #include "app/TOutputFile.h"
 
 #include "app/EFileError.h"
+#include "app/TOutputTarget.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +129,7 @@ TIdentity IdentityOf(const QString& path)
     TIdentity id;
     struct stat st {};
     bool found;
-    if (path == u"-") {
+    if (TOutputTarget(path).IsStandardOutput()) {
         found = fstat(STDOUT_FILENO, &st) == 0;
         QByteArray target(PATH_MAX, Qt::Uninitialized);
         const ssize_t n = readlink("/proc/self/fd/1", target.data(), size_t(target.size()));
@@ -193,7 +194,7 @@ TOutputFile::~TOutputFile()
 
 int TOutputFile::CheckTargetError(const QString& path)
 {
-    if (path == u"-")
+    if (TOutputTarget(path).IsStandardOutput())
         return 0;
     if (path.isEmpty())
         return ENOENT;
@@ -232,7 +233,7 @@ QString TOutputFile::CheckTarget(const QString& path)
 
 void TOutputFile::Open()
 {
-    if (fPath == u"-") {
+    if (TOutputTarget(fPath).IsStandardOutput()) {
         std::fflush(stdout); // whatever stdio still holds goes first
         fFd = STDOUT_FILENO;
         fOwnsFd = false;

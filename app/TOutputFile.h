@@ -80,8 +80,6 @@ public:
 
     // The path given.
     const QString& Path() const { return fPath; }
-    // The target is written where it is (device, FIFO, standard output).
-    bool InPlace() const { return fInPlace; }
 
 private:
     void FlushBuffer();
@@ -96,6 +94,6 @@ private:
     QByteArray fBuffer;
     int fFd = -1;
     bool fOwnsFd = false; // standard output is written but never closed
-    bool fInPlace = false;
+    bool fInPlace = false; // written where it is (TOutputTarget::InPlace when opened)
     bool fFinished = false;
 };

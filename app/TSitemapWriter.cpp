@@ -2,6 +2,8 @@
 
 #include "app/SitemapDocument.h"
 #include "app/TOutputFile.h"
+#include "app/TGzipSink.h"
+#include "app/TOutputTarget.h"
 #include "app/TResultRow.h"
 #include "crawl/Trimming.h"
 
@@ -94,14 +96,11 @@ bool EndsWithGz(const QString& path)
     return path.endsWith(u".gz", Qt::CaseInsensitive);
 }
 
-// "-", or a target that exists and is not a regular file: written as it is, never renamed,
-// never given parts.
+// Standard output, or a target that exists and is not a regular file: written as it is, never
+// renamed, never given parts.
 bool SpecialTarget(const QString& path)
 {
-    if (path == u"-")
-        return true;
-    const QFileInfo info(path);
-    return info.exists() && !info.isFile();
+    return TOutputTarget(path).InPlace();
 }
 
 // A file name as one path segment of a URL: unreserved characters, sub-delimiters, ":" and "@"
@@ -173,87 +172,6 @@ bool IsPartName(const QString& path, bool gzip, const QString& name, bool* secon
     return false;
 }
 
-struct TDeflateEnd {
-    void operator()(z_stream* stream) const
-    {
-        deflateEnd(stream);
-        delete stream;
-    }
-};
-
-// One file being written, through gzip when asked, counting its uncompressed bytes.
-class TSink {
-public:
-    TSink(const QString& path, bool gzip) : fFile(path), fGzip(gzip) {}
-
-    void Open()
-    {
-        if (fGzip) {
-            auto stream = std::make_unique<z_stream>();
-            // windowBits 15 + 16: a gzip wrapper instead of zlib's own.
-            if (deflateInit2(stream.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-                throw std::bad_alloc();
-            fStream.reset(stream.release());
-            fOut.resize(64 * 1024);
-        }
-        fFile.Open();
-    }
-
-    void Write(QByteArrayView bytes)
-    {
-        fBytes += bytes.size();
-        if (fGzip)
-            Deflate(bytes, Z_NO_FLUSH);
-        else
-            fFile.Write(bytes);
-    }
-
-    // Everything written and closed; the target not touched yet.
-    void Finish()
-    {
-        if (fGzip) {
-            Deflate({}, Z_FINISH);
-            fStream.reset();
-            fOut = QByteArray();
-        }
-        fFile.Finish();
-    }
-
-    TOutputFile& File() { return fFile; }
-    qint64 Bytes() const { return fBytes; }
-
-private:
-    void Deflate(QByteArrayView bytes, int flush)
-    {
-        z_stream& z = *fStream;
-        const char* data = bytes.data();
-        qsizetype left = bytes.size();
-        do {
-            const auto chunk = uInt(std::min<qsizetype>(left, 1 << 30));
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-            z.avail_in = chunk;
-            data += chunk;
-            left -= chunk;
-            const int chunkFlush = left > 0 ? Z_NO_FLUSH : flush;
-            int result;
-            do {
-                z.next_out = reinterpret_cast<Bytef*>(fOut.data());
-                z.avail_out = uInt(fOut.size());
-                result = deflate(&z, chunkFlush);
-                const qsizetype produced = fOut.size() - qsizetype(z.avail_out);
-                if (produced > 0)
-                    fFile.Write(QByteArrayView(fOut.constData(), produced));
-            } while (z.avail_out == 0 || (chunkFlush == Z_FINISH && result != Z_STREAM_END));
-        } while (left > 0);
-    }
-
-    TOutputFile fFile;
-    bool fGzip;
-    std::unique_ptr<z_stream, TDeflateEnd> fStream;
-    QByteArray fOut;
-    qint64 fBytes = 0;
-};
-
 // The single document, head to tail, handed to write piece by piece; what it holds comes back.
 // Measuring, streaming a file and building the bytes in memory all go through here.
 template <class TWrite>
@@ -283,7 +201,7 @@ TSitemapWriteResult WriteSingle(const QString& path, const TSitemapRowSource& ro
                                 const TSitemapWriteOptions& options)
 {
     TSitemapWriteResult result;
-    TSink sink(path, options.Gzip);
+    TGzipSink sink(path, options.Gzip);
     sink.Open();
     result.Measure = Document(rows, options, [&](QByteArrayView bytes) { sink.Write(bytes); });
     sink.Finish();
@@ -308,9 +226,9 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
                                const TSitemapWriteOptions& options, const TSitemapMeasure& measure, bool second)
 {
     const TSitemapLimits& limits = options.Limits;
-    std::vector<std::unique_ptr<TSink>> parts;
+    std::vector<std::unique_ptr<TGzipSink>> parts;
     QStringList lastMods; // per part: its latest <lastmod>, or empty
-    TSink* part = nullptr;
+    TGzipSink* part = nullptr;
     qint64 partUrls = 0;
     QString partLastMod;
     const auto closeCurrent = [&] {
@@ -330,7 +248,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
             && (partUrls >= limits.MaxUrls || part->Bytes() + entry.size() + kUrlsetTail.size() > limits.MaxBytes))
             closeCurrent();
         if (!part) {
-            parts.push_back(std::make_unique<TSink>(
+            parts.push_back(std::make_unique<TGzipSink>(
                 SitemapNumberedPath(path, qsizetype(parts.size()) + 1, options.Gzip, second), options.Gzip));
             part = parts.back().get();
             part->Open();
@@ -350,7 +268,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
     if (part)
         closeCurrent();
 
-    TSink index(indexPath, options.Gzip);
+    TGzipSink index(indexPath, options.Gzip);
     index.Open();
     index.Write(kIndexHead);
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -564,7 +482,7 @@ bool IsSitemapPartPath(const QString& path, bool gzip, const QString& other)
     // The parts go beside path as given; other may reach one through a link or another spelling.
     const QString folder = RealFolderOf(path);
     const QStringList candidates{TOutputFile::ResolvedPath(other),
-                                 other == u"-" ? QString() : RealFolderOf(other) + u'/' + QFileInfo(other).fileName()};
+                                 TOutputTarget(other).IsStandardOutput() ? QString() : RealFolderOf(other) + u'/' + QFileInfo(other).fileName()};
     for (const QString& candidate : candidates) {
         const QFileInfo info(candidate);
         if (!candidate.isEmpty() && info.path() == folder && IsPartName(path, gzip, info.fileName()))
