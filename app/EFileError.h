@@ -1,54 +1,40 @@
 #pragma once
-// A file that could not be written. Message() is the text the window shows as it is; the
-// headless tool composes its own line from Kind(), Path() and Cause().
-#include "crawl/Exception.h"
+// A file that could not be written: what failed, where, and the system's error. The front ends
+// word it for their users (the window in its own texts, the tool in the run's language).
+#include "app/TOutputTarget.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QByteArray>
 #include <QString>
+#include <exception>
 
-class EFileError : public Exception {
+class EFileError : public std::exception {
 public:
     enum class TKind {
         Create, // the file (or its temporary) could not be made or opened
         Write,  // writing, closing or putting the file in place failed
     };
 
-    // path as the caller named it; kept absolute, with native separators.
-    EFileError(TKind kind, const QString& path, const QString& cause)
-        : Exception(Compose(kind, FullPath(path), cause)), fKind(kind), fPath(FullPath(path)),
-          fCause(cause)
-    {
-    }
-
-    // cause: the system's description of errno value error.
+    // path as the caller named it; error: the errno value.
     EFileError(TKind kind, const QString& path, int error)
-        : EFileError(kind, path, qt_error_string(error))
+        : fKind(kind), fPath(TOutputTarget(path).FullPath()), fError(error),
+          fWhat(QStringLiteral("%1: %2").arg(fPath, Cause()).toUtf8())
     {
-        fError = error;
     }
 
     TKind Kind() const noexcept { return fKind; }
-    // The errno value behind Cause(), when there is one; 0 otherwise.
+    // The errno value behind Cause().
     int Error() const noexcept { return fError; }
+    // Kept absolute, with native separators; "-" for standard output.
     const QString& Path() const noexcept { return fPath; }
-    // The system's description of what went wrong, e.g. "No space left on device".
-    const QString& Cause() const noexcept { return fCause; }
+    bool OnStandardOutput() const { return TOutputTarget(fPath).IsStandardOutput(); }
+    // The system's description of Error(), e.g. "No space left on device".
+    QString Cause() const { return qt_error_string(fError); }
+    // For logs only: the path and the system's description.
+    const char* what() const noexcept override { return fWhat.constData(); }
 
 private:
-    static QString FullPath(const QString& path)
-    {
-        return path == u"-" ? path : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    }
-    static QString Compose(TKind kind, const QString& fullPath, const QString& cause)
-    {
-        if (kind == TKind::Create)
-            return QStringLiteral("ファイル \"%1\" を作成できません。%2").arg(fullPath, cause);
-        return QStringLiteral("ストリームへの書き込みエラー");
-    }
-
     TKind fKind;
     QString fPath;
-    QString fCause;
     int fError = 0;
+    QByteArray fWhat;
 };

@@ -582,7 +582,7 @@ void TstSitemapWriter::splitFailureTouchesNothing()
         setrlimit(RLIMIT_FSIZE, &saved);
         if (sizeLimit) {
             QCOMPARE(e.Kind(), EFileError::TKind::Write);
-            QCOMPARE(e.Message(), u"ストリームへの書き込みエラー"_qs);
+            QCOMPARE(e.Error(), EFBIG);
         } else {
             QCOMPARE(e.Kind(), EFileError::TKind::Create);
             QCOMPARE(e.Path(), QDir::toNativeSeparators(QFileInfo(dir.filePath(u"sitemap-3.xml"_qs)).absoluteFilePath()));

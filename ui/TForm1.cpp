@@ -1,8 +1,10 @@
 #include "ui/TForm1.h"
 
+#include "app/EFileError.h"
 #include "app/TCrawlStart.h"
 #include "app/TSitemapWriter.h"
 #include "crawl/Exception.h"
+#include "ui/FileErrorText.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TUserDialogs.h"
 
@@ -276,6 +278,8 @@ template <class Fn> void TForm1::Guarded(Fn&& handler)
 {
     try {
         handler();
+    } catch (const EFileError& e) {
+        fDialogs->Error(this, FileErrorText::ForWindow(e));
     } catch (const Exception& e) {
         fDialogs->Error(this, e.Message());
     } catch (const std::exception& e) {
