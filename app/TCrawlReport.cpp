@@ -73,7 +73,7 @@ QByteArray TCrawlReport::LineBytes(const TReportLine& line)
     text += u',';
     text += listed;
     text += u',';
-    AppendText(text, line.Reason);
+    AppendText(text, RowReasonText(line.Reason));
     text += u',';
     AppendText(text, line.Title);
     text += u"\r\n";

@@ -3,6 +3,8 @@
 // header line, CR LF after every line, a field quoted when it holds a comma, a quote, CR or LF,
 // its quotes doubled). Lines are written as they come in; the file replaces an older report
 // only on Commit, so a crawl that stops half-way leaves the old report as it was.
+#include "crawl/TCrawlEvents.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,7 +20,7 @@ struct TReportLine {
     QString Referrer;
     int Depth = 0;
     bool Listed = false; // written to the sitemap: 1, else 0
-    QString Reason;      // why it was not listed
+    TRowReason Reason = TRowReason::None; // why it was not listed; its word is written
     QString Title;
 };
 
@@ -30,7 +32,7 @@ public:
     TCrawlReport(const TCrawlReport&) = delete;
     TCrawlReport& operator=(const TCrawlReport&) = delete;
 
-    // Starts the report at path ("-": standard output) with its header line. Throws EFileError.
+    // Starts the report at path (TOutputTarget: "-" is standard output) with its header line. Throws EFileError.
     void Open(const QString& path);
     // After a successful Open only. Throws EFileError (Write).
     void Append(const TReportLine& line);

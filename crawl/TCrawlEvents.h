@@ -19,6 +19,7 @@ enum class TRowReason {
     Redirect,  // ended at another URL
     NotHtml,   // not an HTML page
     MaxPages,  // never fetched: the page limit was reached first
+    UrlTooLong, // a link too long to follow (reported, never a row)
 };
 // The report's word for a reason: "http-error", "no-answer", ...; empty for None.
 QString RowReasonText(TRowReason reason);

@@ -153,6 +153,7 @@ QString RowReasonText(TRowReason reason)
     case TRowReason::Redirect: return QStringLiteral("redirect");
     case TRowReason::NotHtml: return QStringLiteral("not-html");
     case TRowReason::MaxPages: return QStringLiteral("max-pages");
+    case TRowReason::UrlTooLong: return QStringLiteral("url-too-long");
     }
     return QString();
 }
