@@ -253,7 +253,7 @@ void TstOutputFile::createFailure()
         QCOMPARE(e.Kind(), EFileError::TKind::Create);
         QCOMPARE(e.Path(), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
         QCOMPARE(e.Cause(), TOutputFile::CheckTarget(path));
-        QCOMPARE(e.Message(), u"ファイル \"%1\" を作成できません。%2"_qs.arg(e.Path(), e.Cause()));
+        QCOMPARE(e.Error(), ENOENT);
     }
     QCOMPARE(Listing(dir.path()), QStringList());
 }
@@ -286,7 +286,7 @@ void TstOutputFile::writeFailure()
     }
     QVERIFY(error);
     QCOMPARE(error->Kind(), EFileError::TKind::Write);
-    QCOMPARE(error->Message(), u"ストリームへの書き込みエラー"_qs);
+    QCOMPARE(error->Error(), EFBIG);
     QCOMPARE(error->Cause(), qt_error_string(EFBIG));
     QCOMPARE(ReadAll(path), QByteArray("old"));
     QCOMPARE(Listing(dir.path()), QStringList{u"keep.xml"_qs});
@@ -498,20 +498,20 @@ void TstOutputFile::report()
 
     TCrawlReport report;
     report.Open(path);
-    report.Append({u"http://example.jp/"_qs, 200, QString(), u"http://example.jp/"_qs, QString(), 0, true, QString(), u"トップ"_qs});
+    report.Append({u"http://example.jp/"_qs, 200, QString(), u"http://example.jp/"_qs, QString(), 0, true, TRowReason::None, u"トップ"_qs});
     report.Append({u"http://example.jp/a,b"_qs, 0, u"timeout"_qs, QString(), u"http://example.jp/"_qs, 1, false,
-                   u"no answer"_qs, u"say \"hi\""_qs});
-    report.Append({u"http://example.jp/c"_qs, 404, QString(), QString(), u"http://example.jp/"_qs, 2, false, u"status"_qs,
+                   TRowReason::NoAnswer, u"say \"hi\""_qs});
+    report.Append({u"http://example.jp/c"_qs, 404, QString(), QString(), u"http://example.jp/"_qs, 2, false, TRowReason::HttpError,
                    u"line 1\r\nline 2\nline 3\r"_qs});
-    report.Append({QString(), 301, u"\u0001ctl\ttab"_qs, QString(), QString(), 3, false, QString(),
+    report.Append({QString(), 301, u"\u0001ctl\ttab"_qs, QString(), QString(), 3, false, TRowReason::None,
                    u"lone"_qs + QChar(0xD800) + u"😀"_qs + QChar(0xDC00)});
     QCOMPARE(ReadAll(path), QByteArray("old report\r\n")); // until the commit
     report.Commit();
 
     const QByteArray expected = "url,status,error,final_url,referrer,depth,listed,reason,title\r\n"
                                 "http://example.jp/,200,,http://example.jp/,,0,1,,\xE3\x83\x88\xE3\x83\x83\xE3\x83\x97\r\n"
-                                "\"http://example.jp/a,b\",,timeout,,http://example.jp/,1,0,no answer,\"say \"\"hi\"\"\"\r\n"
-                                "http://example.jp/c,404,,,http://example.jp/,2,0,status,\"line 1\r\nline 2\nline 3\r\"\r\n"
+                                "\"http://example.jp/a,b\",,timeout,,http://example.jp/,1,0,no-answer,\"say \"\"hi\"\"\"\r\n"
+                                "http://example.jp/c,404,,,http://example.jp/,2,0,http-error,\"line 1\r\nline 2\nline 3\r\"\r\n"
                                 ",301,\xEF\xBF\xBD" "ctl\ttab,,,3,0,,lone\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD\r\n";
     QCOMPARE(ReadAll(path), expected);
     QCOMPARE(Listing(dir.path()), QStringList{u"report.csv"_qs});
@@ -544,11 +544,12 @@ void TstOutputFile::reportCellsAreText()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, cell);
-    const TReportLine line{text, 200, text, text, text, 3, true, text, text};
-    const QByteArray expected = cell + ",200," + cell + ',' + cell + ',' + cell + ",3,1," + cell + ',' + cell + "\r\n";
+    // The reason is the report's own word, not a text from a site.
+    const TReportLine line{text, 200, text, text, text, 3, true, TRowReason::NoIndex, text};
+    const QByteArray expected = cell + ",200," + cell + ',' + cell + ',' + cell + ",3,1,noindex," + cell + "\r\n";
     QCOMPARE(TCrawlReport::LineBytes(line), expected);
     // Unknown status: an empty cell, not a text.
-    const TReportLine unanswered{u"-"_qs, 0, QString(), QString(), QString(), 0, false, QString(), QString()};
+    const TReportLine unanswered{u"-"_qs, 0, QString(), QString(), QString(), 0, false, TRowReason::None, QString()};
     QCOMPARE(TCrawlReport::LineBytes(unanswered), QByteArray("'-,,,,,0,0,,\r\n"));
 }
 

@@ -1,5 +1,6 @@
 #include "tools/TCrawlOptions.h"
 
+#include "app/TOutputTarget.h"
 #include "crawl/AsciiCase.h"
 #include "crawl/TIdURI.h"
 #include "crawl/TRegex.h"
@@ -162,9 +163,9 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
             return false;
         }
     } else if (!options.Events) {
-        options.OutputPath = QStringLiteral("-"); // nothing else asked for: the sitemap itself
+        options.OutputPath = TOutputTarget::StandardOutputPath(); // nothing else asked for: the sitemap itself
     }
-    if (options.Events && options.OutputPath == u"-") {
+    if (options.Events && TOutputTarget(options.OutputPath).IsStandardOutput()) {
         error = TToolText::tr("--events and --output - both want standard output");
         return false;
     }
@@ -172,7 +173,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     options.Sitemap.LastMod = !parser.isSet(noLastmod);
     options.Sitemap.Split = parser.isSet(split);
     options.Sitemap.Gzip = parser.isSet(gzip);
-    if (options.Sitemap.Split && options.OutputPath == u"-") {
+    if (options.Sitemap.Split && TOutputTarget(options.OutputPath).IsStandardOutput()) {
         error = TToolText::tr("--split writes several files: it needs --output FILE");
         return false;
     }
@@ -227,13 +228,13 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
             error = TToolText::tr("--report needs a file name");
             return false;
         }
-        if (options.ReportPath == u"-" && (options.Events || options.OutputPath == u"-")) {
+        if (TOutputTarget(options.ReportPath).IsStandardOutput() && (options.Events || TOutputTarget(options.OutputPath).IsStandardOutput())) {
             error = options.Events ? TToolText::tr("--events and --report - both want standard output")
                                    : TToolText::tr("--report - and the sitemap both want standard output: "
                                                    "give --output FILE");
             return false;
         }
-        if (options.ReportPath != u"-" && !options.OutputPath.isEmpty() && options.OutputPath != u"-"
+        if (!TOutputTarget(options.ReportPath).IsStandardOutput() && !options.OutputPath.isEmpty() && !TOutputTarget(options.OutputPath).IsStandardOutput()
             && QFileInfo(options.ReportPath).absoluteFilePath()
                 == QFileInfo(SitemapFilePath(options.OutputPath, options.Sitemap.Gzip)).absoluteFilePath()) {
             error = TToolText::tr("--output and --report name the same file");

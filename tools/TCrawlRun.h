@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-class QSocketNotifier;
+class TSignalPipe;
 
 class TCrawlRun : public QObject {
     Q_OBJECT
@@ -46,14 +46,18 @@ private:
     void OnProbe(const TProbeResult& result);
     void OnEnd(const TRunEnd& end);
     void OnSignal(int signal);
+    // Exec's steps: the start URL and the outputs checked (an exit code other than kOk ends the
+    // run), the crawl to its end, how it ended told, the report and the sitemap written.
+    int Prepare();
+    void Crawl();
+    int TellEnd();
+    bool WriteOutputs(int& code);
     void ShowProgress(bool final);
     void ClearProgress();
     void PrintPatternLimits();
     void ReportUnfetched();
     bool WriteSitemap(int& code);
     void ExplainNothingToList(bool file);
-    void CatchSignals();
-    void ReadSignals();
     void ReleaseSignals();
 
     TCrawlOptions fOptions;
@@ -82,6 +86,5 @@ private:
     bool fProgressShown = false;
     QElapsedTimer fElapsed;
     QTimer fProgressTimer;
-    QSocketNotifier* fSignals = nullptr;
-    std::vector<int> fCaught; // the signals our handler catches
+    TSignalPipe* fSignals = nullptr;
 };

@@ -1,0 +1,102 @@
+#include "tools/ToolWording.h"
+
+#include "app/EFileError.h"
+#include "app/TOutputFile.h"
+#include "app/TOutputTarget.h"
+#include "app/TSitemapWriter.h"
+#include "crawl/TFailure.h"
+#include "tools/TCrawlOptions.h"
+#include "tools/TToolText.h"
+
+#include <QList>
+
+#include <cerrno>
+
+namespace {
+
+// The system's reason for a file error, in the run's language where we know it.
+QString CauseText(int error, const QString& fallback)
+{
+    switch (error) {
+    case ENOENT: return TToolText::tr("no such file or folder");
+    case EACCES:
+    case EPERM: return TToolText::tr("permission denied");
+    case EISDIR: return TToolText::tr("it is a folder");
+    case ENOTDIR: return TToolText::tr("a part of the path is not a folder");
+    case ENOSPC: return TToolText::tr("no space left on the device");
+    case EROFS: return TToolText::tr("read-only file system");
+    case EFBIG: return TToolText::tr("the file is too large");
+    case EPIPE: return TToolText::tr("the reader went away");
+    default: return fallback;
+    }
+}
+
+// How a message names an output: its option and value as given.
+QString OutputLabel(const char* option, const TOutputTarget& target)
+{
+    if (target.IsStandardOutput())
+        return QLatin1String(option) + QStringLiteral(" -");
+    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(option), target.Path());
+}
+
+} // namespace
+
+QString ToolWording::Failure(const TFailure& failure)
+{
+    QString text;
+    switch (failure.Kind) {
+    case TFailureKind::None: return QString();
+    case TFailureKind::Refused: text = TToolText::tr("the connection was refused"); break;
+    case TFailureKind::Timeout: text = TToolText::tr("no answer in time"); break;
+    case TFailureKind::Tls: text = TToolText::tr("the TLS certificate or handshake was refused"); break;
+    case TFailureKind::UnsupportedScheme: text = TToolText::tr("only http and https URLs can be crawled"); break;
+    case TFailureKind::Proxy: text = TToolText::tr("the proxy failed"); break;
+    case TFailureKind::Dns: text = TToolText::tr("the host name is not known"); break;
+    case TFailureKind::TooManyRedirects: text = TToolText::tr("more than five redirects"); break;
+    case TFailureKind::TooLarge: text = TToolText::tr("the answer is larger than 64 MiB"); break;
+    case TFailureKind::Aborted: text = TToolText::tr("abandoned"); break;
+    case TFailureKind::Other: text = TToolText::tr("the transfer failed"); break;
+    }
+    if (!failure.Detail.isEmpty())
+        text += QStringLiteral(" (%1)").arg(failure.Detail);
+    return text;
+}
+
+QString ToolWording::FileError(const EFileError& e)
+{
+    const QString cause = CauseText(e.Error(), e.Cause());
+    if (e.OnStandardOutput())
+        return TToolText::tr("cannot write to standard output: %1").arg(cause);
+    if (e.Kind() == EFileError::TKind::Create)
+        return TToolText::tr("cannot create file \"%1\": %2").arg(e.Path(), cause);
+    return TToolText::tr("cannot write file \"%1\": %2").arg(e.Path(), cause);
+}
+
+QString ToolWording::OutputConflict(const TCrawlOptions& options)
+{
+    struct TOutput {
+        QString Path;
+        QString Label;
+    };
+    QList<TOutput> outputs;
+    const TOutputTarget sitemap(options.OutputPath);
+    if (!options.OutputPath.isEmpty())
+        outputs.append({SitemapFilePath(options.OutputPath, options.Sitemap.Gzip),
+                        sitemap.IsStandardOutput() ? TToolText::tr("the sitemap on standard output")
+                                                   : OutputLabel("--output", sitemap)});
+    if (!options.ReportPath.isEmpty())
+        outputs.append({options.ReportPath, OutputLabel("--report", TOutputTarget(options.ReportPath))});
+    if (options.Events)
+        outputs.append({TOutputTarget::StandardOutputPath(), TToolText::tr("--events (standard output)")});
+    for (qsizetype i = 0; i < outputs.size(); ++i)
+        for (qsizetype k = i + 1; k < outputs.size(); ++k)
+            if (TOutputFile::SameFile(outputs.at(i).Path, outputs.at(k).Path))
+                return TToolText::tr("%1 and %2 write to the same file").arg(outputs.at(i).Label, outputs.at(k).Label);
+    if (options.Sitemap.Split && !options.OutputPath.isEmpty() && !sitemap.IsStandardOutput()) {
+        for (qsizetype k = 1; k < outputs.size(); ++k)
+            if (IsSitemapPartPath(options.OutputPath, options.Sitemap.Gzip, outputs.at(k).Path))
+                return TToolText::tr("%1 has the name of a part of the split sitemap %2")
+                    .arg(outputs.at(k).Label, outputs.at(0).Label);
+    }
+    return QString();
+}

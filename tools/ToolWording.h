@@ -1,0 +1,19 @@
+#pragma once
+// The tool's words, in the run's language, for failures that reach the user: a request that got
+// no answer, a file that could not be written, outputs that would lose one another.
+#include <QString>
+
+class EFileError;
+struct TCrawlOptions;
+struct TFailure;
+
+namespace ToolWording {
+// Why a request got no answer, with the transfer's own detail in parentheses.
+QString Failure(const TFailure& failure);
+// A file that could not be made or written, and the system's reason.
+QString FileError(const EFileError& e);
+// Two outputs that are one file lose one of them (the later rename replaces the file the other
+// was written to, or two writers share one stream), and a file with a part's name is replaced by
+// that part: found before the crawl. Empty when the outputs are apart; otherwise what is wrong.
+QString OutputConflict(const TCrawlOptions& options);
+}
