@@ -26,7 +26,7 @@ TProxySetting ProxySettings(bool checked, const QString& address, const QString&
     bool ok = false;
     proxy.Port = port.toInt(&ok);
     if (!ok)
-        proxy.Port = 8080;
+        proxy.Port = TProxySetting::kDefaultPort;
     return proxy;
 }
 

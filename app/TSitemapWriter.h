@@ -24,8 +24,12 @@ public:
 
 // What one file may hold, its bytes counted before compression.
 struct TSitemapLimits {
-    qint64 MaxUrls = 50000;
-    qint64 MaxBytes = 52428800;
+    // The most the sitemap protocol allows one file.
+    static constexpr qint64 kMaxUrls = 50000;
+    static constexpr qint64 kMaxBytes = 52428800;
+
+    qint64 MaxUrls = kMaxUrls;
+    qint64 MaxBytes = kMaxBytes;
 };
 
 struct TSitemapWriteOptions {

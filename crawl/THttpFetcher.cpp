@@ -655,7 +655,7 @@ THttpFetcher::THttpFetcher(const THttpSettings& settings, const TProxySetting& p
 {
     GlobalInit();
     d->fSettings = settings;
-    d->fSettings.Connections = std::clamp(settings.Connections, 1, 16);
+    d->fSettings.Connections = std::clamp(settings.Connections, THttpSettings::kMinConnections, THttpSettings::kMaxConnections);
     d->fUserAgent = settings.UserAgent.toUtf8();
     d->fCaFile = settings.CaFile.toLocal8Bit();
     if (!proxy.Host.isEmpty()) {

@@ -6,19 +6,28 @@
 #include <QString>
 
 struct THttpSettings {
-    long ConnectTimeoutMs = 60000;  // to connect
-    long StallTimeoutSec = 60;      // a request fails when no byte moves for this long
+    // The ranges and defaults the front ends offer, their help and errors word and the engine
+    // clamps to: each written here once.
+    static constexpr int kMinConnections = 1;
+    static constexpr int kMaxConnections = 16;
+    static constexpr long kDefaultTimeoutSec = 60;  // connect and no-progress
+    static constexpr int kRequestLimitFactor = 10;  // one request: at most this many time-outs
+    static constexpr qint64 kDefaultMaxBodyBytes = 64LL * 1024 * 1024;
+    static constexpr int kDefaultMaxRedirects = 5;
+
+    long ConnectTimeoutMs = kDefaultTimeoutSec * 1000;  // to connect
+    long StallTimeoutSec = kDefaultTimeoutSec;          // a request fails when no byte moves for this long
     // One request (its redirect hops included) never takes longer than this, however slowly a
     // server drips its answer.
-    qint64 RequestLimitMs = 10 * 60 * 1000;
-    qint64 MaxBodyBytes = 64LL * 1024 * 1024;     // received body bytes; more fails the request
+    qint64 RequestLimitMs = qint64(kRequestLimitFactor) * kDefaultTimeoutSec * 1000;
+    qint64 MaxBodyBytes = kDefaultMaxBodyBytes;     // received body bytes; more fails the request
     // Body bytes of the rows after the one awaited, received so far (in flight or finished and
     // not yet taken): a transfer that would pass this waits. The awaited row never waits.
     qint64 MaxPendingBytes = 256LL * 1024 * 1024;
-    int MaxRedirects = 5;
+    int MaxRedirects = kDefaultMaxRedirects;
     QString CaFile;                                // trusted certificates; empty: the system's
     QString UserAgent = QStringLiteral("Lintrove/1.0");
-    int Connections = 1;   // requests in flight at once, each on a keep-alive connection of its own
+    int Connections = kMinConnections; // requests in flight at once, each on a keep-alive connection of its own
     qint64 DelayMs = 0;    // at least this long between the starts of two requests
     int Retries = 0;       // tries again after no answer, 429 or 5xx
     qint64 RetryBaseMs = 1000; // waits 1 s, 2 s, 4 s ... (at most kMaxRetryWaitMs) unless Retry-After says otherwise
@@ -27,6 +36,7 @@ struct THttpSettings {
 
 // An HTTP proxy: an empty Host means none (and no proxy from the environment either).
 struct TProxySetting {
+    static constexpr int kDefaultPort = 8080; // when the address names none
     QString Host;
     int Port = 0;
     QString Scheme; // empty means "http"

@@ -368,7 +368,9 @@ void TThreadSearchURL::SubmitAhead(qsizetype from)
     qsizetype limit = fTable.Count();
     if (fParams.Scope.MaxPages > 0)
         limit = std::min(limit, fParams.Scope.MaxPages);
-    const qsizetype until = std::min(limit, from + std::clamp(fParams.Http.Connections, 1, 16) + 1);
+    const int connections = std::clamp(fParams.Http.Connections, THttpSettings::kMinConnections,
+                                       THttpSettings::kMaxConnections);
+    const qsizetype until = std::min(limit, from + connections + 1);
     fSubmitted = std::max(fSubmitted, from);
     for (; fSubmitted < until; ++fSubmitted)
         if (MayFetch(fSubmitted))

@@ -1,6 +1,7 @@
 #include "tools/TCrawlOptions.h"
 
 #include "app/TOutputTarget.h"
+#include "app/TSettingsTable.h"
 #include "crawl/AsciiCase.h"
 #include "crawl/TIdURI.h"
 #include "crawl/TRegex.h"
@@ -15,18 +16,36 @@
 
 namespace {
 
-// A whole number in [low, high]; false with a message naming the option otherwise.
-bool Number(const QCommandLineParser& parser, const QCommandLineOption& option, qint64 low, qint64 high,
-            qint64& value, QString& error)
+QString Dashed(const QString& name)
 {
-    const QString text = parser.value(option);
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// The options as the table declares them, in its order (a TSettingId is an index).
+QList<QCommandLineOption> DeclaredOptions()
+{
+    QList<QCommandLineOption> options;
+    for (const TSetting& s : TSettingsTable::All()) {
+        QStringList names;
+        if (!s.Short.isNull())
+            names << QString(s.Short);
+        names << s.Long;
+        options << QCommandLineOption(names, QString(), s.ArgName);
+    }
+    return options;
+}
+
+// A whole number in the setting's range; false with a message naming the option otherwise.
+bool Number(const QCommandLineParser& parser, const TSetting& setting, qint64& value, QString& error)
+{
+    const QString text = parser.value(setting.Long);
     bool ok = false;
     const qint64 n = Trimmed(text).toLongLong(&ok);
-    if (!ok || n < low || n > high) {
+    if (!ok || n < setting.Min || n > setting.Max) {
         error = TToolText::tr("--%1 needs a whole number from %2 to %3, not \"%4\"")
-                    .arg(option.names().constLast())
-                    .arg(low)
-                    .arg(high)
+                    .arg(setting.Long)
+                    .arg(setting.Min)
+                    .arg(setting.Max)
                     .arg(text);
         return false;
     }
@@ -34,21 +53,28 @@ bool Number(const QCommandLineParser& parser, const QCommandLineOption& option, 
     return true;
 }
 
+// The value of a file or text option; false with a message when there is none to use.
+bool Value(const QCommandLineParser& parser, const TSetting& setting, QString& value, QString& error)
+{
+    value = parser.value(setting.Long);
+    if (setting.Type == TSettingType::File && value.isEmpty()) {
+        error = TToolText::tr("--%1 needs a file name").arg(setting.Long);
+        return false;
+    }
+    if (setting.Type == TSettingType::Text && IsBlank(value)) {
+        error = TToolText::tr("--%1 needs a text").arg(setting.Long);
+        return false;
+    }
+    return true;
+}
+
 // What QCommandLineParser found wrong, in the run's language (its own texts are Qt's, in
 // English unless Qt's translations happen to be installed).
-QString ParseErrorText(const QCommandLineParser& parser, const QStringList& arguments,
-                       const QList<QCommandLineOption>& options)
+QString ParseErrorText(const QCommandLineParser& parser, const QStringList& arguments)
 {
-    auto dashed = [](const QString& name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; };
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty())
-        return TToolText::tr("unknown option %1").arg(dashed(unknown.constFirst()));
-    auto find = [&](const QString& name) -> const QCommandLineOption* {
-        for (const QCommandLineOption& option : options)
-            if (option.names().contains(name))
-                return &option;
-        return nullptr;
-    };
+        return TToolText::tr("unknown option %1").arg(Dashed(unknown.constFirst()));
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
         if (arg == u"--")
@@ -56,25 +82,25 @@ QString ParseErrorText(const QCommandLineParser& parser, const QStringList& argu
         if (arg.startsWith(u"--")) {
             const qsizetype equals = arg.indexOf(u'=');
             const QString name = arg.mid(2, equals < 0 ? -1 : equals - 2);
-            const QCommandLineOption* option = find(name);
-            if (!option)
+            const TSetting* setting = TSettingsTable::Find(name);
+            if (!setting)
                 continue;
-            if (equals >= 0 && option->valueName().isEmpty())
-                return TToolText::tr("%1 takes no value").arg(dashed(name));
-            if (equals < 0 && !option->valueName().isEmpty()) {
+            if (equals >= 0 && setting->ArgName.isEmpty())
+                return TToolText::tr("%1 takes no value").arg(Dashed(name));
+            if (equals < 0 && !setting->ArgName.isEmpty()) {
                 if (i + 1 == arguments.size())
-                    return TToolText::tr("%1 needs a value").arg(dashed(name));
+                    return TToolText::tr("%1 needs a value").arg(Dashed(name));
                 ++i; // its value, whatever it looks like
             }
         } else if (arg.startsWith(u'-') && arg.size() > 1) {
             for (qsizetype k = 1; k < arg.size(); ++k) {
-                const QCommandLineOption* option = find(arg.at(k));
-                if (!option || option->valueName().isEmpty())
+                const TSetting* setting = TSettingsTable::Find(arg.at(k));
+                if (!setting || setting->ArgName.isEmpty())
                     continue;
                 if (k + 1 < arg.size())
                     break; // the rest is its value
                 if (i + 1 == arguments.size())
-                    return TToolText::tr("%1 needs a value").arg(dashed(arg.at(k)));
+                    return TToolText::tr("%1 needs a value").arg(Dashed(arg.at(k)));
                 ++i;
             }
         }
@@ -94,55 +120,28 @@ bool IsHttpUrlWithHost(const TIdURI& uri)
 bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, QString& error)
 {
     QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("FILE"));
-    const QCommandLineOption noPriority(QStringLiteral("no-priority"));
-    const QCommandLineOption noLastmod(QStringLiteral("no-lastmod"));
-    const QCommandLineOption split(QStringLiteral("split"));
-    const QCommandLineOption splitUrls(QStringLiteral("split-urls"), QString(), QStringLiteral("N"));
-    const QCommandLineOption splitBytes(QStringLiteral("split-bytes"), QString(), QStringLiteral("N"));
-    const QCommandLineOption gzip(QStringLiteral("gzip"));
-    const QCommandLineOption baseUrl(QStringLiteral("base-url"), QString(), QStringLiteral("URL"));
-    const QCommandLineOption maxPages(QStringLiteral("max-pages"), QString(), QStringLiteral("N"));
-    const QCommandLineOption maxDepth(QStringLiteral("max-depth"), QString(), QStringLiteral("N"));
-    const QCommandLineOption include(QStringLiteral("include"), QString(), QStringLiteral("REGEX"));
-    const QCommandLineOption exclude(QStringLiteral("exclude"), QString(), QStringLiteral("REGEX"));
-    const QCommandLineOption userAgent(QStringLiteral("user-agent"), QString(), QStringLiteral("TEXT"));
-    const QCommandLineOption delay(QStringLiteral("delay"), QString(), QStringLiteral("MS"));
-    const QCommandLineOption retries(QStringLiteral("retries"), QString(), QStringLiteral("N"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("SECONDS"));
-    const QCommandLineOption connections(QStringLiteral("connections"), QString(), QStringLiteral("N"));
-    const QCommandLineOption proxy(QStringLiteral("proxy"), QString(), QStringLiteral("URL"));
-    const QCommandLineOption proxyPort(QStringLiteral("proxy-port"), QString(), QStringLiteral("N"));
-    const QCommandLineOption indexable(QStringLiteral("indexable"));
-    const QCommandLineOption events(QStringList{QStringLiteral("e"), QStringLiteral("events")});
-    const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
-    const QList<QCommandLineOption> all{help, version, output, noPriority, noLastmod, split, splitUrls,
-                                        splitBytes, gzip, baseUrl, maxPages, maxDepth, include, exclude,
-                                        userAgent, delay, retries, timeout, connections, proxy, proxyPort,
-                                        indexable, events, report, quiet};
+    const QList<QCommandLineOption> all = DeclaredOptions();
     parser.addOptions(all);
+    using I = TSettingId;
+    auto isSet = [&](I id) { return parser.isSet(all.at(qsizetype(id))); };
+    auto setting = [](I id) -> const TSetting& { return TSettingsTable::Setting(id); };
 
     if (!parser.parse(arguments)) {
-        error = ParseErrorText(parser, arguments, all);
+        error = ParseErrorText(parser, arguments);
         return false;
     }
     options = TCrawlOptions();
-    if (parser.isSet(help)) {
+    if (isSet(I::Help)) {
         options.Help = true;
         return true;
     }
-    if (parser.isSet(version)) {
+    if (isSet(I::Version)) {
         options.Version = true;
         return true;
     }
-    for (const QCommandLineOption* single :
-         {&output, &splitUrls, &splitBytes, &baseUrl, &maxPages, &maxDepth, &userAgent, &delay, &retries,
-          &timeout, &connections, &proxy, &proxyPort, &report})
-        if (parser.values(*single).size() > 1) {
-            error = TToolText::tr("--%1 given more than once").arg(single->names().constLast());
+    for (const TSetting& single : TSettingsTable::All())
+        if (!single.ArgName.isEmpty() && !single.Repeatable && parser.values(single.Long).size() > 1) {
+            error = TToolText::tr("--%1 given more than once").arg(single.Long);
             return false;
         }
     const QStringList positional = parser.positionalArguments();
@@ -154,14 +153,11 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     options.StartURL = positional.constFirst();
 
     // Output.
-    options.Events = parser.isSet(events);
-    options.Quiet = parser.isSet(quiet);
-    if (parser.isSet(output)) {
-        options.OutputPath = parser.value(output);
-        if (options.OutputPath.isEmpty()) {
-            error = TToolText::tr("--output needs a file name");
+    options.Events = isSet(I::Events);
+    options.Quiet = isSet(I::Quiet);
+    if (isSet(I::Output)) {
+        if (!Value(parser, setting(I::Output), options.OutputPath, error))
             return false;
-        }
     } else if (!options.Events) {
         options.OutputPath = TOutputTarget::StandardOutputPath(); // nothing else asked for: the sitemap itself
     }
@@ -169,27 +165,27 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         error = TToolText::tr("--events and --output - both want standard output");
         return false;
     }
-    options.Sitemap.Priority = !parser.isSet(noPriority);
-    options.Sitemap.LastMod = !parser.isSet(noLastmod);
-    options.Sitemap.Split = parser.isSet(split);
-    options.Sitemap.Gzip = parser.isSet(gzip);
+    options.Sitemap.Priority = !isSet(I::NoPriority);
+    options.Sitemap.LastMod = !isSet(I::NoLastmod);
+    options.Sitemap.Split = isSet(I::Split);
+    options.Sitemap.Gzip = isSet(I::Gzip);
     if (options.Sitemap.Split && TOutputTarget(options.OutputPath).IsStandardOutput()) {
         error = TToolText::tr("--split writes several files: it needs --output FILE");
         return false;
     }
     qint64 n = 0;
-    if (parser.isSet(splitUrls)) {
-        if (!Number(parser, splitUrls, 1, 50000, n, error))
+    if (isSet(I::SplitUrls)) {
+        if (!Number(parser, setting(I::SplitUrls), n, error))
             return false;
         options.Sitemap.Limits.MaxUrls = n;
     }
-    if (parser.isSet(splitBytes)) {
-        if (!Number(parser, splitBytes, 1, 52428800, n, error))
+    if (isSet(I::SplitBytes)) {
+        if (!Number(parser, setting(I::SplitBytes), n, error))
             return false;
         options.Sitemap.Limits.MaxBytes = n;
     }
-    if (parser.isSet(baseUrl)) {
-        QString base = Trimmed(parser.value(baseUrl));
+    if (isSet(I::BaseUrl)) {
+        QString base = Trimmed(parser.value(setting(I::BaseUrl).Long));
         const TIdURI split(base);
         if (!IsHttpUrlWithHost(split)) {
             error = TToolText::tr("--base-url needs an http or https URL with a host, not \"%1\"").arg(base);
@@ -222,13 +218,11 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         options.Sitemap.BaseUrl = base;
         options.BaseUrlGiven = true;
     }
-    if (parser.isSet(report)) {
-        options.ReportPath = parser.value(report);
-        if (options.ReportPath.isEmpty()) {
-            error = TToolText::tr("--report needs a file name");
+    if (isSet(I::Report)) {
+        if (!Value(parser, setting(I::Report), options.ReportPath, error))
             return false;
-        }
-        if (TOutputTarget(options.ReportPath).IsStandardOutput() && (options.Events || TOutputTarget(options.OutputPath).IsStandardOutput())) {
+        if (TOutputTarget(options.ReportPath).IsStandardOutput()
+            && (options.Events || TOutputTarget(options.OutputPath).IsStandardOutput())) {
             error = options.Events ? TToolText::tr("--events and --report - both want standard output")
                                    : TToolText::tr("--report - and the sitemap both want standard output: "
                                                    "give --output FILE");
@@ -243,18 +237,18 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     }
 
     // Scope.
-    if (parser.isSet(maxPages)) {
-        if (!Number(parser, maxPages, 1, 1000000000, n, error))
+    if (isSet(I::MaxPages)) {
+        if (!Number(parser, setting(I::MaxPages), n, error))
             return false;
         options.Scope.MaxPages = n;
     }
-    if (parser.isSet(maxDepth)) {
-        if (!Number(parser, maxDepth, 0, 1000000, n, error))
+    if (isSet(I::MaxDepth)) {
+        if (!Number(parser, setting(I::MaxDepth), n, error))
             return false;
         options.Scope.MaxDepth = int(n);
     }
-    options.Scope.Include = parser.values(include);
-    options.Scope.Exclude = parser.values(exclude);
+    options.Scope.Include = parser.values(setting(I::Include).Long);
+    options.Scope.Exclude = parser.values(setting(I::Exclude).Long);
     for (const QString& pattern : options.Scope.Include + options.Scope.Exclude) {
         try {
             TRegex check(pattern, TRegex::Plain);
@@ -265,44 +259,41 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     }
 
     // Politeness.
-    if (parser.isSet(userAgent)) {
-        options.Http.UserAgent = parser.value(userAgent);
-        if (IsBlank(options.Http.UserAgent)) {
-            error = TToolText::tr("--user-agent needs a text");
+    if (isSet(I::UserAgent)) {
+        if (!Value(parser, setting(I::UserAgent), options.Http.UserAgent, error))
             return false;
-        }
     }
     options.Http.DelayMs = -1; // unset: robots.txt's Crawl-delay may apply
-    if (parser.isSet(delay)) {
-        if (!Number(parser, delay, 0, 3600000, n, error))
+    if (isSet(I::Delay)) {
+        if (!Number(parser, setting(I::Delay), n, error))
             return false;
         options.Http.DelayMs = n;
     }
-    if (parser.isSet(retries)) {
-        if (!Number(parser, retries, 0, 100, n, error))
+    if (isSet(I::Retries)) {
+        if (!Number(parser, setting(I::Retries), n, error))
             return false;
         options.Http.Retries = int(n);
     }
-    if (parser.isSet(timeout)) {
-        if (!Number(parser, timeout, 1, 86400, n, error))
+    if (isSet(I::Timeout)) {
+        if (!Number(parser, setting(I::Timeout), n, error))
             return false;
         options.Http.ConnectTimeoutMs = long(n * 1000);
         options.Http.StallTimeoutSec = long(n);
-        options.Http.RequestLimitMs = n * 10 * 1000; // ten times either, as by default (60 s, 10 min)
+        options.Http.RequestLimitMs = n * THttpSettings::kRequestLimitFactor * 1000; // as by default
     }
-    if (parser.isSet(connections)) {
-        if (!Number(parser, connections, 1, 16, n, error))
+    if (isSet(I::Connections)) {
+        if (!Number(parser, setting(I::Connections), n, error))
             return false;
         options.Http.Connections = int(n);
     }
     // Stricter than the window's boxes: an address or port that cannot be used is an error, not
     // a silent "no proxy" or 8080.
-    if (parser.isSet(proxyPort) && !parser.isSet(proxy)) {
+    if (isSet(I::ProxyPort) && !isSet(I::Proxy)) {
         error = TToolText::tr("--proxy-port needs --proxy");
         return false;
     }
-    if (parser.isSet(proxy)) {
-        const QString address = Trimmed(parser.value(proxy));
+    if (isSet(I::Proxy)) {
+        const QString address = Trimmed(parser.value(setting(I::Proxy).Long));
         const TIdURI split(address);
         static const QLatin1String schemes[] = {QLatin1String("http"), QLatin1String("https"),
                                                 QLatin1String("socks4"), QLatin1String("socks4a"),
@@ -315,9 +306,9 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         }
         options.Proxy.Scheme = split.Protocol;
         options.Proxy.Host = split.Host;
-        options.Proxy.Port = 8080;
-        if (parser.isSet(proxyPort)) {
-            if (!Number(parser, proxyPort, 1, 65535, n, error))
+        options.Proxy.Port = TProxySetting::kDefaultPort;
+        if (isSet(I::ProxyPort)) {
+            if (!Number(parser, setting(I::ProxyPort), n, error))
                 return false;
             options.Proxy.Port = int(n);
         } else if (!split.Port.isEmpty()) {
@@ -330,83 +321,34 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
             options.Proxy.Port = port;
         }
     }
-    options.Indexable = parser.isSet(indexable);
+    options.Indexable = isSet(I::Indexable);
     return true;
 }
 
 QString TCrawlOptions::HelpText()
 {
-    return TToolText::tr(
+    constexpr qsizetype kColumn = 22; // where the options' texts start
+    QString text = TToolText::tr(
         "Usage: lintrove-crawl [options] START_URL\n"
         "\n"
         "Crawls the site of START_URL as the Lintrove window does (same engine, same\n"
         "start URL rules) and writes its sitemap. Only pages on the start URL's host and\n"
         "port are crawled. Without --output and --events the sitemap goes to standard\n"
-        "output.\n"
-        "\n"
-        "Output:\n"
-        "  -o, --output FILE   write the sitemap to FILE once the crawl has ended; a\n"
-        "                      file is replaced whole or not at all, a device or FIFO\n"
-        "                      is written in place; \"-\" is standard output\n"
-        "  --no-priority       leave <priority> out of the sitemap\n"
-        "  --no-lastmod        leave <lastmod> out of the sitemap\n"
-        "  --split             over 50,000 URLs or 52,428,800 bytes, FILE becomes a\n"
-        "                      sitemap index and the URLs go into FILE-1.xml,\n"
-        "                      FILE-2.xml, ... beside it (FILE-b1.xml, ... while\n"
-        "                      the index there names FILE-1.xml, ...; the older\n"
-        "                      set is removed once the new one is in place)\n"
-        "  --split-urls N      at most N URLs a file (1 to 50,000)\n"
-        "  --split-bytes N     at most N bytes a file, uncompressed (1 to 52,428,800)\n"
-        "  --base-url URL      where the files will be published: the index lists URL\n"
-        "                      followed by each part's name (default: the start URL's\n"
-        "                      site root)\n"
-        "  --gzip              gzip every file written; names get \".gz\"\n"
-        "\n"
-        "Scope:\n"
-        "  --max-pages N       stop after N pages (the sitemap and report are still\n"
-        "                      written)\n"
-        "  --max-depth N       follow links at most N clicks from the start URL\n"
-        "  --include REGEX     only add links whose URL matches one of these\n"
-        "                      (repeatable)\n"
-        "  --exclude REGEX     never add links whose URL matches one of these\n"
-        "                      (repeatable)\n"
-        "                      PCRE2, searched anywhere in the absolute URL,\n"
-        "                      case-sensitive unless the pattern says (?i); the start\n"
-        "                      URL is always fetched\n"
-        "\n"
-        "Politeness:\n"
-        "  --user-agent TEXT   the User-Agent header (default: Lintrove/1.0)\n"
-        "  --delay MS          at least MS milliseconds between the starts of two\n"
-        "                      requests\n"
-        "  --retries N         try again up to N times after no answer, 429 or 5xx,\n"
-        "                      waiting what Retry-After says (at most 120 s) or 1 s,\n"
-        "                      2 s, 4 s ...\n"
-        "  --timeout SECONDS   connect and no-progress time-outs (default 60); one\n"
-        "                      request never takes longer than ten times this\n"
-        "  --connections N     up to N requests at once on N connections (1 to 16,\n"
-        "                      default 1); the results are the same, in the same order\n"
-        "  --proxy URL         an HTTP proxy: scheme and host, such as\n"
-        "                      http://127.0.0.1:3128\n"
-        "  --proxy-port N      the proxy's port (default: the URL's, else 8080)\n"
-        "\n"
-        "Indexing:\n"
-        "  --indexable         list only what search engines should index: honour\n"
-        "                      robots.txt, noindex, nofollow, canonical links; leave\n"
-        "                      out redirects and answers that are not HTML\n"
-        "\n"
-        "Reporting:\n"
-        "  -e, --events        one JSON object per page on standard output:\n"
-        "                      {\"c\":1,\"m\":3,\"connectErr\":false,\"url\":\"...\",\"pri\":\"1.0\",\n"
-        "                       \"gmt\":\"...\",\"title\":\"...\"}\n"
-        "                      with --indexable or --report also status, finalUrl,\n"
-        "                      referrer, depth, listed and reason\n"
-        "  --report FILE       a CSV line for every URL found: url, status, error,\n"
-        "                      final_url, referrer, depth, listed, reason, title\n"
-        "                      (\"-\": standard output)\n"
-        "  -q, --quiet         no progress line on the terminal\n"
-        "  -h, --help          this text\n"
-        "  --version           the program's version\n"
-        "\n"
+        "output.\n");
+    const QList<TSetting>& all = TSettingsTable::All();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const TSetting& s = all.at(i);
+        if (i == 0 || all.at(i - 1).Group != s.Group)
+            text += u'\n' + TSettingsTable::GroupTitle(s.Group) + QStringLiteral(":\n");
+        QStringList lines = s.HelpText().split(u'\n');
+        if (s.Type == TSettingType::PatternList && (i + 1 == all.size() || all.at(i + 1).Type != s.Type))
+            lines += TSettingsTable::PatternNote().split(u'\n');
+        text += (QStringLiteral("  ") + s.Syntax()).leftJustified(kColumn - 1) + u' ' + lines.constFirst() + u'\n';
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            text += QString(kColumn, u' ') + lines.at(k) + u'\n';
+    }
+    text += u'\n';
+    text += TToolText::tr(
         "Ctrl+C stops the crawl after the page being fetched, then writes what was\n"
         "crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at\n"
         "once.\n"
@@ -420,4 +362,5 @@ QString TCrawlOptions::HelpText()
         "  4    nothing to list: no page answered with a page that can be listed\n"
         "  130  stopped by Ctrl+C (what was crawled is written)\n"
         "  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)\n");
+    return text;
 }

@@ -2,170 +2,307 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>TSettingsTable</name>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="53"/>
+        <source>write the sitemap to FILE once the crawl has ended; a
+file is replaced whole or not at all, a device or FIFO
+is written in place; &quot;-&quot; is standard output</source>
+        <translation>クロールが終わってからサイトマップを FILE に書き出す。
+ファイルは全体を置き換えるか、まったく変えないかの
+どちらか。デバイスや FIFO にはその場で書き込む。
+&quot;-&quot; は標準出力</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="59"/>
+        <source>leave &lt;priority&gt; out of the sitemap</source>
+        <translation>サイトマップに &lt;priority&gt; を入れない</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="61"/>
+        <source>leave &lt;lastmod&gt; out of the sitemap</source>
+        <translation>サイトマップに &lt;lastmod&gt; を入れない</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="64"/>
+        <source>over %1 URLs or %2 bytes, FILE becomes a
+sitemap index and the URLs go into FILE-1.xml,
+FILE-2.xml, ... beside it (FILE-b1.xml, ... while
+the index there names FILE-1.xml, ...; the older
+set is removed once the new one is in place)</source>
+        <translation>%1 URL または %2 バイトを超えたら FILE を
+サイトマップ インデックスにし、URL は同じフォルダーの
+FILE-1.xml、FILE-2.xml ... に分けて書き出す（そこに
+あるインデックスが FILE-1.xml ... を載せているときは
+FILE-b1.xml ... に書き出し、古い組は新しい組を置いて
+から削除する）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="75"/>
+        <source>at most N URLs a file (%1 to %2)</source>
+        <translation>1 ファイルに最大 N URL（%1～%2）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="82"/>
+        <source>at most N bytes a file, uncompressed (%1 to %2)</source>
+        <translation>1 ファイルに最大 N バイト、圧縮前の大きさで
+（%1～%2）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="88"/>
+        <source>where the files will be published: the index lists URL
+followed by each part&apos;s name (default: the start URL&apos;s
+site root)</source>
+        <translation>ファイルを公開する場所。インデックスには URL に各
+ファイルの名前を続けて載せる（既定: START_URL の
+サイトのルート）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="93"/>
+        <source>gzip every file written; names get &quot;.gz&quot;</source>
+        <translation>書き出すファイルをすべて gzip で圧縮する。名前に
+&quot;.gz&quot; が付く</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="96"/>
+        <source>stop after N pages (the sitemap and report are still
+written)</source>
+        <translation>N ページで停止する（サイトマップとレポートは書き出す）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="100"/>
+        <source>follow links at most N clicks from the start URL</source>
+        <translation>START_URL から N クリック以内のリンクだけをたどる</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="102"/>
+        <source>only add links whose URL matches one of these
+(repeatable)</source>
+        <translation>URL がこのどれかに一致するリンクだけを追加する
+（複数指定可）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="106"/>
+        <source>never add links whose URL matches one of these
+(repeatable)</source>
+        <translation>URL がこのどれかに一致するリンクは追加しない
+（複数指定可）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="116"/>
+        <source>the User-Agent header (default: %1)</source>
+        <translation>User-Agent ヘッダー（既定: %1）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="123"/>
+        <source>at least MS milliseconds between the starts of two
+requests</source>
+        <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="128"/>
+        <source>try again up to N times after no answer, 429 or 5xx,
+waiting what Retry-After says (at most %1 s) or 1 s,
+2 s, 4 s ...</source>
+        <translation>応答がない、429、5xx のとき最大 N 回やり直す。待つ
+時間は Retry-After の値（最大 %1 秒）、なければ
+1 秒、2 秒、4 秒 ...</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="139"/>
+        <source>connect and no-progress time-outs (default %1); one
+request never takes longer than ten times this</source>
+        <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
+リクエストにはその 10 倍より長くかけない</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="149"/>
+        <source>up to N requests at once on N connections (%1 to %2,
+default %3); the results are the same, in the same order</source>
+        <translation>N 本の接続で最大 N 件のリクエストを同時に送る
+（%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="157"/>
+        <source>an HTTP proxy: scheme and host, such as
+http://127.0.0.1:3128</source>
+        <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
+スキームとホストで指定する</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="162"/>
+        <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
+        <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="169"/>
+        <source>list only what search engines should index: honour
+robots.txt, noindex, nofollow, canonical links; leave
+out redirects and answers that are not HTML</source>
+        <translation>検索エンジンがインデックスすべきものだけを載せる。
+robots.txt、noindex、nofollow、canonical リンクに
+従い、リダイレクトと HTML 以外の応答は載せない</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="175"/>
+        <source>one JSON object per page on standard output:
+{&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
+ &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
+with --indexable or --report also status, finalUrl,
+referrer, depth, listed and reason</source>
+        <translation>ページごとに JSON オブジェクトを 1 行ずつ標準出力に
+書き出す:
+{&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
+ &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
+--indexable か --report があれば status、finalUrl、
+referrer、depth、listed、reason も付く</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="183"/>
+        <source>a CSV line for every URL found: url, status, error,
+final_url, referrer, depth, listed, reason, title
+(&quot;-&quot;: standard output)</source>
+        <translation>見つかった URL ごとに CSV を 1 行書き出す: url、
+status、error、final_url、referrer、depth、listed、
+reason、title（&quot;-&quot; は標準出力）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="188"/>
+        <source>no progress line on the terminal</source>
+        <translation>端末に進み具合を表示しない</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="190"/>
+        <source>this text</source>
+        <translation>このヘルプ</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="192"/>
+        <source>the program&apos;s version</source>
+        <translation>プログラムのバージョン</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="243"/>
+        <source>Output</source>
+        <translation>出力</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="244"/>
+        <source>Scope</source>
+        <translation>範囲</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="245"/>
+        <source>Politeness</source>
+        <translation>サーバーへの配慮</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="246"/>
+        <source>Indexing</source>
+        <translation>インデックス</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="247"/>
+        <source>Reporting</source>
+        <translation>報告</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="254"/>
+        <source>PCRE2, searched anywhere in the absolute URL,
+case-sensitive unless the pattern says (?i); the start
+URL is always fetched</source>
+        <translation>PCRE2。絶対 URL のどこに一致してもよい。パターンに
+(?i) がなければ大文字と小文字を区別する。START_URL
+は必ず取得する</translation>
+    </message>
+</context>
+<context>
     <name>TToolText</name>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="25"/>
+        <location filename="../TCrawlOptions.cpp" line="44"/>
         <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="144"/>
+        <location filename="../TCrawlOptions.cpp" line="60"/>
+        <source>--%1 needs a file name</source>
+        <translation>--%1 にはファイル名が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="64"/>
+        <source>--%1 needs a text</source>
+        <translation>--%1 には文字列が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="143"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="149"/>
+        <location filename="../TCrawlOptions.cpp" line="148"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="150"/>
+        <location filename="../TCrawlOptions.cpp" line="149"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="161"/>
-        <source>--output needs a file name</source>
-        <translation>--output にはファイル名が必要です</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="168"/>
+        <location filename="../TCrawlOptions.cpp" line="164"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="176"/>
+        <location filename="../TCrawlOptions.cpp" line="172"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="194"/>
+        <location filename="../TCrawlOptions.cpp" line="190"/>
         <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
         <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="201"/>
+        <location filename="../TCrawlOptions.cpp" line="197"/>
         <source>--base-url must not hold spaces or control characters: &quot;%1&quot;</source>
         <translation>--base-url に空白や制御文字は使えません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="209"/>
+        <location filename="../TCrawlOptions.cpp" line="205"/>
         <source>--base-url has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--base-url のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="215"/>
+        <location filename="../TCrawlOptions.cpp" line="211"/>
         <source>--base-url has a host that is not valid: &quot;%1&quot;</source>
         <translation>--base-url のホストが正しくありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="216"/>
+        <location filename="../TCrawlOptions.cpp" line="212"/>
         <source>--base-url is not a valid URL: &quot;%1&quot;</source>
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="227"/>
-        <source>--report needs a file name</source>
-        <translation>--report にはファイル名が必要です</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="261"/>
-        <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
-        <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="270"/>
-        <source>--user-agent needs a text</source>
-        <translation>--user-agent には文字列が必要です</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="300"/>
-        <source>--proxy-port needs --proxy</source>
-        <translation>--proxy-port には --proxy が必要です</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="312"/>
-        <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
-        <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="326"/>
-        <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
-        <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="338"/>
+        <location filename="../TCrawlOptions.cpp" line="329"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
 start URL rules) and writes its sitemap. Only pages on the start URL&apos;s host and
 port are crawled. Without --output and --events the sitemap goes to standard
 output.
+</source>
+        <translation>使い方: lintrove-crawl [オプション] START_URL
 
-Output:
-  -o, --output FILE   write the sitemap to FILE once the crawl has ended; a
-                      file is replaced whole or not at all, a device or FIFO
-                      is written in place; &quot;-&quot; is standard output
-  --no-priority       leave &lt;priority&gt; out of the sitemap
-  --no-lastmod        leave &lt;lastmod&gt; out of the sitemap
-  --split             over 50,000 URLs or 52,428,800 bytes, FILE becomes a
-                      sitemap index and the URLs go into FILE-1.xml,
-                      FILE-2.xml, ... beside it (FILE-b1.xml, ... while
-                      the index there names FILE-1.xml, ...; the older
-                      set is removed once the new one is in place)
-  --split-urls N      at most N URLs a file (1 to 50,000)
-  --split-bytes N     at most N bytes a file, uncompressed (1 to 52,428,800)
-  --base-url URL      where the files will be published: the index lists URL
-                      followed by each part&apos;s name (default: the start URL&apos;s
-                      site root)
-  --gzip              gzip every file written; names get &quot;.gz&quot;
-
-Scope:
-  --max-pages N       stop after N pages (the sitemap and report are still
-                      written)
-  --max-depth N       follow links at most N clicks from the start URL
-  --include REGEX     only add links whose URL matches one of these
-                      (repeatable)
-  --exclude REGEX     never add links whose URL matches one of these
-                      (repeatable)
-                      PCRE2, searched anywhere in the absolute URL,
-                      case-sensitive unless the pattern says (?i); the start
-                      URL is always fetched
-
-Politeness:
-  --user-agent TEXT   the User-Agent header (default: Lintrove/1.0)
-  --delay MS          at least MS milliseconds between the starts of two
-                      requests
-  --retries N         try again up to N times after no answer, 429 or 5xx,
-                      waiting what Retry-After says (at most 120 s) or 1 s,
-                      2 s, 4 s ...
-  --timeout SECONDS   connect and no-progress time-outs (default 60); one
-                      request never takes longer than ten times this
-  --connections N     up to N requests at once on N connections (1 to 16,
-                      default 1); the results are the same, in the same order
-  --proxy URL         an HTTP proxy: scheme and host, such as
-                      http://127.0.0.1:3128
-  --proxy-port N      the proxy&apos;s port (default: the URL&apos;s, else 8080)
-
-Indexing:
-  --indexable         list only what search engines should index: honour
-                      robots.txt, noindex, nofollow, canonical links; leave
-                      out redirects and answers that are not HTML
-
-Reporting:
-  -e, --events        one JSON object per page on standard output:
-                      {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
-                       &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
-                      with --indexable or --report also status, finalUrl,
-                      referrer, depth, listed and reason
-  --report FILE       a CSV line for every URL found: url, status, error,
-                      final_url, referrer, depth, listed, reason, title
-                      (&quot;-&quot;: standard output)
-  -q, --quiet         no progress line on the terminal
-  -h, --help          this text
-  --version           the program&apos;s version
-
-Ctrl+C stops the crawl after the page being fetched, then writes what was
+START_URL のサイトを Lintrove のウィンドウと同じようにクロールし（同じ
+エンジン、開始 URL の扱いも同じ）、サイトマップを書き出します。クロール
+するのは START_URL と同じホストとポートのページだけです。--output も
+--events も指定しなければ、サイトマップは標準出力に書き出します。
+</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="349"/>
+        <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
 
@@ -179,80 +316,7 @@ Exit status:
   130  stopped by Ctrl+C (what was crawled is written)
   129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)
 </source>
-        <translation>使い方: lintrove-crawl [オプション] START_URL
-
-START_URL のサイトを Lintrove のウィンドウと同じようにクロールし（同じ
-エンジン、開始 URL の扱いも同じ）、サイトマップを書き出します。クロール
-するのは START_URL と同じホストとポートのページだけです。--output も
---events も指定しなければ、サイトマップは標準出力に書き出します。
-
-出力:
-  -o, --output FILE   クロールが終わってからサイトマップを FILE に書き出す。
-                      ファイルは全体を置き換えるか、まったく変えないかの
-                      どちらか。デバイスや FIFO にはその場で書き込む。
-                      &quot;-&quot; は標準出力
-  --no-priority       サイトマップに &lt;priority&gt; を入れない
-  --no-lastmod        サイトマップに &lt;lastmod&gt; を入れない
-  --split             50,000 URL または 52,428,800 バイトを超えたら FILE を
-                      サイトマップ インデックスにし、URL は同じフォルダーの
-                      FILE-1.xml、FILE-2.xml ... に分けて書き出す（そこに
-                      あるインデックスが FILE-1.xml ... を載せているときは
-                      FILE-b1.xml ... に書き出し、古い組は新しい組を置いて
-                      から削除する）
-  --split-urls N      1 ファイルに最大 N URL（1～50,000）
-  --split-bytes N     1 ファイルに最大 N バイト、圧縮前の大きさで
-                      （1～52,428,800）
-  --base-url URL      ファイルを公開する場所。インデックスには URL に各
-                      ファイルの名前を続けて載せる（既定: START_URL の
-                      サイトのルート）
-  --gzip              書き出すファイルをすべて gzip で圧縮する。名前に
-                      &quot;.gz&quot; が付く
-
-範囲:
-  --max-pages N       N ページで停止する（サイトマップとレポートは書き出す）
-  --max-depth N       START_URL から N クリック以内のリンクだけをたどる
-  --include REGEX     URL がこのどれかに一致するリンクだけを追加する
-                      （複数指定可）
-  --exclude REGEX     URL がこのどれかに一致するリンクは追加しない
-                      （複数指定可）
-                      PCRE2。絶対 URL のどこに一致してもよい。パターンに
-                      (?i) がなければ大文字と小文字を区別する。START_URL
-                      は必ず取得する
-
-サーバーへの配慮:
-  --user-agent TEXT   User-Agent ヘッダー（既定: Lintrove/1.0）
-  --delay MS          リクエストを始める間隔を最低 MS ミリ秒あける
-  --retries N         応答がない、429、5xx のとき最大 N 回やり直す。待つ
-                      時間は Retry-After の値（最大 120 秒）、なければ
-                      1 秒、2 秒、4 秒 ...
-  --timeout SECONDS   接続と無通信のタイムアウト（既定 60）。1 つの
-                      リクエストにはその 10 倍より長くかけない
-  --connections N     N 本の接続で最大 N 件のリクエストを同時に送る
-                      （1～16、既定 1）。結果は同じで、順序も変わらない
-  --proxy URL         HTTP プロキシ。http://127.0.0.1:3128 のように
-                      スキームとホストで指定する
-  --proxy-port N      プロキシのポート（既定: URL のポート、なければ 8080）
-
-インデックス:
-  --indexable         検索エンジンがインデックスすべきものだけを載せる。
-                      robots.txt、noindex、nofollow、canonical リンクに
-                      従い、リダイレクトと HTML 以外の応答は載せない
-
-報告:
-  -e, --events        ページごとに JSON オブジェクトを 1 行ずつ標準出力に
-                      書き出す:
-                      {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
-                       &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
-                      --indexable か --report があれば status、finalUrl、
-                      referrer、depth、listed、reason も付く
-  --report FILE       見つかった URL ごとに CSV を 1 行書き出す: url、
-                      status、error、final_url、referrer、depth、listed、
-                      reason、title（&quot;-&quot; は標準出力）
-  -q, --quiet         端末に進み具合を表示しない
-  -h, --help          このヘルプ
-  --version           プログラムのバージョン
-
-Ctrl+C を押すと、取得中のページが終わったところでクロールを止め、それまで
+        <translation>Ctrl+C を押すと、取得中のページが終わったところでクロールを止め、それまで
 の結果を書き出します。もう一度 Ctrl+C を押すと、そのページを破棄します。
 SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
 
@@ -266,6 +330,26 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
   130  Ctrl+C で停止した（それまでの結果は書き出す）
   129, 143  SIGHUP、SIGTERM で終了した（それまでの結果は書き出す）
 </translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="254"/>
+        <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
+        <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="290"/>
+        <source>--proxy-port needs --proxy</source>
+        <translation>--proxy-port には --proxy が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="302"/>
+        <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
+        <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="316"/>
+        <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
+        <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
         <location filename="../TCrawlRun.cpp" line="83"/>
@@ -460,12 +544,12 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
     <message>
         <location filename="../TCrawlRun.cpp" line="546"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
-        <translation>--exclude "%1" は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
+        <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
         <location filename="../TCrawlRun.cpp" line="550"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
-        <translation>--include "%1" は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
+        <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
         <location filename="../TCrawlRun.cpp" line="600"/>
@@ -512,33 +596,33 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="44"/>
+        <location filename="../TCrawlOptions.cpp" line="76"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="62"/>
+        <location filename="../TCrawlOptions.cpp" line="88"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="65"/>
-        <location filename="../TCrawlOptions.cpp" line="76"/>
+        <location filename="../TCrawlOptions.cpp" line="91"/>
+        <location filename="../TCrawlOptions.cpp" line="102"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="231"/>
+        <location filename="../TCrawlOptions.cpp" line="224"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="232"/>
+        <location filename="../TCrawlOptions.cpp" line="225"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="239"/>
+        <location filename="../TCrawlOptions.cpp" line="232"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
