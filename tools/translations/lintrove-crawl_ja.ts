@@ -4,7 +4,7 @@
 <context>
     <name>TSettingsTable</name>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="53"/>
+        <location filename="../../app/TSettingsTable.cpp" line="59"/>
         <source>write the sitemap to FILE once the crawl has ended; a
 file is replaced whole or not at all, a device or FIFO
 is written in place; &quot;-&quot; is standard output</source>
@@ -14,17 +14,17 @@ is written in place; &quot;-&quot; is standard output</source>
 &quot;-&quot; は標準出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="59"/>
+        <location filename="../../app/TSettingsTable.cpp" line="65"/>
         <source>leave &lt;priority&gt; out of the sitemap</source>
         <translation>サイトマップに &lt;priority&gt; を入れない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="61"/>
+        <location filename="../../app/TSettingsTable.cpp" line="67"/>
         <source>leave &lt;lastmod&gt; out of the sitemap</source>
         <translation>サイトマップに &lt;lastmod&gt; を入れない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="64"/>
+        <location filename="../../app/TSettingsTable.cpp" line="70"/>
         <source>over %1 URLs or %2 bytes, FILE becomes a
 sitemap index and the URLs go into FILE-1.xml,
 FILE-2.xml, ... beside it (FILE-b1.xml, ... while
@@ -38,18 +38,18 @@ FILE-b1.xml ... に書き出し、古い組は新しい組を置いて
 から削除する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="75"/>
+        <location filename="../../app/TSettingsTable.cpp" line="81"/>
         <source>at most N URLs a file (%1 to %2)</source>
         <translation>1 ファイルに最大 N URL（%1～%2）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="82"/>
+        <location filename="../../app/TSettingsTable.cpp" line="88"/>
         <source>at most N bytes a file, uncompressed (%1 to %2)</source>
         <translation>1 ファイルに最大 N バイト、圧縮前の大きさで
 （%1～%2）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="88"/>
+        <location filename="../../app/TSettingsTable.cpp" line="94"/>
         <source>where the files will be published: the index lists URL
 followed by each part&apos;s name (default: the start URL&apos;s
 site root)</source>
@@ -58,49 +58,49 @@ site root)</source>
 サイトのルート）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="93"/>
+        <location filename="../../app/TSettingsTable.cpp" line="99"/>
         <source>gzip every file written; names get &quot;.gz&quot;</source>
         <translation>書き出すファイルをすべて gzip で圧縮する。名前に
 &quot;.gz&quot; が付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="96"/>
+        <location filename="../../app/TSettingsTable.cpp" line="102"/>
         <source>stop after N pages (the sitemap and report are still
 written)</source>
         <translation>N ページで停止する（サイトマップとレポートは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="100"/>
+        <location filename="../../app/TSettingsTable.cpp" line="106"/>
         <source>follow links at most N clicks from the start URL</source>
         <translation>START_URL から N クリック以内のリンクだけをたどる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="102"/>
+        <location filename="../../app/TSettingsTable.cpp" line="108"/>
         <source>only add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクだけを追加する
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="106"/>
+        <location filename="../../app/TSettingsTable.cpp" line="112"/>
         <source>never add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクは追加しない
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="116"/>
+        <location filename="../../app/TSettingsTable.cpp" line="122"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="123"/>
+        <location filename="../../app/TSettingsTable.cpp" line="129"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="128"/>
+        <location filename="../../app/TSettingsTable.cpp" line="134"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -109,33 +109,33 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="139"/>
+        <location filename="../../app/TSettingsTable.cpp" line="145"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="149"/>
+        <location filename="../../app/TSettingsTable.cpp" line="155"/>
         <source>up to N requests at once on N connections (%1 to %2,
 default %3); the results are the same, in the same order</source>
         <translation>N 本の接続で最大 N 件のリクエストを同時に送る
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="157"/>
+        <location filename="../../app/TSettingsTable.cpp" line="163"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="162"/>
+        <location filename="../../app/TSettingsTable.cpp" line="168"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="169"/>
+        <location filename="../../app/TSettingsTable.cpp" line="175"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -144,7 +144,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="175"/>
+        <location filename="../../app/TSettingsTable.cpp" line="181"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -158,7 +158,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="183"/>
+        <location filename="../../app/TSettingsTable.cpp" line="189"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -167,47 +167,47 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="188"/>
+        <location filename="../../app/TSettingsTable.cpp" line="194"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="190"/>
+        <location filename="../../app/TSettingsTable.cpp" line="196"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="192"/>
+        <location filename="../../app/TSettingsTable.cpp" line="198"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="243"/>
+        <location filename="../../app/TSettingsTable.cpp" line="249"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="244"/>
+        <location filename="../../app/TSettingsTable.cpp" line="250"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="245"/>
+        <location filename="../../app/TSettingsTable.cpp" line="251"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="246"/>
+        <location filename="../../app/TSettingsTable.cpp" line="252"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="247"/>
+        <location filename="../../app/TSettingsTable.cpp" line="253"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="254"/>
+        <location filename="../../app/TSettingsTable.cpp" line="260"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -219,72 +219,72 @@ URL is always fetched</source>
 <context>
     <name>TToolText</name>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="44"/>
+        <location filename="../TCrawlOptions.cpp" line="45"/>
         <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="60"/>
+        <location filename="../TCrawlOptions.cpp" line="61"/>
         <source>--%1 needs a file name</source>
         <translation>--%1 にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="64"/>
+        <location filename="../TCrawlOptions.cpp" line="65"/>
         <source>--%1 needs a text</source>
         <translation>--%1 には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="143"/>
+        <location filename="../TCrawlOptions.cpp" line="144"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="148"/>
+        <location filename="../TCrawlOptions.cpp" line="149"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="149"/>
+        <location filename="../TCrawlOptions.cpp" line="150"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="164"/>
+        <location filename="../TCrawlOptions.cpp" line="165"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="172"/>
+        <location filename="../TCrawlOptions.cpp" line="173"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="190"/>
+        <location filename="../TCrawlOptions.cpp" line="191"/>
         <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
         <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="197"/>
+        <location filename="../TCrawlOptions.cpp" line="198"/>
         <source>--base-url must not hold spaces or control characters: &quot;%1&quot;</source>
         <translation>--base-url に空白や制御文字は使えません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="205"/>
+        <location filename="../TCrawlOptions.cpp" line="206"/>
         <source>--base-url has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--base-url のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="211"/>
+        <location filename="../TCrawlOptions.cpp" line="212"/>
         <source>--base-url has a host that is not valid: &quot;%1&quot;</source>
         <translation>--base-url のホストが正しくありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="212"/>
+        <location filename="../TCrawlOptions.cpp" line="213"/>
         <source>--base-url is not a valid URL: &quot;%1&quot;</source>
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="329"/>
+        <location filename="../TCrawlOptions.cpp" line="331"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -301,7 +301,7 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="349"/>
+        <location filename="../TCrawlOptions.cpp" line="351"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -332,242 +332,242 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="254"/>
+        <location filename="../TCrawlOptions.cpp" line="256"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="290"/>
+        <location filename="../TCrawlOptions.cpp" line="292"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="302"/>
+        <location filename="../TCrawlOptions.cpp" line="304"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="316"/>
+        <location filename="../TCrawlOptions.cpp" line="318"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="83"/>
+        <location filename="../ToolWording.cpp" line="49"/>
         <source>the connection was refused</source>
         <translation>接続が拒否されました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="84"/>
+        <location filename="../ToolWording.cpp" line="50"/>
         <source>no answer in time</source>
         <translation>時間内に応答がありませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="85"/>
+        <location filename="../ToolWording.cpp" line="51"/>
         <source>the TLS certificate or handshake was refused</source>
         <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="86"/>
+        <location filename="../ToolWording.cpp" line="52"/>
         <source>only http and https URLs can be crawled</source>
         <translation>クロールできるのは http と https の URL だけです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="87"/>
+        <location filename="../ToolWording.cpp" line="53"/>
         <source>the proxy failed</source>
         <translation>プロキシで失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="88"/>
+        <location filename="../ToolWording.cpp" line="54"/>
         <source>the host name is not known</source>
         <translation>ホスト名が見つかりません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="89"/>
+        <location filename="../ToolWording.cpp" line="55"/>
         <source>more than five redirects</source>
         <translation>リダイレクトが 5 回を超えました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="90"/>
+        <location filename="../ToolWording.cpp" line="56"/>
         <source>the answer is larger than 64 MiB</source>
         <translation>応答が 64 MiB を超えています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="91"/>
+        <location filename="../ToolWording.cpp" line="57"/>
         <source>abandoned</source>
         <translation>破棄しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="92"/>
+        <location filename="../ToolWording.cpp" line="58"/>
         <source>the transfer failed</source>
         <translation>転送に失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="103"/>
+        <location filename="../ToolWording.cpp" line="21"/>
         <source>no such file or folder</source>
         <translation>ファイルまたはフォルダーがありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="105"/>
+        <location filename="../ToolWording.cpp" line="23"/>
         <source>permission denied</source>
         <translation>アクセスが拒否されました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="106"/>
+        <location filename="../ToolWording.cpp" line="24"/>
         <source>it is a folder</source>
         <translation>フォルダーです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="107"/>
+        <location filename="../ToolWording.cpp" line="25"/>
         <source>a part of the path is not a folder</source>
         <translation>パスの途中にフォルダーでないものがあります</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="108"/>
+        <location filename="../ToolWording.cpp" line="26"/>
         <source>no space left on the device</source>
         <translation>デバイスに空き領域がありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="109"/>
+        <location filename="../ToolWording.cpp" line="27"/>
         <source>read-only file system</source>
         <translation>読み取り専用のファイルシステムです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="110"/>
+        <location filename="../ToolWording.cpp" line="28"/>
         <source>the file is too large</source>
         <translation>ファイルが大きすぎます</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="111"/>
+        <location filename="../ToolWording.cpp" line="29"/>
         <source>the reader went away</source>
         <translation>読み出し側が閉じられました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="122"/>
+        <location filename="../ToolWording.cpp" line="71"/>
         <source>cannot create file &quot;%1&quot;: %2</source>
         <translation>ファイル &quot;%1&quot; を作成できません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="123"/>
+        <location filename="../ToolWording.cpp" line="72"/>
         <source>cannot write file &quot;%1&quot;: %2</source>
         <translation>ストリームへの書き込みエラー（&quot;%1&quot;：%2）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="146"/>
+        <location filename="../ToolWording.cpp" line="85"/>
         <source>the sitemap on standard output</source>
         <translation>標準出力に書き出すサイトマップ</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="151"/>
+        <location filename="../ToolWording.cpp" line="90"/>
         <source>--events (standard output)</source>
         <translation>--events（標準出力）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="155"/>
+        <location filename="../ToolWording.cpp" line="94"/>
         <source>%1 and %2 write to the same file</source>
         <translation>%1 と %2 が同じファイルに書き込もうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="159"/>
+        <location filename="../ToolWording.cpp" line="98"/>
         <source>%1 has the name of a part of the split sitemap %2</source>
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="245"/>
+        <location filename="../TCrawlRun.cpp" line="115"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="247"/>
+        <location filename="../TCrawlRun.cpp" line="117"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="259"/>
+        <location filename="../TCrawlRun.cpp" line="129"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="318"/>
+        <location filename="../TCrawlRun.cpp" line="86"/>
         <source>cannot connect to the start URL: %1</source>
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="328"/>
+        <location filename="../TCrawlRun.cpp" line="196"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="335"/>
+        <location filename="../TCrawlRun.cpp" line="203"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="337"/>
+        <location filename="../TCrawlRun.cpp" line="205"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="348"/>
+        <location filename="../TCrawlRun.cpp" line="215"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="434"/>
+        <location filename="../TCrawlRun.cpp" line="265"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="450"/>
+        <location filename="../TCrawlRun.cpp" line="281"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="463"/>
+        <location filename="../TCrawlRun.cpp" line="294"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="465"/>
+        <location filename="../TCrawlRun.cpp" line="296"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="468"/>
+        <location filename="../TCrawlRun.cpp" line="299"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="473"/>
+        <location filename="../TCrawlRun.cpp" line="304"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="546"/>
+        <location filename="../TCrawlRun.cpp" line="360"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="550"/>
+        <location filename="../TCrawlRun.cpp" line="364"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="600"/>
+        <location filename="../TCrawlRun.cpp" line="406"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="601"/>
+        <location filename="../TCrawlRun.cpp" line="407"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="605"/>
+        <location filename="../TCrawlRun.cpp" line="411"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="631"/>
+        <location filename="../TCrawlRun.cpp" line="437"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -596,48 +596,48 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="76"/>
+        <location filename="../TCrawlOptions.cpp" line="77"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="88"/>
+        <location filename="../TCrawlOptions.cpp" line="89"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="91"/>
-        <location filename="../TCrawlOptions.cpp" line="102"/>
+        <location filename="../TCrawlOptions.cpp" line="92"/>
+        <location filename="../TCrawlOptions.cpp" line="103"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="224"/>
+        <location filename="../TCrawlOptions.cpp" line="226"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="225"/>
+        <location filename="../TCrawlOptions.cpp" line="227"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="232"/>
+        <location filename="../TCrawlOptions.cpp" line="234"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="120"/>
+        <location filename="../ToolWording.cpp" line="69"/>
         <source>cannot write to standard output: %1</source>
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="471"/>
+        <location filename="../TCrawlRun.cpp" line="302"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="475"/>
+        <location filename="../TCrawlRun.cpp" line="306"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
