@@ -1,7 +1,7 @@
 #pragma once
 // A file that could not be written. Message() is the text the window shows as it is; the
 // headless tool composes its own line from Kind(), Path() and Cause().
-#include "crawl/Exception.h"
+#include "text/Exception.h"
 
 #include <QDir>
 #include <QFileInfo>

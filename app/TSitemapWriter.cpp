@@ -3,7 +3,7 @@
 #include "app/SitemapDocument.h"
 #include "app/TOutputFile.h"
 #include "app/TResultRow.h"
-#include "crawl/Trimming.h"
+#include "text/Trimming.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "tools/TCrawlOptions.h"
 
-#include "crawl/AsciiCase.h"
-#include "crawl/TIdURI.h"
-#include "crawl/TRegex.h"
-#include "crawl/Trimming.h"
+#include "text/AsciiCase.h"
+#include "text/TRegex.h"
+#include "text/Trimming.h"
 #include "tools/TToolText.h"
+#include "url/TIdURI.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -6,7 +6,8 @@
 #include "app/TOutputFile.h"
 #include "app/TResultRow.h"
 #include "app/VisibleText.h"
-#include "crawl/Exception.h"
+#include "text/Exception.h"
+#include "text/Trimming.h"
 #include "tools/TProgressLine.h"
 #include "tools/TToolText.h"
 
@@ -241,7 +242,7 @@ int TCrawlRun::Exec()
         fStartURL = TCrawlStart::ComposeStartURL(fOptions.StartURL);
     } catch (const EIdURIException&) {
         // The splitter says which part is missing; the message in the run's language.
-        if (TIdURI(TCrawlStart::TrimControls(fOptions.StartURL)).Protocol.isEmpty())
+        if (TIdURI(Trimmed(fOptions.StartURL)).Protocol.isEmpty())
             PrintError(TToolText::tr("the start URL has no scheme, such as https://"));
         else
             PrintError(TToolText::tr("the start URL has no host"));

@@ -2,7 +2,7 @@
 
 #include "app/TCrawlStart.h"
 #include "app/TSitemapWriter.h"
-#include "crawl/Exception.h"
+#include "text/Exception.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TUserDialogs.h"
 
