@@ -1,18 +1,13 @@
 #include "app/TCrawlStart.h"
 
-#include "crawl/TIdURI.h"
-#include "crawl/Trimming.h"
+#include "text/Trimming.h"
+#include "url/TIdURI.h"
 
 namespace TCrawlStart {
 
-QString TrimControls(const QString& text)
-{
-    return Trimmed(text);
-}
-
 QString ComposeStartURL(const QString& typed)
 {
-    return TIdURI(TrimControls(typed)).GetFullURI(ofAuthInfo | ofBookmark);
+    return TIdURI(Trimmed(typed)).GetFullURI(ofAuthInfo | ofBookmark);
 }
 
 TProxySetting ProxySettings(bool checked, const QString& address, const QString& port)

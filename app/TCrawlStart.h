@@ -2,14 +2,11 @@
 // What the window and the headless tool both do before a crawl starts: turn the typed start URL
 // and proxy boxes into the worker's arguments, and mask a start URL's password for display.
 // Pure functions, so both front ends behave alike by construction.
-#include "crawl/THttpSettings.h"
+#include "net/THttpSettings.h"
 
 #include <QString>
 
 namespace TCrawlStart {
-
-// Removes every character of code 0 to 32 from both ends; other blanks (U+3000 too) stay.
-QString TrimControls(const QString& text);
 
 // The start URL handed to the worker: the trimmed text split by the URI splitter and composed
 // again with user information and bookmark. Throws EIdURIException (no protocol, no host).

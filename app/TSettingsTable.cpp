@@ -1,8 +1,8 @@
 #include "app/TSettingsTable.h"
 
 #include "app/TSitemapWriter.h"
-#include "crawl/RetryWait.h"
-#include "crawl/THttpSettings.h"
+#include "net/RetryWait.h"
+#include "net/THttpSettings.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "app/TGzipSink.h"
 #include "app/TOutputTarget.h"
 #include "app/TResultRow.h"
-#include "crawl/Trimming.h"
+#include "text/Trimming.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Decoding speed of a 1 MB page, in Shift_JIS and in UTF-8: the whole page decoding step and the
 // UTF-8 decoder alone. Prints milliseconds per page (best and median of several runs).
-#include "crawl/TCodePage.h"
-#include "crawl/TPageDecoder.h"
-#include "crawl/TPageLineList.h"
+#include "page/TPageDecoder.h"
+#include "text/TCodePage.h"
+#include "text/TPageLineList.h"
 #include "text/UQuorUnicode.h"
 
 #include <QElapsedTimer>

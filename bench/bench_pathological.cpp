@@ -5,10 +5,10 @@
 //   bench_pathological            every page
 //   bench_pathological NAME...    only the named pages (see the list printed by --list)
 #include "crawl/THarvester.h"
-#include "crawl/TIdURI.h"
-#include "crawl/TPageDecoder.h"
-#include "crawl/TPageLineList.h"
 #include "crawl/TUrlTable.h"
+#include "page/TPageDecoder.h"
+#include "text/TPageLineList.h"
+#include "url/TIdURI.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

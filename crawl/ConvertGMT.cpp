@@ -1,8 +1,8 @@
 #include "crawl/ConvertGMT.h"
 
-#include "crawl/AsciiCase.h"
-#include "crawl/Exception.h"
-#include "crawl/Trimming.h"
+#include "text/AsciiCase.h"
+#include "text/Exception.h"
+#include "text/Trimming.h"
 
 #include <QDate>
 #include <QStringList>

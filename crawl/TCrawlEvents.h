@@ -1,7 +1,7 @@
 #pragma once
 // What a crawl worker tells its owner: the outcome of the start URL's probe, one event per
 // processed row, links too long to follow, and the end of the run with its reason.
-#include "crawl/TFailure.h"
+#include "net/TFailure.h"
 
 #include <QString>
 #include <functional>

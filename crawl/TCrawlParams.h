@@ -1,6 +1,6 @@
 #pragma once
 // Everything a crawl is started with.
-#include "crawl/THttpSettings.h"
+#include "net/THttpSettings.h"
 
 #include <QString>
 #include <QStringList>

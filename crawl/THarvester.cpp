@@ -1,13 +1,12 @@
 #include "crawl/THarvester.h"
 
-#include "crawl/AsciiCase.h"
-#include "crawl/LinkResolution.h"
-#include "crawl/THtmlCharRefs.h"
-#include "crawl/TPageLineList.h"
-#include "crawl/TPagePatterns.h"
-#include "crawl/TPatternStarts.h"
-#include "crawl/Trimming.h"
 #include "crawl/TUrlTable.h"
+#include "page/TPagePatterns.h"
+#include "page/TPatternStarts.h"
+#include "text/AsciiCase.h"
+#include "text/THtmlCharRefs.h"
+#include "text/Trimming.h"
+#include "url/LinkResolution.h"
 
 #include <QSet>
 
@@ -22,72 +21,6 @@ QString EffectivePort(const TIdURI& uri)
     return uri.Port == TIdURI::DefaultPort(uri.Protocol) ? QString() : uri.Port;
 }
 
-bool IsTagSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-// The attributes of one start tag ("<meta name=robots content='noindex'>"), names ASCII
-// lower-cased, values with their character references decoded, as a browser reads them.
-QList<std::pair<QString, QString>> Attributes(QStringView tag)
-{
-    QList<std::pair<QString, QString>> out;
-    qsizetype i = 1; // past "<"
-    while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'>')
-        ++i; // the tag's own name
-    for (;;) {
-        while (i < tag.size() && (IsTagSpace(tag[i]) || tag[i] == u'/'))
-            ++i;
-        if (i >= tag.size() || tag[i] == u'>')
-            break;
-        const qsizetype nameStart = i;
-        while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'=' && tag[i] != u'>' && tag[i] != u'/')
-            ++i;
-        const QString name = AsciiLowered(tag.sliced(nameStart, i - nameStart).toString());
-        while (i < tag.size() && IsTagSpace(tag[i]))
-            ++i;
-        QString value;
-        if (i < tag.size() && tag[i] == u'=') {
-            ++i;
-            while (i < tag.size() && IsTagSpace(tag[i]))
-                ++i;
-            if (i < tag.size() && (tag[i] == u'"' || tag[i] == u'\'')) {
-                const QChar quote = tag[i++];
-                const qsizetype start = i;
-                while (i < tag.size() && tag[i] != quote)
-                    ++i;
-                value = tag.sliced(start, i - start).toString();
-                if (i < tag.size())
-                    ++i;
-            } else {
-                const qsizetype start = i;
-                while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'>')
-                    ++i;
-                value = tag.sliced(start, i - start).toString();
-            }
-        }
-        out.append({name, DecodeCharRefs(value)});
-    }
-    return out;
-}
-
-QString Attribute(const QList<std::pair<QString, QString>>& attributes, QLatin1String name)
-{
-    for (const auto& [key, value] : attributes)
-        if (key == name)
-            return value;
-    return QString();
-}
-
-// Whether a blank-separated list ("alternate canonical") holds word, ASCII case ignored.
-bool HasToken(const QString& list, QLatin1String word)
-{
-    for (const QStringView token : QStringView(list).split(u' ', Qt::SkipEmptyParts))
-        if (EqualsAsciiCaseless(TrimmedView(token), word))
-            return true;
-    return false;
-}
-
 } // namespace
 
 THarvester::THarvester(const TIdURI& base) : THarvester(base, TScope(), QString()) {}
@@ -96,11 +29,11 @@ THarvester::THarvester(const TIdURI& base, const TScope& scope, const QString& p
     : fBase(base),
       fBaseHost(AsciiLowered(base.Host)),
       fBasePort(EffectivePort(base)),
-      fProductToken(productToken),
       fMaxDepth(scope.MaxDepth),
       fComment(TPagePatterns::Comment, TRegex::DotAll),
       fTitle(TPagePatterns::Title, TRegex::DotAll),
-      fLink(TPagePatterns::Link, TRegex::DotAll)
+      fLink(TPagePatterns::Link, TRegex::DotAll),
+      fSignalReader(productToken)
 {
     fSchemePrefix = fBase.Protocol + QStringLiteral("://");
     fPortSuffix = fBasePort.isEmpty() ? QString() : u':' + fBasePort;
@@ -253,45 +186,6 @@ qsizetype THarvester::AddFound(const QString& url, const TPage& page, TUrlTable&
     return table.Append(siteUrl, page.ChildPriority, page.Depth + 1, page.Row);
 }
 
-void THarvester::ReadSignals(const QString& text, TSignals& said)
-{
-    if (!fMetaTag) {
-        fMetaTag = std::make_unique<TRegex>(TPagePatterns::MetaTag);
-        fLinkTag = std::make_unique<TRegex>(TPagePatterns::LinkTag);
-    }
-    fMetaTag->ForEachMatch(text, [&](const TRegex::TMatch& m) {
-        const auto attributes = Attributes(m.CapturedView(0));
-        const QString name = Trimmed(Attribute(attributes, QLatin1String("name")));
-        if (!EqualsAsciiCaseless(name, QLatin1String("robots"))
-            && (fProductToken.isEmpty() || !EqualsAsciiCaseless(name, fProductToken)))
-            return true;
-        const QString content = Attribute(attributes, QLatin1String("content"));
-        for (const QStringView part : QStringView(content).split(u',')) {
-            const QStringView directive = TrimmedView(part);
-            if (EqualsAsciiCaseless(directive, QLatin1String("noindex")))
-                said.NoIndex = true;
-            else if (EqualsAsciiCaseless(directive, QLatin1String("nofollow")))
-                said.NoFollow = true;
-            else if (EqualsAsciiCaseless(directive, QLatin1String("none")))
-                said.NoIndex = said.NoFollow = true;
-        }
-        return true;
-    });
-    fLinkTag->ForEachMatch(text, [&](const TRegex::TMatch& m) {
-        const auto attributes = Attributes(m.CapturedView(0));
-        if (!HasToken(Attribute(attributes, QLatin1String("rel")), QLatin1String("canonical")))
-            return true;
-        said.Canonical = Trimmed(Attribute(attributes, QLatin1String("href")));
-        return said.Canonical.isEmpty(); // the first one counts
-    });
-}
-
-void THarvester::Harvest(const TPageLineList& lines, qsizetype ProcCnt, int childPriority,
-                         TUrlTable& table)
-{
-    HarvestText(lines.Text(), ProcCnt, childPriority, table);
-}
-
 void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int childPriority,
                              TUrlTable& table)
 {
@@ -317,7 +211,7 @@ THarvester::TSignals THarvester::HarvestPage(const QString& pageText, const TPag
 
     TSignals said;
     if (page.ReadSignals)
-        ReadSignals(text, said);
+        said = fSignalReader.Read(text);
     if (!page.FollowLinks || said.NoFollow)
         return said;
 

@@ -2,10 +2,11 @@
 // Title and link harvesting: the page's last title goes into its row, and every link that looks
 // like a page on the start URL's site becomes a new row with the child priority. For an indexable
 // crawl it also reads the page's robots directives and canonical link.
-#include "crawl/TIdURI.h"
-#include "crawl/TPageDecoder.h"
-#include "crawl/TRegex.h"
-#include "crawl/TUrlNormal.h"
+#include "page/TPageDecoder.h"
+#include "page/TSignalReader.h"
+#include "text/TRegex.h"
+#include "url/TIdURI.h"
+#include "url/TUrlNormal.h"
 
 #include <QSet>
 #include <QString>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-class TPageLineList;
 class TUrlTable;
 
 class THarvester {
@@ -44,11 +44,7 @@ public:
     };
 
     // What the page says about itself (ReadSignals).
-    struct TSignals {
-        bool NoIndex = false;
-        bool NoFollow = false;
-        QString Canonical; // the href of its first rel="canonical" link, references decoded
-    };
+    using TSignals = TSignalReader::TSignals;
 
     // base: the start URL's parts (host, port and protocol confine the crawl). productToken: the
     // name a <meta name="..."> may give besides "robots".
@@ -56,8 +52,7 @@ public:
     THarvester(const TIdURI& base, const TScope& scope, const QString& productToken);
     ~THarvester();
 
-    void Harvest(const TPageLineList& lines, qsizetype ProcCnt, int childPriority, TUrlTable& table);
-    // The same on a page text (lines joined, each followed by CR LF).
+    // A page text (lines joined, each followed by CR LF) as the page of row ProcCnt.
     void HarvestText(const QString& pageText, qsizetype ProcCnt, int childPriority, TUrlTable& table);
     TSignals HarvestPage(const QString& pageText, const TPage& page, TUrlTable& table);
 
@@ -100,7 +95,6 @@ private:
     bool InScope(const QString& url, const TPage& page);
     bool PatternsLetIn(const QString& url, qsizetype referrer);
     void TellPatternLimit(const TRegex& pattern, bool exclude, const QString& url, qsizetype referrer);
-    void ReadSignals(const QString& text, TSignals& said);
 
     TIdURI fBase;
     QString fBaseHost; // ASCII lower-cased
@@ -109,15 +103,13 @@ private:
     QString fSchemePrefix;
     QString fPortSuffix;
     bool fFastPath = false;
-    QString fProductToken;
     int fMaxDepth = -1;
     std::vector<std::unique_ptr<TRegex>> fInclude;
     std::vector<std::unique_ptr<TRegex>> fExclude;
     TRegex fComment;
     TRegex fTitle;
     TRegex fLink;
-    std::unique_ptr<TRegex> fMetaTag;
-    std::unique_ptr<TRegex> fLinkTag;
+    TSignalReader fSignalReader;
     QSet<size_t> fToldTooLong; // hashes of the over-long URLs told already
     QSet<const TRegex*> fToldPatternLimit;
     // URLs the scope patterns left out, so that a page that links to one many times pays for the

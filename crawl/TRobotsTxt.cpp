@@ -1,6 +1,6 @@
 #include "crawl/TRobotsTxt.h"
 
-#include "crawl/Trimming.h"
+#include "text/Trimming.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,16 +1,17 @@
 #include "crawl/TThreadSearchURL.h"
 
-#include "crawl/AsciiCase.h"
 #include "crawl/ConvertGMT.h"
-#include "crawl/Exception.h"
-#include "crawl/LinkResolution.h"
 #include "crawl/THarvester.h"
-#include "crawl/THttpFetcher.h"
-#include "crawl/TPageDecoder.h"
-#include "crawl/TPageLineList.h"
 #include "crawl/TRobotsTxt.h"
-#include "crawl/Trimming.h"
-#include "crawl/TUrlNormal.h"
+#include "net/THttpFetcher.h"
+#include "page/TPageDecoder.h"
+#include "page/TRobotsDirectives.h"
+#include "text/AsciiCase.h"
+#include "text/Exception.h"
+#include "text/TPageLineList.h"
+#include "text/Trimming.h"
+#include "url/LinkResolution.h"
+#include "url/TUrlNormal.h"
 
 #include <QElapsedTimer>
 
@@ -41,45 +42,6 @@ bool IsHtml(const QByteArray& contentType)
     const QString type = Trimmed(QString::fromLatin1(semicolon < 0 ? contentType : contentType.left(semicolon)));
     return EqualsAsciiCaseless(type, QLatin1String("text/html"))
         || EqualsAsciiCaseless(type, QLatin1String("application/xhtml+xml"));
-}
-
-// The directives of X-Robots-Tag headers that concern us, read as search engines read them: a
-// header value is a comma list; "name:" in front of an item, where name is no directive of its
-// own, addresses the items from there to the next such prefix to that user agent; items before
-// any prefix are for everyone. Items for our product token count, those for others do not.
-void HeaderDirectives(const QList<QByteArray>& values, const QString& token, bool& noIndex, bool& noFollow)
-{
-    static const QLatin1String known[] = {
-        QLatin1String("all"), QLatin1String("noindex"), QLatin1String("nofollow"), QLatin1String("none"),
-        QLatin1String("noarchive"), QLatin1String("nosnippet"), QLatin1String("notranslate"),
-        QLatin1String("noimageindex"), QLatin1String("unavailable_after"), QLatin1String("max-snippet"),
-        QLatin1String("max-image-preview"), QLatin1String("max-video-preview"),
-        QLatin1String("indexifembedded")};
-    for (const QByteArray& value : values) {
-        const QString text = QString::fromLatin1(value);
-        bool forUs = true; // no prefix yet: for everyone
-        for (const QStringView part : QStringView(text).split(u',')) {
-            QStringView directive = TrimmedView(part);
-            const qsizetype colon = directive.indexOf(u':');
-            if (colon >= 0) {
-                const QStringView name = TrimmedView(directive.left(colon));
-                const bool isDirective = std::any_of(std::begin(known), std::end(known),
-                                                     [&](QLatin1String d) { return EqualsAsciiCaseless(name, d); });
-                if (!isDirective) {
-                    forUs = EqualsAsciiCaseless(name, token);
-                    directive = TrimmedView(directive.sliced(colon + 1));
-                }
-            }
-            if (!forUs)
-                continue; // meant for another crawler
-            if (EqualsAsciiCaseless(directive, QLatin1String("noindex")))
-                noIndex = true;
-            else if (EqualsAsciiCaseless(directive, QLatin1String("nofollow")))
-                noFollow = true;
-            else if (EqualsAsciiCaseless(directive, QLatin1String("none")))
-                noIndex = noFollow = true;
-        }
-    }
 }
 
 // Whether a link value names an http or https resource: it has one of those schemes, or none (it is
@@ -402,12 +364,11 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
 
     const bool indexable = fParams.Indexable;
     bool html = true;
-    bool headerNoIndex = false;
-    bool headerNoFollow = false;
+    TRobotsDirectives header;
     if (indexable) {
         html = IsHtml(answer.ContentType);
-        HeaderDirectives(answer.XRobotsTag, fProductToken, headerNoIndex, headerNoFollow);
-        page.FollowLinks = !headerNoFollow;
+        header.ReadHeaders(answer.XRobotsTag, fProductToken);
+        page.FollowLinks = !header.NoFollow;
         page.ReadSignals = true;
     }
     THarvester::TSignals said;
@@ -429,7 +390,7 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
         fHarvester->AddFound(answer.FinalURL, page, fTable);
     } else if (!html) {
         outcome.Reason = TRowReason::NotHtml;
-    } else if (headerNoIndex || said.NoIndex) {
+    } else if (header.NoIndex || said.NoIndex) {
         outcome.Reason = TRowReason::NoIndex;
     } else {
         const QString canonical = said.Canonical.isEmpty() ? CanonicalFromHeaders(answer.Link)

@@ -10,10 +10,10 @@
 // order, so every event is what a one-at-a-time crawl of the same site would give.
 #include "crawl/TCrawlEvents.h"
 #include "crawl/TCrawlParams.h"
-#include "crawl/TIdURI.h"
 #include "crawl/TMonthTable.h"
 #include "crawl/TThread.h"
 #include "crawl/TUrlTable.h"
+#include "url/TIdURI.h"
 
 #include <QMultiHash>
 #include <QString>

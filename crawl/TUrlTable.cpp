@@ -1,7 +1,7 @@
 #include "crawl/TUrlTable.h"
 
-#include "crawl/AsciiCase.h"
-#include "crawl/TUrlNormal.h"
+#include "text/AsciiCase.h"
+#include "url/TUrlNormal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes crawl/THtmlNamedRefs.inc: HTML's named character references as a sorted C++ array.
+"""Writes text/THtmlNamedRefs.inc: HTML's named character references as a sorted C++ array.
 
 Run by hand, not by the build (HTML no longer adds names, so this is rarely needed):
     python3 scripts/gen_named_refs.py
@@ -12,7 +12,7 @@ import html.entities
 import pathlib
 import sys
 
-OUT = pathlib.Path(__file__).resolve().parent.parent / "crawl" / "THtmlNamedRefs.inc"
+OUT = pathlib.Path(__file__).resolve().parent.parent / "text" / "THtmlNamedRefs.inc"
 
 
 def main():

@@ -1,7 +1,7 @@
 // Code page 932 as Microsoft publishes it, where ICU's windows-31j reads single bytes otherwise:
 // every byte on its own, the differing bytes among other characters and after lead bytes, and the
 // table's path against the plain ICU path.
-#include "crawl/TCodePage.h"
+#include "text/TCodePage.h"
 
 #include <QStringList>
 #include <QTest>

@@ -1,7 +1,7 @@
 // Last-Modified values to W3C date-times at +09:00.
 #include "crawl/ConvertGMT.h"
-#include "crawl/Exception.h"
 #include "crawl/TMonthTable.h"
+#include "text/Exception.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // The cookie jar: reading Set-Cookie, which host and path gets which cookie, expiry, the limits.
-#include "crawl/TCookieJar.h"
+#include "net/TCookieJar.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -1,6 +1,7 @@
 // What both front ends do before a crawl: start URL composition, proxy settings, password mask.
-#include "crawl/Exception.h"
 #include "app/TCrawlStart.h"
+#include "text/Exception.h"
+#include "text/Trimming.h"
 
 #include <QTest>
 
@@ -24,6 +25,7 @@ private slots:
     void maskPassword();
 };
 
+// The typed start URL is trimmed by the program's one trimming rule before it is split.
 void TestCrawlStart::trimControls_data()
 {
     QTest::addColumn<QString>("text");
@@ -42,7 +44,7 @@ void TestCrawlStart::trimControls()
 {
     QFETCH(QString, text);
     QFETCH(QString, trimmed);
-    QCOMPARE(TCrawlStart::TrimControls(text), trimmed);
+    QCOMPARE(Trimmed(text), trimmed);
 }
 
 void TestCrawlStart::composeStartURL_data()

@@ -2,11 +2,11 @@
 // against the plain ICU path, the UTF-8 decoder's ASCII runs against its two-stage form, the line
 // splitting's wide scan against a plain split, the URL lookup's ASCII key against toUpper(), and
 // the site test of a URL that needs no splitting against the split.
-#include "crawl/AsciiCase.h"
-#include "crawl/TCodePage.h"
 #include "crawl/THarvester.h"
-#include "crawl/TPageLineList.h"
 #include "crawl/TUrlTable.h"
+#include "text/AsciiCase.h"
+#include "text/TCodePage.h"
+#include "text/TPageLineList.h"
 #include "text/UQuorUnicode.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // Servers that misbehave: every case fails its own row (or the probe, cleanly) and the crawl
 // goes on with the next row; nothing hangs past the time-outs. Huge pages fetched ahead on many
 // connections stay within the fetch-ahead budget and give the rows of a one-connection crawl.
-#include "crawl/THttpFetcher.h"
 #include "crawl/TThreadSearchURL.h"
+#include "net/THttpFetcher.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 

@@ -1,5 +1,5 @@
 // Character references in link values and titles, decoded as inside an attribute value.
-#include "crawl/THtmlCharRefs.h"
+#include "text/THtmlCharRefs.h"
 
 #include <QtTest>
 
@@ -15,7 +15,7 @@ struct TEntry {
     char32_t Second;
 };
 constexpr TEntry kTable[] = {
-#include "crawl/THtmlNamedRefs.inc"
+#include "text/THtmlNamedRefs.inc"
 };
 
 QString fromUcs4(std::initializer_list<char32_t> points)

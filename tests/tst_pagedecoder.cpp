@@ -1,9 +1,9 @@
 // Page text decoding: the page line list, the code page converters, and the choice of decoding
 // from the meta declarations, over real Shift_JIS, EUC-JP, ISO-2022-JP and UTF-8 bytes.
-#include "crawl/Exception.h"
-#include "crawl/TCodePage.h"
-#include "crawl/TPageDecoder.h"
-#include "crawl/TPageLineList.h"
+#include "page/TPageDecoder.h"
+#include "text/Exception.h"
+#include "text/TCodePage.h"
+#include "text/TPageLineList.h"
 
 #include <QRandomGenerator>
 #include <QTest>

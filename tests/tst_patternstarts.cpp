@@ -2,9 +2,9 @@
 // that TPatternStarts works out for the page patterns, and matches too long for a fixed match
 // limit. (That bounded and plain searches agree on any text is the fuzz target fuzz_patterns,
 // whose corpus ctest replays.)
-#include "crawl/TPatternStarts.h"
-#include "crawl/TPagePatterns.h"
-#include "crawl/TRegex.h"
+#include "page/TPagePatterns.h"
+#include "page/TPatternStarts.h"
+#include "text/TRegex.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 // URL against include/exclude, the user agent, the pause between requests across connections,
 // a stop during the pause and a site's Crawl-delay, retries after 503 or 429 with Retry-After
 // (seconds or a date), the waits between tries, and a stop during such a wait.
-#include "crawl/RetryWait.h"
 #include "crawl/TRobotsTxt.h"
 #include "crawl/TThreadSearchURL.h"
+#include "net/RetryWait.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 

@@ -1,9 +1,9 @@
 // The pattern layer: line endings, ASCII classes and case folding, the three kinds of search, empty
 // matches, and subjects that are not valid UTF-16. Every case runs through the JIT and through the
 // interpreter.
-#include "crawl/Exception.h"
-#include "crawl/TPagePatterns.h"
-#include "crawl/TRegex.h"
+#include "page/TPagePatterns.h"
+#include "text/Exception.h"
+#include "text/TRegex.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -2,7 +2,7 @@
 // line a user knows is all in the table and the parser takes all of it; each number's range and
 // each default in the table is what a parse gives.
 #include "app/TSettingsTable.h"
-#include "crawl/THttpSettings.h"
+#include "net/THttpSettings.h"
 #include "tools/TCrawlOptions.h"
 
 #include <QtTest>

@@ -4,11 +4,11 @@
 #include "app/TResultRow.h"
 #include "app/TSitemapRowStore.h"
 #include "app/TSitemapWriter.h"
-#include "crawl/PercentEncoding.h"
 #include "crawl/TThreadSearchURL.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 #include "support/ToolOutput.h"
+#include "url/PercentEncoding.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

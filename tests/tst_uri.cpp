@@ -1,8 +1,8 @@
 // The URI splitter, path merging and link resolution.
-#include "crawl/Exception.h"
-#include "crawl/LinkResolution.h"
 #include "support/MergePathOracle.h"
-#include "crawl/TIdURI.h"
+#include "text/Exception.h"
+#include "url/LinkResolution.h"
+#include "url/TIdURI.h"
 
 #include <QStringList>
 #include <QTest>

@@ -1,9 +1,9 @@
 // A URL's row text (what is requested, shown and written) and the form in which the URL table
 // compares URLs.
 #include "app/SitemapDocument.h"
-#include "crawl/PercentEncoding.h"
-#include "crawl/TUrlNormal.h"
 #include "crawl/TUrlTable.h"
+#include "url/PercentEncoding.h"
+#include "url/TUrlNormal.h"
 
 #include <QTest>
 

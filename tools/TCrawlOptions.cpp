@@ -2,11 +2,12 @@
 
 #include "app/TOutputTarget.h"
 #include "app/TSettingsTable.h"
-#include "crawl/AsciiCase.h"
-#include "crawl/TIdURI.h"
-#include "crawl/TRegex.h"
-#include "crawl/Trimming.h"
+#include "text/AsciiCase.h"
+#include "text/TRegex.h"
+#include "text/Trimming.h"
+#include "url/TIdURI.h"
 #include "tools/TToolText.h"
+#include "url/TIdURI.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -7,7 +7,8 @@
 #include "app/TOutputTarget.h"
 #include "app/TResultRow.h"
 #include "app/VisibleText.h"
-#include "crawl/Exception.h"
+#include "text/Exception.h"
+#include "text/Trimming.h"
 #include "tools/ReportRows.h"
 #include "tools/TProgressLine.h"
 #include "tools/TSignalPipe.h"
@@ -111,7 +112,7 @@ int TCrawlRun::Prepare()
         fStartURL = TCrawlStart::ComposeStartURL(fOptions.StartURL);
     } catch (const EIdURIException&) {
         // The splitter says which part is missing; the message in the run's language.
-        if (TIdURI(TCrawlStart::TrimControls(fOptions.StartURL)).Protocol.isEmpty())
+        if (TIdURI(Trimmed(fOptions.StartURL)).Protocol.isEmpty())
             PrintError(TToolText::tr("the start URL has no scheme, such as https://"));
         else
             PrintError(TToolText::tr("the start URL has no host"));

@@ -4,7 +4,7 @@
 #include "app/TOutputFile.h"
 #include "app/TOutputTarget.h"
 #include "app/TSitemapWriter.h"
-#include "crawl/TFailure.h"
+#include "net/TFailure.h"
 #include "tools/TCrawlOptions.h"
 #include "tools/TToolText.h"
 

@@ -3,7 +3,7 @@
 #include "app/EFileError.h"
 #include "app/TCrawlStart.h"
 #include "app/TSitemapWriter.h"
-#include "crawl/Exception.h"
+#include "text/Exception.h"
 #include "ui/FileErrorText.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TUserDialogs.h"

@@ -2,8 +2,8 @@
 // The main window: start URL and proxy input, the start/stop button, the progress line, the
 // results grid, and saving the results as a sitemap file.
 #include "app/TSitemapWriter.h"
-#include "crawl/THttpSettings.h"
 #include "crawl/TThreadSearchURL.h"
+#include "net/THttpSettings.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

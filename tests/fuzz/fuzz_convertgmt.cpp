@@ -13,8 +13,8 @@
 #include "FuzzSupport.h"
 
 #include "crawl/ConvertGMT.h"
-#include "crawl/Exception.h"
 #include "crawl/TMonthTable.h"
+#include "text/Exception.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -9,14 +9,14 @@
 // percent-encoded form, letter case ignored).
 #include "FuzzSupport.h"
 
-#include "crawl/LinkResolution.h"
-#include "crawl/TPagePatterns.h"
 #include "crawl/THarvester.h"
-#include "crawl/THtmlCharRefs.h"
-#include "crawl/TIdURI.h"
-#include "crawl/TRegex.h"
-#include "crawl/TUrlNormal.h"
 #include "crawl/TUrlTable.h"
+#include "page/TPagePatterns.h"
+#include "text/THtmlCharRefs.h"
+#include "text/TRegex.h"
+#include "url/LinkResolution.h"
+#include "url/TIdURI.h"
+#include "url/TUrlNormal.h"
 
 #include <QSet>
 #include <QStringList>

@@ -7,8 +7,8 @@
 // result with an empty Rel gives it back, and a leading "./" on Rel changes nothing.
 #include "FuzzSupport.h"
 
-#include "crawl/LinkResolution.h"
 #include "support/MergePathOracle.h"
+#include "url/LinkResolution.h"
 
 #include <QStringList>
 

@@ -10,12 +10,12 @@
 // allowed (a body that yields no characters at all).
 #include "FuzzSupport.h"
 
-#include "crawl/Exception.h"
-#include "crawl/TPagePatterns.h"
-#include "crawl/TCodePage.h"
-#include "crawl/TPageDecoder.h"
-#include "crawl/TPageLineList.h"
-#include "crawl/TRegex.h"
+#include "page/TPageDecoder.h"
+#include "page/TPagePatterns.h"
+#include "text/Exception.h"
+#include "text/TCodePage.h"
+#include "text/TPageLineList.h"
+#include "text/TRegex.h"
 #include "text/UQuorUnicode.h"
 
 namespace {

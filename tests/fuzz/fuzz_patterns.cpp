@@ -6,9 +6,9 @@
 // first match of the two meta declarations (also all their matches, which is stricter).
 #include "FuzzSupport.h"
 
-#include "crawl/TPatternStarts.h"
-#include "crawl/TPagePatterns.h"
-#include "crawl/TRegex.h"
+#include "page/TPagePatterns.h"
+#include "page/TPatternStarts.h"
+#include "text/TRegex.h"
 
 #include <QStringList>
 

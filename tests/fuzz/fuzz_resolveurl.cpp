@@ -7,8 +7,8 @@
 // every cut of the splitter falls where it fell when the URL was put together.
 #include "FuzzSupport.h"
 
-#include "crawl/LinkResolution.h"
-#include "crawl/TIdURI.h"
+#include "url/LinkResolution.h"
+#include "url/TIdURI.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 // http://h/c#?).
 #include "FuzzSupport.h"
 
-#include "crawl/Exception.h"
-#include "crawl/TIdURI.h"
+#include "text/Exception.h"
+#include "url/TIdURI.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "crawl/THtmlCharRefs.h"
+#include "text/THtmlCharRefs.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,7 +13,7 @@ struct TNamedRef {
 
 // Sorted by bytes: a name comes right before its longer extensions.
 constexpr TNamedRef kNamedRefs[] = {
-#include "crawl/THtmlNamedRefs.inc"
+#include "text/THtmlNamedRefs.inc"
 };
 
 // What a numeric reference's code point 0x80-0x9F becomes: the Windows-1252 reading, which is

@@ -1,9 +1,9 @@
-#include "crawl/THttpFetcher.h"
+#include "net/THttpFetcher.h"
 
-#include "crawl/PercentEncoding.h"
-#include "crawl/RetryWait.h"
-#include "crawl/TCookieJar.h"
-#include "crawl/Trimming.h"
+#include "net/RetryWait.h"
+#include "net/TCookieJar.h"
+#include "text/Trimming.h"
+#include "url/PercentEncoding.h"
 
 #include <QDateTime>
 

@@ -10,8 +10,8 @@
 //
 // One thread drives it (Submit, Poll, Take ...); Wake(), Stop() and Abort() may be called from any
 // thread.
-#include "crawl/TFailure.h"
-#include "crawl/THttpSettings.h"
+#include "net/TFailure.h"
+#include "net/THttpSettings.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "crawl/RetryWait.h"
+#include "net/RetryWait.h"
 
-#include "crawl/Trimming.h"
+#include "text/Trimming.h"
 
 #include <QDateTime>
 

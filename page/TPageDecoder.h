@@ -4,9 +4,9 @@
 // as Shift_JIS. The body is first read in the ANSI code page only to find the declaration.
 //
 // One object per worker thread: it compiles its patterns once and keeps its converters.
-#include "crawl/TCodePage.h"
-#include "crawl/TPageLineList.h"
-#include "crawl/TRegex.h"
+#include "text/TCodePage.h"
+#include "text/TPageLineList.h"
+#include "text/TRegex.h"
 
 #include <QByteArray>
 #include <QString>

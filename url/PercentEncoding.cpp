@@ -1,4 +1,4 @@
-#include "crawl/PercentEncoding.h"
+#include "url/PercentEncoding.h"
 
 namespace PercentEncoding {
 

@@ -1,4 +1,4 @@
-#include "crawl/TPageLineList.h"
+#include "text/TPageLineList.h"
 
 #include <cstring>
 #if defined(__SSE2__)

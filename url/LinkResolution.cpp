@@ -1,7 +1,7 @@
-#include "crawl/LinkResolution.h"
+#include "url/LinkResolution.h"
 
-#include "crawl/TIdURI.h"
-#include "crawl/Trimming.h"
+#include "text/Trimming.h"
+#include "url/TIdURI.h"
 
 #include <QStringView>
 

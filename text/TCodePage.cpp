@@ -1,6 +1,6 @@
-#include "crawl/TCodePage.h"
+#include "text/TCodePage.h"
 
-#include "crawl/Exception.h"
+#include "text/Exception.h"
 
 #include <unicode/ucnv.h>
 

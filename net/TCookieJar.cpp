@@ -1,4 +1,4 @@
-#include "crawl/TCookieJar.h"
+#include "net/TCookieJar.h"
 
 #include <QDate>
 

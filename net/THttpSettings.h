@@ -1,7 +1,7 @@
 #pragma once
 // How the crawl talks HTTP: time-outs, limits, identity and pace. Front ends fill it; the worker
 // hands it to its fetcher unchanged.
-#include "crawl/RetryWait.h"
+#include "net/RetryWait.h"
 
 #include <QString>
 

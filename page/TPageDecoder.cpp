@@ -1,8 +1,8 @@
-#include "crawl/TPageDecoder.h"
+#include "page/TPageDecoder.h"
 
-#include "crawl/AsciiCase.h"
-#include "crawl/TPagePatterns.h"
-#include "crawl/TPatternStarts.h"
+#include "page/TPagePatterns.h"
+#include "page/TPatternStarts.h"
+#include "text/AsciiCase.h"
 #include "text/UQuorUnicode.h"
 
 

@@ -1,7 +1,7 @@
-#include "crawl/TIdURI.h"
+#include "url/TIdURI.h"
 
-#include "crawl/AsciiCase.h"
-#include "crawl/Exception.h"
+#include "text/AsciiCase.h"
+#include "text/Exception.h"
 
 #include <QStringView>
 

@@ -1,4 +1,4 @@
-#include "crawl/Trimming.h"
+#include "text/Trimming.h"
 
 QStringView TrimmedView(QStringView text)
 {

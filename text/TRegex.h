@@ -7,7 +7,7 @@
 // so lone surrogates and NUL characters are ordinary units.
 //
 // An object keeps its own match scratch space: use one object per thread.
-#include "crawl/Exception.h"
+#include "text/Exception.h"
 
 #include <QList>
 #include <QString>

@@ -8,7 +8,7 @@
 //
 // Every window is exact in one direction: it never leaves out a start at which the pattern
 // matches, so bounded and plain searches find the same matches.
-#include "crawl/TRegex.h"
+#include "text/TRegex.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "crawl/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "crawl/TPatternStarts.h"
+#include "page/TPatternStarts.h"
 
-#include "crawl/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <QList>
 #include <QStringView>

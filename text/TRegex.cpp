@@ -1,6 +1,6 @@
-#include "crawl/TRegex.h"
+#include "text/TRegex.h"
 
-#include "crawl/Exception.h"
+#include "text/Exception.h"
 
 #include <algorithm>
 #include <cstdint>

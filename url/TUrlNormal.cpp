@@ -1,7 +1,7 @@
-#include "crawl/TUrlNormal.h"
+#include "url/TUrlNormal.h"
 
-#include "crawl/PercentEncoding.h"
-#include "crawl/TCodePage.h"
+#include "text/TCodePage.h"
+#include "url/PercentEncoding.h"
 
 #include <QByteArray>
 

@@ -1,0 +1,3 @@
+#include "app/Share.h"
+#include "crawl/TThreadSearchURL.h"
+#include "tools/TCrawlRun.h"

@@ -1,0 +1,4 @@
+#include "net/Fetch.h"
+
+#include "page/TPageDecoder.h"
+#include "url/TIdURI.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "text/Trimming.h"
+#include "url/TIdURI.h"

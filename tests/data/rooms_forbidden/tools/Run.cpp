@@ -1,0 +1,3 @@
+#include "tools/Run.h"
+#include "app/TCrawlStart.h"
+  #  include "ui/TForm1.h"

@@ -1,0 +1,3 @@
+#include "ui/Window.h"
+#include "app/TCrawlStart.h"
+#include "tools/TProgressLine.h"

@@ -1,0 +1,3 @@
+#include "url/Uri.h"
+#include "text/Trimming.h"
+#include "crawl/TUrlTable.h"
