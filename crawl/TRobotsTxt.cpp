@@ -1,6 +1,7 @@
 #include "crawl/TRobotsTxt.h"
 
 #include "text/Trimming.h"
+#include "url/PercentEncoding.h"
 
 #include <algorithm>
 #include <climits>
@@ -73,21 +74,7 @@ bool NeedsEscape(char c)
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-void AppendEscaped(QByteArray& out, uchar u)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    out += '%';
-    out += kHex[u >> 4];
-    out += kHex[u & 0xF];
+    return PercentEncoding::HexValue(char16_t(uchar(c)));
 }
 
 // Crawl-delay: decimal seconds ("10", "0.5", ".5"), nothing else. Milliseconds rounded half up,
@@ -165,17 +152,17 @@ QByteArray TRobotsTxt::NormalizePath(QByteArrayView octets)
             const int lo = hi >= 0 ? HexValue(octets[i + 2]) : -1;
             if (lo < 0) {
                 // A lone "%" can only mean itself.
-                AppendEscaped(out, '%');
+                PercentEncoding::AppendByte(out, '%');
                 continue;
             }
             const char decoded = char(hi * 16 + lo);
             if (IsUnreserved(decoded))
                 out += decoded;
             else
-                AppendEscaped(out, uchar(decoded));
+                PercentEncoding::AppendByte(out, uchar(decoded));
             i += 2;
         } else if (NeedsEscape(c)) {
-            AppendEscaped(out, uchar(c));
+            PercentEncoding::AppendByte(out, uchar(c));
         } else {
             out += c;
         }
