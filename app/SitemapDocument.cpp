@@ -1,27 +1,12 @@
 #include "app/SitemapDocument.h"
 
+#include "url/PercentEncoding.h"
+
 #include <QByteArray>
 
 namespace SitemapDocument {
 
 namespace {
-
-void AppendPercentEncoded(QString& out, const QByteArray& utf8)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    for (char byte : utf8) {
-        const auto b = static_cast<unsigned char>(byte);
-        out += u'%';
-        out += QLatin1Char(kHex[b >> 4]);
-        out += QLatin1Char(kHex[b & 0x0F]);
-    }
-}
-
-bool IsHexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
 
 // Index of the first "/", "?" or "#" at or after from, or the length of text.
 qsizetype AuthorityEnd(const QString& text, qsizetype from)
@@ -105,11 +90,12 @@ QString LocValue(const QString& url)
             out += ch;
             out += text.at(++i);
         } else if (ch.isSurrogate()) {
-            AppendPercentEncoded(out, QByteArrayLiteral("\xEF\xBF\xBD"));
+            PercentEncoding::AppendUtf8(out, QChar::ReplacementCharacter);
         } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) {
-            AppendPercentEncoded(out, QString(ch).toUtf8());
+            PercentEncoding::AppendUtf8(out, c);
         } else if (inRest && c == u'%'
-                   && !(i + 2 < text.size() && IsHexDigit(text.at(i + 1)) && IsHexDigit(text.at(i + 2)))) {
+                   && !(i + 2 < text.size() && PercentEncoding::IsHexDigit(text.at(i + 1).unicode())
+                         && PercentEncoding::IsHexDigit(text.at(i + 2).unicode()))) {
             out += u"%25";
         } else if (inRest && (c == u'[' || c == u']')) {
             out += c == u'[' ? u"%5B" : u"%5D";

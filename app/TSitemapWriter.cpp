@@ -6,6 +6,7 @@
 #include "app/TOutputTarget.h"
 #include "app/TResultRow.h"
 #include "text/Trimming.h"
+#include "url/PercentEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -107,21 +107,7 @@ bool SpecialTarget(const QString& path)
 // as they are, everything else percent-encoded as UTF-8.
 QString UrlSegment(const QString& name)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    QString out;
-    for (const char byte : name.toUtf8()) {
-        const auto b = static_cast<unsigned char>(byte);
-        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
-                           || (b != 0 && std::strchr("-._~!$&'()*+,;=:@", b) != nullptr);
-        if (plain) {
-            out += QLatin1Char(char(b));
-        } else {
-            out += u'%';
-            out += QLatin1Char(kHex[b >> 4]);
-            out += QLatin1Char(kHex[b & 0x0F]);
-        }
-    }
-    return out;
+    return PercentEncoding::EncodedExcept(name.toUtf8(), "-._~!$&'()*+,;=:@");
 }
 
 // The numbered files of a split sitemap at path are Prefix + number + Suffix. The first set of

@@ -1,42 +1,13 @@
 #include "crawl/TRobotsTxt.h"
 
+#include "text/AsciiCase.h"
 #include "text/Trimming.h"
+#include "url/PercentEncoding.h"
 
 #include <algorithm>
 #include <climits>
 
 namespace {
-
-bool IsBlankOctet(char c)
-{
-    return uchar(c) <= 0x20;
-}
-
-QByteArrayView TrimmedOctets(QByteArrayView text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && IsBlankOctet(text[b]))
-        ++b;
-    while (e > b && IsBlankOctet(text[e - 1]))
-        --e;
-    return text.sliced(b, e - b);
-}
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 bool IsAsciiLetterOrDigit(char c)
 {
@@ -73,21 +44,7 @@ bool NeedsEscape(char c)
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-void AppendEscaped(QByteArray& out, uchar u)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    out += '%';
-    out += kHex[u >> 4];
-    out += kHex[u & 0xF];
+    return PercentEncoding::HexValue(char16_t(uchar(c)));
 }
 
 // Crawl-delay: decimal seconds ("10", "0.5", ".5"), nothing else. Milliseconds rounded half up,
@@ -165,17 +122,17 @@ QByteArray TRobotsTxt::NormalizePath(QByteArrayView octets)
             const int lo = hi >= 0 ? HexValue(octets[i + 2]) : -1;
             if (lo < 0) {
                 // A lone "%" can only mean itself.
-                AppendEscaped(out, '%');
+                PercentEncoding::AppendByte(out, '%');
                 continue;
             }
             const char decoded = char(hi * 16 + lo);
             if (IsUnreserved(decoded))
                 out += decoded;
             else
-                AppendEscaped(out, uchar(decoded));
+                PercentEncoding::AppendByte(out, uchar(decoded));
             i += 2;
         } else if (NeedsEscape(c)) {
-            AppendEscaped(out, uchar(c));
+            PercentEncoding::AppendByte(out, uchar(c));
         } else {
             out += c;
         }
@@ -224,10 +181,10 @@ TRobotsTxt TRobotsTxt::Parse(const QByteArray& body, const QString& productToken
         const qsizetype colon = line.indexOf(':');
         if (colon < 0)
             continue;
-        const QByteArrayView key = TrimmedOctets(line.first(colon));
-        const QByteArrayView value = TrimmedOctets(line.sliced(colon + 1));
+        const QByteArrayView key = TrimmedView(line.first(colon));
+        const QByteArrayView value = TrimmedView(line.sliced(colon + 1));
 
-        if (EqualsIgnoringAsciiCase(key, "user-agent")) {
+        if (EqualsAsciiCaseless(key, "user-agent")) {
             if (!agentRun) {
                 // A user-agent line after rules starts the next group.
                 agentRun = inGroup = true;
@@ -239,15 +196,15 @@ TRobotsTxt TRobotsTxt::Parse(const QByteArray& body, const QString& productToken
                 qsizetype n = 0;
                 while (n < value.size() && IsTokenOctet(value[n]))
                     ++n;
-                if (!token.isEmpty() && EqualsIgnoringAsciiCase(value.first(n), token))
+                if (!token.isEmpty() && EqualsAsciiCaseless(value.first(n), token))
                     groupNamed = anyNamed = true;
             }
             continue;
         }
 
-        const bool allow = EqualsIgnoringAsciiCase(key, "allow");
-        const bool disallow = EqualsIgnoringAsciiCase(key, "disallow");
-        const bool delay = EqualsIgnoringAsciiCase(key, "crawl-delay");
+        const bool allow = EqualsAsciiCaseless(key, "allow");
+        const bool disallow = EqualsAsciiCaseless(key, "disallow");
+        const bool delay = EqualsAsciiCaseless(key, "crawl-delay");
         if (!allow && !disallow && !delay)
             continue; // sitemap and unknown keys belong to no group and end none
         agentRun = false;

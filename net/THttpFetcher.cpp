@@ -2,6 +2,7 @@
 
 #include "net/RetryWait.h"
 #include "net/TCookieJar.h"
+#include "text/AsciiCase.h"
 #include "text/Trimming.h"
 #include "url/PercentEncoding.h"
 
@@ -76,7 +77,7 @@ struct THead {
             return;
         const QByteArrayView name = line.first(colon);
         const QByteArray value = TrimmedView(line.sliced(colon + 1)).toByteArray();
-        auto is = [&](const char* n) { return qstrnicmp(name.data(), name.size(), n, qsizetype(qstrlen(n))) == 0; };
+        auto is = [&](const char* n) { return EqualsAsciiCaseless(name, n); };
         Last = nullptr;
         if (is("set-cookie")) {
             SetCookie.append(value);

@@ -48,3 +48,13 @@ bool EqualsAsciiCaseless(QStringView a, QLatin1String b)
             return false;
     return true;
 }
+
+bool EqualsAsciiCaseless(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiLower(char16_t(uchar(a[i]))) != AsciiLower(char16_t(uchar(b[i]))))
+            return false;
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Letter case over ASCII only: URLs, header names, tag and attribute names never fold other
 // scripts (no "ſ" = "s", no Kelvin sign = "K").
+#include <QByteArrayView>
 #include <QLatin1String>
 #include <QString>
 #include <QStringView>
@@ -23,3 +24,5 @@ QString AsciiUppered(const QString& text);
 // Whether a and b are equal once ASCII letters are folded.
 bool EqualsAsciiCaseless(QStringView a, QStringView b);
 bool EqualsAsciiCaseless(QStringView a, QLatin1String b);
+// The same over bytes (header names, robots.txt keys); bytes from 0x80 up match only themselves.
+bool EqualsAsciiCaseless(QByteArrayView a, QByteArrayView b);

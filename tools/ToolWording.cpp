@@ -5,6 +5,7 @@
 #include "app/TOutputTarget.h"
 #include "app/TSitemapWriter.h"
 #include "net/TFailure.h"
+#include "net/THttpSettings.h"
 #include "tools/TCrawlOptions.h"
 #include "tools/TToolText.h"
 
@@ -40,6 +41,11 @@ QString OutputLabel(const char* option, const TOutputTarget& target)
 }
 
 } // namespace
+
+// The tool crawls with the default limits, and the two texts below name them in words (English
+// says "five", Japanese "5"): a new default has to be reworded here and in the translations.
+static_assert(THttpSettings::kDefaultMaxRedirects == 5, "the redirect failure text says five");
+static_assert(THttpSettings::kDefaultMaxBodyBytes == 64LL * 1024 * 1024, "the size failure text says 64 MiB");
 
 QString ToolWording::Failure(const TFailure& failure)
 {

@@ -1,5 +1,7 @@
 #include "url/PercentEncoding.h"
 
+#include <cstring>
+
 namespace PercentEncoding {
 
 namespace {
@@ -12,6 +14,33 @@ void AppendByte(QString& out, uchar byte)
 {
     const char16_t triple[3] = {u'%', char16_t(kHex[byte >> 4]), char16_t(kHex[byte & 0xF])};
     out.append(reinterpret_cast<const QChar*>(triple), 3);
+}
+
+void AppendByte(QByteArray& out, uchar byte)
+{
+    const char triple[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+    out.append(triple, 3);
+}
+
+void AppendBytes(QString& out, QByteArrayView bytes)
+{
+    for (const char byte : bytes)
+        AppendByte(out, uchar(byte));
+}
+
+QString EncodedExcept(QByteArrayView bytes, const char* keep)
+{
+    QString out;
+    for (const char byte : bytes) {
+        const auto b = uchar(byte);
+        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
+                           || (b != 0 && std::strchr(keep, b) != nullptr);
+        if (plain)
+            out += QLatin1Char(char(b));
+        else
+            AppendByte(out, b);
+    }
+    return out;
 }
 
 void AppendUtf8(QString& out, char32_t c)

@@ -2,6 +2,7 @@
 // Percent-encoding, the one place that writes and reads "%XX" for the crawl: hex digits, a byte
 // or a character's UTF-8 bytes in percent form, and an IRI made a URI for the wire.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace PercentEncoding {
@@ -25,6 +26,11 @@ inline int HexValue(char16_t c)
 
 // "%XX", upper-case hex.
 void AppendByte(QString& out, uchar byte);
+void AppendByte(QByteArray& out, uchar byte);
+// Every byte as "%XX".
+void AppendBytes(QString& out, QByteArrayView bytes);
+// ASCII letters, digits and the bytes of keep as they are, every other byte as "%XX".
+QString EncodedExcept(QByteArrayView bytes, const char* keep);
 // The character's UTF-8 bytes, each as "%XX".
 void AppendUtf8(QString& out, char32_t c);
 
