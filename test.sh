@@ -9,7 +9,10 @@ cd "$(dirname "$0")"
 scripts/deps.sh
 if [ "${LINTROVE_SANITIZE:-0}" = 1 ]; then
   dir=build-asan
-  scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DLINTROVE_SANITIZE=ON
+  # Line tables are enough for the sanitizers' stack traces, and the benchmark programs are not
+  # tests: both keep this second build of the tree short.
+  scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DLINTROVE_SANITIZE=ON \
+    -DLINTROVE_BENCH=OFF
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 elif [ "${LINTROVE_TSAN:-0}" = 1 ]; then
