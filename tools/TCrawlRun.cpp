@@ -11,7 +11,7 @@
 #include "text/Trimming.h"
 #include "tools/ReportRows.h"
 #include "tools/TProgressLine.h"
-#include "tools/TSignalPipe.h"
+#include "app/TSignalPipe.h"
 #include "tools/TToolText.h"
 #include "tools/Terminal.h"
 #include "tools/ToolWording.h"

@@ -1,34 +1,16 @@
 // Lintrove: builds the sitemap of a web site from a crawl that starts at a URL the user types.
 //   lintrove [START_URL]   with a start URL, the window opens with it typed in and starts at once
+#include "app/TSignalPipe.h"
 #include "ui/TForm1.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// The self-pipe: a signal handler only writes the signal's number, the event loop reads it.
-int gSignalPipe[2] = {-1, -1};
-
-extern "C" void OnSignal(int signal)
-{
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -46,25 +28,16 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtbase);
 
     // SIGTERM, SIGINT and SIGHUP close the window as its close box does: the crawl is let go of
-    // in order, and the status says which signal ended the program.
+    // in order, and the status says which signal ended the program. A signal ignored from the start
+    // (nohup) stays ignored, as in the headless tool.
     int signalled = 0;
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&signalled] {
-            unsigned char byte = 0;
-            while (::read(gSignalPipe[0], &byte, 1) > 0)
-                if (!signalled)
-                    signalled = byte;
-            QApplication::closeAllWindows(); // an open box first, then the window
-            QApplication::exit(128 + signalled);
-        });
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(sig, &action, nullptr);
-    }
+    TSignalPipe stopSignals([&signalled](int signal) {
+        if (!signalled)
+            signalled = signal;
+        QApplication::closeAllWindows(); // an open box first, then the window
+        QApplication::exit(128 + signalled);
+    });
+    stopSignals.Catch();
 
     int result = 0;
     {

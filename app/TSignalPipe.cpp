@@ -1,4 +1,4 @@
-#include "tools/TSignalPipe.h"
+#include "app/TSignalPipe.h"
 
 #include <QSocketNotifier>
 
