@@ -455,13 +455,16 @@ void TestHostile::fetchAheadBudgetCountsBodiesInFlight()
         fetcher.Poll(kPages - 1, 20);
     QVERIFY(settled());
     if (requestLimitMs < 10000) {
+        // Its own time: under a sanitizer, settling may take most of the first deadline.
+        const QDeadlineTimer again(20000);
         const size_t sent = server.Requests().size();
-        while (server.Requests().size() == sent && !deadline.hasExpired())
+        while (server.Requests().size() == sent && !again.hasExpired())
             fetcher.Poll(kPages - 1, 20);
         QVERIFY2(server.Requests().size() > sent, "a waiting transfer was never sent again");
     }
+    const QDeadlineTimer taken(20000);
     for (int i = 0; i < kPages; ++i) {
-        while (!fetcher.Poll(i, 100) && !deadline.hasExpired()) {
+        while (!fetcher.Poll(i, 100) && !taken.hasExpired()) {
         }
         const THttpAnswer answer = fetcher.Take(i);
         QVERIFY2(!answer.Failure.IsFailure(), qPrintable(QStringLiteral("%1: %2").arg(i).arg(answer.Failure.Text())));
