@@ -422,13 +422,18 @@ def report(a):
     def label(site):
         return sites[site]["label"]
 
+    shown = set()
+
     def checked(topic):
-        for status, text in verdicts:
-            if topic in text:
-                if status in ("PASS", "FAIL"):
-                    verdict(status == "PASS", text)
-                else:
-                    print("  %-7s %s" % (status, text))
+        # The check lines that begin with TOPIC, each shown once.
+        for i, (status, text) in enumerate(verdicts):
+            if i in shown or not text.startswith(topic):
+                continue
+            shown.add(i)
+            if status in ("PASS", "FAIL"):
+                verdict(status == "PASS", text)
+            else:
+                print("  %-7s %s" % (status, text))
 
 
     for site in ("pg", "py", "rust", "s10000", "s100000"):
@@ -524,9 +529,10 @@ def report(a):
             ws = [w for w in wires if w["site"] == site and w["mode"] == mode]
             verdict(bool(ws) and all(w["h2"] == w["answers"] > 0 for w in ws),
                     "https, the %s's runs went over HTTP/2: %s" % (who, wire_text(site, mode)))
-    checked("--ca-file")
+    checked("https")
     checked("sitemap")
     checked("--split --gzip")
+    checked("")
     sp = series("s100000", "split")
     if sp:
         print("  %-7s --split --gzip, 100,000 pages: %.3f s, CPU %.3f s, peak RSS %.1f MB "
@@ -837,7 +843,7 @@ for site in "${sitelist[@]}"; do
   [ $ok = 1 ] && sitemap_ok+=("$(label_of "$site"): loopback, $runs run$([ "$runs" = 1 ] || echo s)$more")
 done
 [[ " ${sitelist[*]} " == *" rust "* ]] && [ $has_connections = 0 ] \
-  && printf 'skipped\t--connections 4 against wget2: option not available\n' >> "$checks"
+  && printf 'skipped\twget2 against the crawl with --connections 4: option not available\n' >> "$checks"
 
 # The relay's own cost: a 1-byte file, 40 times on one connection, straight and through it.
 for b in "$base" "$rbase"; do
@@ -909,7 +915,7 @@ if [ $has_connections = 1 ]; then
   url=$bwbase$(start_of "$bw_site")
   say "20 ms round trip at $bw_mbits Mbit/s, 8 connections, compressed: $(label_of "$bw_site") ..."
   [ $has_no_compression = 0 ] \
-    && printf 'skipped\tthe crawl with --no-compression at %s Mbit/s: option not available\n' "$bw_mbits" >> "$checks"
+    && printf 'skipped\t--no-compression at %s Mbit/s: option not available\n' "$bw_mbits" >> "$checks"
   ok=1
   for r in $(seq "$runs"); do
     : > "$work/bw.log"
@@ -930,7 +936,7 @@ if [ $has_connections = 1 ]; then
   [ $has_no_compression = 0 ] || more=", with and without compression"
   [ $ok = 1 ] && sitemap_ok+=("$(label_of "$bw_site"): 20 ms at $bw_mbits Mbit/s$more")
 else
-  printf 'skipped\t--connections 8 at %s Mbit/s (and --no-compression): option not available\n' "$bw_mbits" >> "$checks"
+  printf 'skipped\t--no-compression at %s Mbit/s, and the crawl with --connections 8 there: option --connections not available\n' "$bw_mbits" >> "$checks"
 fi
 
 # https with HTTP/2 through the 20 ms relay: the crawl with 8 connections against curl
