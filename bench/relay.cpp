@@ -2,8 +2,11 @@
 // local port and holds each chunk it reads for a fixed delay before passing it on, in each
 // direction and in order, so a request and its answer cost one round trip of twice the delay.
 // The kernel here has no netem; a relay is the simplest faithful stand-in for a distant server.
-// Bandwidth is not limited and connection set-up is not delayed (it happens once a connection).
-//   usage: lintrove-bench-relay UPSTREAM_PORT DELAY_MS
+// With a rate, each direction is also one link of that many bits a second shared by every
+// connection, as a slow line is: a chunk goes on the link when the bytes before it (of any
+// connection) have gone, takes its size over the rate to pass, then the delay. Connection set-up
+// is not delayed (it happens once a connection).
+//   usage: lintrove-bench-relay UPSTREAM_PORT DELAY_MS [MBIT_PER_S]
 // Prints "port N" once it listens; runs until killed or until its parent ends.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -29,6 +33,9 @@
 namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
+// On a link with a rate, chunks are cut to what passes in about a millisecond, so the bytes
+// leave in a steady stream rather than in bursts of 64 KB (10 ms at 50 Mbit/s).
+constexpr long kSliceNs = 1000000;
 
 timespec AddNs(timespec t, long ns)
 {
@@ -52,6 +59,48 @@ void Prepare(int fd)
     ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 }
 
+long long NsOf(timespec t)
+{
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+timespec TimespecOf(long long ns)
+{
+    return {time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
+}
+
+// One direction of the line, shared by every connection: when it is free again.
+class TLink {
+public:
+    TLink(double bytesPerS, long delayNs)
+        : fNsPerByte(bytesPerS > 0 ? 1e9 / bytesPerS : 0),
+          fHeldBytes(std::max<size_t>(64 * 1024, size_t(4 * bytesPerS * double(delayNs) / 1e9)))
+    {
+    }
+
+    bool Limited() const { return fNsPerByte > 0; }
+    size_t SliceBytes() const { return std::max<size_t>(1460, size_t(kSliceNs / fNsPerByte)); }
+    // How many bytes one connection may have on the line and in flight before the relay stops
+    // reading it: the sender then meets TCP's flow control, as behind a real slow line, a
+    // connection's backlog cannot hold the line for long, and the relay's memory stays bounded
+    // however large the answer. Four times what the delay holds keeps one connection at full rate.
+    size_t HeldBytes() const { return fHeldBytes; }
+
+    // The moment the last of BYTES, ready at READY, has passed the line.
+    long long Pass(long long readyNs, size_t bytes)
+    {
+        std::lock_guard lock(fMutex);
+        fFreeNs = std::max(fFreeNs, readyNs) + (long long)(double(bytes) * fNsPerByte);
+        return fFreeNs;
+    }
+
+private:
+    const double fNsPerByte;
+    const size_t fHeldBytes;
+    std::mutex fMutex;
+    long long fFreeNs = 0;
+};
+
 // Closes its socket when the last direction using it is done.
 struct TSocket {
     explicit TSocket(int fd) : fFd(fd) {}
@@ -65,8 +114,9 @@ struct TSocket {
 // writer sleeps until then and writes it. An empty chunk stands for the end of the stream.
 class TDirection {
 public:
-    TDirection(std::shared_ptr<TSocket> from, std::shared_ptr<TSocket> to, long delayNs)
-        : fFrom(std::move(from)), fTo(std::move(to)), fDelayNs(delayNs)
+    TDirection(std::shared_ptr<TSocket> from, std::shared_ptr<TSocket> to, long delayNs,
+               std::shared_ptr<TLink> link)
+        : fFrom(std::move(from)), fTo(std::move(to)), fDelayNs(delayNs), fLink(std::move(link))
     {
     }
 
@@ -118,14 +168,43 @@ private:
                 continue;
             const timespec arrival = Arrival(message);
             bytes.resize(n > 0 ? size_t(n) : 0);
-            {
-                std::lock_guard lock(fMutex);
-                fQueue.push_back({AddNs(arrival, fDelayNs), std::move(bytes)});
-            }
-            fReady.notify_one();
+            if (fLink->Limited() && n > 0)
+                Pace(NsOf(arrival), bytes);
+            else
+                Push({AddNs(arrival, fDelayNs), std::move(bytes)});
             if (n <= 0)
                 return;
         }
+    }
+
+    // Cuts BYTES into slices that each leave once the line has passed them, plus the delay.
+    void Pace(long long arrivalNs, const std::vector<char>& bytes)
+    {
+        const size_t slice = fLink->SliceBytes();
+        for (size_t at = 0; at < bytes.size(); at += slice) {
+            const size_t size = std::min(slice, bytes.size() - at);
+            {
+                // Wait for room before taking the line's time, so a stalled receiver does not
+                // hold the line for the other connections.
+                std::unique_lock lock(fMutex);
+                fRoom.wait(lock, [this] { return fGone || fHeld < fLink->HeldBytes(); });
+                if (fGone)
+                    return;
+            }
+            const long long passed = fLink->Pass(arrivalNs, size);
+            Push({TimespecOf(passed + fDelayNs),
+                  std::vector<char>(bytes.begin() + long(at), bytes.begin() + long(at + size))});
+        }
+    }
+
+    void Push(TChunk chunk)
+    {
+        {
+            std::lock_guard lock(fMutex);
+            fHeld += chunk.Bytes.size();
+            fQueue.push_back(std::move(chunk));
+        }
+        fReady.notify_one();
     }
 
     void Write()
@@ -138,6 +217,15 @@ private:
                 chunk = std::move(fQueue.front());
                 fQueue.pop_front();
             }
+            // The room frees when the slice leaves, not when it is taken: held bytes are those
+            // on the line and in flight.
+            const auto release = [this, size = chunk.Bytes.size()] {
+                {
+                    std::lock_guard lock(fMutex);
+                    fHeld -= size;
+                }
+                fRoom.notify_one();
+            };
             while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &chunk.Due, nullptr) == EINTR)
                 continue;
             if (chunk.Bytes.empty()) {
@@ -151,21 +239,33 @@ private:
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
-                    // The receiver is gone: stop reading for it too, so the reader ends.
+                    // The receiver is gone: stop reading for it too, so the reader ends; the
+                    // room is freed for good so a reader waiting for it is not left behind.
                     ::shutdown(fFrom->fFd, SHUT_RD);
+                    {
+                        std::lock_guard lock(fMutex);
+                        fHeld = 0;
+                        fGone = true;
+                    }
+                    fRoom.notify_one();
                     return;
                 }
                 done += size_t(n);
             }
+            release();
         }
     }
 
     std::shared_ptr<TSocket> fFrom;
     std::shared_ptr<TSocket> fTo;
     const long fDelayNs;
+    const std::shared_ptr<TLink> fLink;
     std::mutex fMutex;
     std::condition_variable fReady;
+    std::condition_variable fRoom;
     std::deque<TChunk> fQueue;
+    size_t fHeld = 0;
+    bool fGone = false;
 };
 
 int Listen(sockaddr_in& address)
@@ -206,17 +306,21 @@ int ConnectUpstream(int port)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: lintrove-bench-relay UPSTREAM_PORT DELAY_MS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: lintrove-bench-relay UPSTREAM_PORT DELAY_MS [MBIT_PER_S]\n");
         return 2;
     }
     const int upstream = std::atoi(argv[1]);
     const double delayMs = std::atof(argv[2]);
-    if (upstream <= 0 || upstream > 65535 || delayMs < 0) {
-        std::fprintf(stderr, "lintrove-bench-relay: bad port or delay\n");
+    const double mbits = argc == 4 ? std::atof(argv[3]) : 0;
+    if (upstream <= 0 || upstream > 65535 || delayMs < 0 || (argc == 4 && mbits <= 0)) {
+        std::fprintf(stderr, "lintrove-bench-relay: bad port, delay or rate\n");
         return 2;
     }
     const long delayNs = long(delayMs * 1e6);
+    // One line each way, whatever the number of connections; without a rate, no limit.
+    const auto toServer = std::make_shared<TLink>(mbits * 1e6 / 8, delayNs);
+    const auto toClient = std::make_shared<TLink>(mbits * 1e6 / 8, delayNs);
 
     // A relay left behind by a benchmark that died would hold its port for nothing.
     const pid_t parent = ::getppid();
@@ -255,7 +359,7 @@ int main(int argc, char* argv[])
         }
         auto down = std::make_shared<TSocket>(client);
         auto up = std::make_shared<TSocket>(server);
-        TDirection::Start(std::make_shared<TDirection>(down, up, delayNs));
-        TDirection::Start(std::make_shared<TDirection>(up, down, delayNs));
+        TDirection::Start(std::make_shared<TDirection>(down, up, delayNs, toServer));
+        TDirection::Start(std::make_shared<TDirection>(up, down, delayNs, toClient));
     }
 }

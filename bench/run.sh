@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# The crawl benchmark, on loopback only. nginx serves PostgreSQL's HTML documentation and generated
-# sites of 1,000, 10,000 and 100,000 pages; lintrove-crawl is timed against the limit, curl
-# fetching exactly the requests the crawl made, with the two interleaved run by run:
+# The crawl benchmark, on loopback only. nginx serves the PostgreSQL, Python and Rust HTML
+# documentation of Debian's packages and generated sites of 1,000, 10,000 and 100,000 pages;
+# lintrove-crawl is timed against the limit, curl fetching exactly the requests the crawl made,
+# with the two interleaved run by run:
 #   - on loopback, one connection each, over every site; the window's crawl of the 10,000-page
-#     site against the headless one;
+#     site against the headless one; the Rust documentation with --connections 4 against wget2;
 #   - through a relay that adds a 20 ms round trip: --connections 1 against curl one request
 #     after another, --connections 8 against curl --parallel --parallel-max 8;
+#   - through a relay of 20 ms and 50 Mbit/s to a server that compresses: --connections 8
+#     against curl --parallel-max 8 --compressed and against itself with --no-compression;
+#   - https with HTTP/2 through the 20 ms relay: --connections 8 against curl --http2;
 #   - the 100,000-page site with --split --gzip.
 # Every sitemap is compared with the one-connection loopback sitemap of its site. Progress goes
 # to standard error, the tables and the verdicts to standard output. See bench/README.md.
 #
 #   bench/run.sh              the full run
-#   bench/run.sh --quick      the documentation and the 1,000- and 10,000-page sites only
+#   bench/run.sh --quick      without the Rust documentation and the 100,000-page site
 #   bench/run.sh --no-build   use the programs already built
 #
 # RUNS=n         runs of each measurement (default 5)
@@ -47,9 +51,16 @@ sizes=(1000 10000 100000)
 say() { echo "[$(date +%T)] $*" >&2; }
 die() { echo "bench/run.sh: $*" >&2; exit 1; }
 
-"$root/scripts/deps.sh" nginx postgresql-doc-15 curl time python3
+docs_packages=(postgresql-doc-15 python3.11-doc)
+[ $quick = 0 ] && docs_packages+=(rust-doc wget2)
+"$root/scripts/deps.sh" nginx curl time python3 openssl "${docs_packages[@]}"
 py=/usr/bin/python3
 pgdocs=/usr/share/doc/postgresql-doc-15/html
+pydocs=/usr/share/doc/python3.11/html
+rustdocs=/usr/share/doc/rust-doc/html
+for d in "$pgdocs" "$pydocs" $([ $quick = 0 ] && echo "$rustdocs"); do
+  [ -f "$d/index.html" ] || die "$d/index.html is missing (its package moved its documentation?)"
+done
 
 work=$(mktemp -d /tmp/lintrove-bench.XXXXXX)
 chmod 755 "$work"
@@ -93,8 +104,12 @@ esac
 tool_help=$("$crawl" --help 2>&1 || true)
 has_connections=0
 has_split=0
+has_no_compression=0
+has_ca_file=0
 grep -q -- '--connections' <<< "$tool_help" && has_connections=1
 grep -q -- '--split' <<< "$tool_help" && grep -q -- '--gzip' <<< "$tool_help" && has_split=1
+grep -q -- '--no-compression' <<< "$tool_help" && has_no_compression=1
+grep -q -- '--ca-file' <<< "$tool_help" && has_ca_file=1
 
 # The helper: timing, curl lists, comparisons, the report.
 helper=$work/bench.py
@@ -102,9 +117,11 @@ cat > "$helper" <<'PY'
 import json, os, re, statistics, sys, time
 
 def measure(a):
-    # measure RESULTS SITE MODE RUN STDOUT -- COMMAND...: wall time, CPU time and peak RSS of one
-    # run, from wait4() (what GNU time reads, with microseconds instead of hundredths).
+    # measure RESULTS SITE MODE RUN STDOUT --[ok=N,...] COMMAND...: wall time, CPU time and peak
+    # RSS of one run, from wait4() (what GNU time reads, with microseconds instead of hundredths).
+    # Exit status 0, or one of the N given, counts as success.
     results, site, mode, run, out = a[:5]
+    ok = [0] + [int(x) for x in a[5][len("--ok="):].split(",") if x] if a[5].startswith("--ok=") else [0]
     cmd = a[6:]
     fd = os.open(out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     t0 = time.perf_counter()
@@ -120,7 +137,7 @@ def measure(a):
     print("[%s] %-7s %-10s run %s: %8.3f s  CPU %7.3f s  RSS %6.1f MB%s" % (
         time.strftime("%H:%M:%S"), site, mode, run, wall, ru.ru_utime + ru.ru_stime,
         ru.ru_maxrss / 1024, "" if rc == 0 else "  exit %d" % rc), file=sys.stderr)
-    sys.exit(rc)
+    sys.exit(0 if rc in ok else rc or 1)
 
 def events(a):
     # events EVENTS BASE EXPECTED|- SITEFILE SITE LABEL: the pages a crawl reported, checked
@@ -159,9 +176,10 @@ def events(a):
                               ", %d failed" % errors if errors else ""), file=sys.stderr)
 
 def curllist(a):
-    # curllist LOG SITEFILE SITE OUT BASE [OUT BASE ...]: curl configurations repeating the
-    # requests nginx logged for the crawl, in order. A redirect's follow-up request is left to
-    # curl's -L, which makes it just as the crawl did.
+    # curllist LOG SITEFILE SITE OUT BASE OPTIONS [OUT BASE OPTIONS ...]: curl configurations
+    # repeating the requests nginx logged for the crawl, in order; OPTIONS (lines of curl's
+    # configuration separated by ";", or "") go into every group of the list. A redirect's
+    # follow-up request is left to curl's -L, which makes it just as the crawl did.
     import collections
     log, sitefile, site = a[:3]
     entries = [l.rstrip("\n").split(" ") for l in open(log, encoding="utf-8")]
@@ -176,13 +194,14 @@ def curllist(a):
             redirects += 1
             follow[(method, re.sub(r"^[a-z]+://[^/]*", "", location))] += 1
         kept.append((method, uri))
-    for out, base in zip(a[3::2], a[4::2]):
+    for out, base, options in zip(a[3::3], a[4::3], a[5::3]):
         lines, last = [], None
         for method, uri in kept:
             if method != last:
                 if last is not None:
                     lines.append("next")
                 lines += ["silent", "location", "globoff", "path-as-is"]
+                lines += [o for o in options.split(";") if o]
                 if method == "HEAD":
                     lines.append("head")
                 last = method
@@ -193,6 +212,38 @@ def curllist(a):
         f.write(json.dumps(dict(site=site, requests=len(entries), redirects=redirects,
                                 heads=sum(m == "HEAD" for m, _ in kept),
                                 listed=len(kept))) + "\n")
+
+def wire(a):
+    # wire LOG WIREFILE SITE MODE RUN: what nginx logged for one run on the compressing or the
+    # https server: answers, how many went as HTTP/2 and gzip, the connections, the bytes sent.
+    log, wirefile, site, mode, run = a
+    entries = [l.split() for l in open(log, encoding="utf-8") if l.strip()]
+    row = dict(site=site, mode=mode, run=int(run), answers=len(entries),
+               h2=sum(e[0] == "HTTP/2.0" for e in entries),
+               connections=len(set(e[1] for e in entries)),
+               gzip=sum(e[2] == "gzip" for e in entries),
+               bytes=sum(int(e[3]) for e in entries))
+    with open(wirefile, "a") as f:
+        f.write(json.dumps(row) + "\n")
+
+def samefetch(a):
+    # samefetch CRAWL_LOG OTHER_LOG CHECKS WHAT: the other program must have asked for the
+    # crawl's GETs, each as often, in any order; a check line either way.
+    import collections
+    crawl_log, other_log, checks, what = a
+    def gets(path):
+        return collections.Counter(l.split(" ")[1] for l in open(path, encoding="utf-8")
+                                   if l.startswith("GET "))
+    mine, other = gets(crawl_log), gets(other_log)
+    with open(checks, "a") as f:
+        if mine == other:
+            f.write("PASS\t%s asked for the crawl's %s GET requests, no more, no fewer\n"
+                    % (what, "{:,}".format(sum(mine.values()))))
+        else:
+            only_crawl, only_other = mine - other, other - mine
+            f.write("FAIL\t%s's requests differ from the crawl's: %d only the crawl's (%s), %d only "
+                    "its own (%s)\n" % (what, sum(only_crawl.values()), " ".join(list(only_crawl)[:3]),
+                                          sum(only_other.values()), " ".join(list(only_other)[:3])))
 
 def relaycheck(a):
     # relaycheck DIRECT RELAY CHECKS: curl's per-transfer times of a 1-byte file on one
@@ -206,6 +257,17 @@ def relaycheck(a):
                 "without the relay), target 20 ms +- 1 ms\n" % (
                     "PASS" if ok else "FAIL", r, len(relayed), min(relayed) * 1e3,
                     max(relayed) * 1e3, d))
+
+def ratecheck(a):
+    # ratecheck CURL_OUT MBITS CHECKS: curl's total time and size of one large file through the
+    # relay with a rate; the rate it saw, its 20 ms round trip left out, must be within 3 %.
+    total, size = (float(x) for x in open(a[0]).read().split())
+    mbits = size * 8 / (total - 0.020) / 1e6
+    ok = abs(mbits / float(a[1]) - 1) <= 0.03
+    with open(a[2], "a") as f:
+        f.write("%s\trelay at %s Mbit/s: %s bytes in %.3f s, %.1f Mbit/s once the round trip is "
+                "left out, target %s Mbit/s +- 3 %%\n" % (
+                    "PASS" if ok else "FAIL", a[1], "{:,}".format(int(size)), total, mbits, a[1]))
 
 def split(a):
     # split FOLDER ONEFILE CHECKS: the sitemap index and its gzip parts hold the URLs of the
@@ -263,9 +325,10 @@ def split(a):
                     "the one-file sitemap, in order\n" % (index[0], len(parts), ", ".join(parts), len(want)))
 
 def report(a):
-    # report RESULTS SITEFILE CHECKS META: the tables (one per site) and the verdicts.
-    results, sitefile, checks, meta = a
+    # report RESULTS SITEFILE CHECKS WIREFILE META: the tables (one per site) and the verdicts.
+    results, sitefile, checks, wirefile, meta = a
     rows = [json.loads(l) for l in open(results)]
+    wires = [json.loads(l) for l in open(wirefile)]
     sites = {}
     for l in open(sitefile):
         d = json.loads(l)
@@ -306,6 +369,13 @@ def report(a):
         "curl20-1": ("20 ms", "curl one by one", None),
         "crawl20-8": ("20 ms", "lintrove-crawl --connections 8", "curl20-8"),
         "curl20-8": ("20 ms", "curl --parallel-max 8", None),
+        "crawl4": ("loopback", "lintrove-crawl --connections 4", "wget2"),
+        "wget2": ("loopback", "wget2 -r, 5 threads", None),
+        "crawlbw": ("20ms 50Mbit", "lintrove-crawl --connections 8", "curlbw"),
+        "crawlbw-nc": ("20ms 50Mbit", "lintrove-crawl -c 8 --no-compression", "curlbw"),
+        "curlbw": ("20ms 50Mbit", "curl --parallel-max 8 --compressed", None),
+        "crawlh2": ("20ms https", "lintrove-crawl --connections 8", "curlh2"),
+        "curlh2": ("20ms https", "curl --parallel-max 8 --http2", None),
         "split": ("loopback", "lintrove-crawl --split --gzip", "crawl"),
     }
     for site in meta["sites"]:
@@ -318,7 +388,7 @@ def report(a):
             s["label"], num(pages), ", as generated" if "expected" in s else
             (", %d failed" % s["errors"] if s["errors"] else ""), num(s["requests"]), s["heads"],
             num(s["redirects"])))
-        head = "%-9s %-33s %4s %9s %9s %9s %8s %8s %8s %7s  %s" % (
+        head = "%-11s %-37s %4s %9s %9s %9s %8s %8s %8s %7s  %s" % (
             "network", "program", "runs", "min s", "median s", "max s", "CPU s", "CPU us/p",
             "wall us/p", "RSS MB", "ratio")
         print(head)
@@ -330,8 +400,8 @@ def report(a):
             walls = [r["wall"] for r in rs]
             cpu = med([r["user"] + r["sys"] for r in rs])
             rt = ratio(site, mode, ref) if ref else None
-            reflabel = "x lintrove-crawl" if ref == "crawl" else "x curl"
-            print("%-9s %-33s %4d %9.3f %9.3f %9.3f %8.3f %8.0f %8.0f %7.1f  %s" % (
+            reflabel = {"crawl": "x lintrove-crawl", "wget2": "x wget2"}.get(ref, "x curl")
+            print("%-11s %-37s %4d %9.3f %9.3f %9.3f %8.3f %8.0f %8.0f %7.1f  %s" % (
                 net, prog, len(rs), min(walls), med(walls), max(walls), cpu, cpu * 1e6 / pages,
                 med(walls) * 1e6 / pages, max(r["rss"] for r in rs) / 1024,
                 "%.2f %s" % (rt, reflabel) if rt is not None else ""))
@@ -352,7 +422,21 @@ def report(a):
     def label(site):
         return sites[site]["label"]
 
-    for site in ("s10000", "s100000"):
+    shown = set()
+
+    def checked(topic):
+        # The check lines that begin with TOPIC, each shown once.
+        for i, (status, text) in enumerate(verdicts):
+            if i in shown or not text.startswith(topic):
+                continue
+            shown.add(i)
+            if status in ("PASS", "FAIL"):
+                verdict(status == "PASS", text)
+            else:
+                print("  %-7s %s" % (status, text))
+
+
+    for site in ("pg", "py", "rust", "s10000", "s100000"):
         rt = ratio(site, "crawl", "curl") if site in sites else None
         if rt is not None:
             verdict(rt <= 1.0, "loopback, %s: crawl/curl %.2f (%s), target <= 1.00" % (
@@ -374,21 +458,25 @@ def report(a):
                     per_page("s100000", wall, 0) / per_page("s1000", wall, 0),
                     per_page("s100000", cpu, start["cpu"]) / per_page("s1000", cpu, start["cpu"])))
         mb = max(r["rss"] for r in series("s100000", "crawl")) / 1024
-        verdict(mb <= 60, "peak RSS of the 100,000-page crawl: %.1f MB, target <= 60 MB" % mb)
+        verdict(mb <= 40, "peak RSS of the 100,000-page crawl: %.1f MB, target <= 40 MB" % mb)
     else:
         print("  %-7s the 100,000-page targets (--quick)" % "skipped")
+    if "rust" in sites:
+        rt = ratio("rust", "crawl4", "wget2")
+        if rt is not None:
+            verdict(rt <= 0.8, "loopback, %s: crawl --connections 4 / wget2 (5 threads) %.2f (%s), "
+                    "target <= 0.80" % (label("rust"), rt, pair_text("rust", "crawl4", "wget2")))
+        crawls = series("rust", "crawl") + series("rust", "crawl4")
+        mb = max(r["rss"] for r in crawls) / 1024
+        verdict(mb <= 64, "peak RSS of the %s crawls (1 and 4 connections): %.1f MB, target <= 64 MB; "
+                "wget2 %.1f MB" % (label("rust"), mb, max([r["rss"] for r in series("rust", "wget2")] or [0]) / 1024))
+    else:
+        print("  %-7s the Rust documentation's targets (--quick)" % "skipped")
+    checked("wget2")
     rt = ratio("s10000", "window", "crawl") if "s10000" in sites else None
     if rt is not None:
         verdict(rt <= 1.1, "window/headless, %s: %.2f (%s), target <= 1.10" % (
             label("s10000"), rt, pair_text("s10000", "window", "crawl")))
-
-    def checked(topic):
-        for status, text in verdicts:
-            if topic in text:
-                if status in ("PASS", "FAIL"):
-                    verdict(status == "PASS", text)
-                else:
-                    print("  %-7s %s" % (status, text))
 
     checked("relay:")
     for site in meta["relay_sites"]:
@@ -403,8 +491,48 @@ def report(a):
             verdict(rt <= 1.15, "20 ms, %s: crawl --connections 8 / curl --parallel-max 8 %.2f (%s), "
                     "target <= 1.15" % (label(site), rt, pair_text(site, "crawl20-8", "curl20-8")))
     checked("--connections 8 at 20 ms")
+
+    def wire_text(site, mode):
+        ws = [w for w in wires if w["site"] == site and w["mode"] == mode]
+        if not ws:
+            return "no log"
+        return "%s answers, %s gzip, %s as HTTP/2, %.1f MB sent, %s connection%s" % (
+            num(max(w["answers"] for w in ws)), num(min(w["gzip"] for w in ws)),
+            num(min(w["h2"] for w in ws)), med([w["bytes"] for w in ws]) / 1e6,
+            "-".join(sorted({str(w["connections"]) for w in ws}, key=int)),
+            "" if {w["connections"] for w in ws} == {1} else "s")
+
+    checked("relay at ")
+    site = meta["bw_site"]
+    if site in sites and series(site, "crawlbw"):
+        rt = ratio(site, "crawlbw", "curlbw")
+        verdict(rt <= 1.05, "20 ms at %s Mbit/s, %s: crawl --connections 8 / curl --parallel-max 8 "
+                "--compressed %.2f (%s), target <= 1.05" % (
+                    meta["bw_mbits"], label(site), rt, pair_text(site, "crawlbw", "curlbw")))
+        rt = ratio(site, "crawlbw", "crawlbw-nc")
+        if rt is not None:
+            verdict(rt <= 0.5, "20 ms at %s Mbit/s, %s: crawl / the same with --no-compression %.2f "
+                    "(%s), target <= 0.50" % (meta["bw_mbits"], label(site), rt,
+                                             pair_text(site, "crawlbw", "crawlbw-nc")))
+        for mode, who in (("crawlbw", "crawl"), ("crawlbw-nc", "crawl --no-compression"),
+                          ("curlbw", "curl --compressed")):
+            if series(site, mode):
+                print("  %-7s 20 ms at %s Mbit/s, what nginx sent the %s: %s" % (
+                    "info", meta["bw_mbits"], who, wire_text(site, mode)))
+    checked("--no-compression")
+    site = meta["h2_site"]
+    if site in sites and series(site, "crawlh2"):
+        rt = ratio(site, "crawlh2", "curlh2")
+        verdict(rt <= 1.1, "https, HTTP/2, 20 ms, %s: crawl --connections 8 / curl --parallel-max 8 "
+                "--http2 %.2f (%s), target <= 1.10" % (label(site), rt, pair_text(site, "crawlh2", "curlh2")))
+        for mode, who in (("crawlh2", "crawl"), ("curlh2", "curl")):
+            ws = [w for w in wires if w["site"] == site and w["mode"] == mode]
+            verdict(bool(ws) and all(w["h2"] == w["answers"] > 0 for w in ws),
+                    "https, the %s's runs went over HTTP/2: %s" % (who, wire_text(site, mode)))
+    checked("https")
     checked("sitemap")
     checked("--split --gzip")
+    checked("")
     sp = series("s100000", "split")
     if sp:
         print("  %-7s --split --gzip, 100,000 pages: %.3f s, CPU %.3f s, peak RSS %.1f MB "
@@ -418,7 +546,8 @@ def report(a):
     sys.exit(1 if failed else 0)
 
 {"measure": measure, "events": events, "curllist": curllist, "relaycheck": relaycheck,
- "split": split, "report": report}[sys.argv[1]](sys.argv[2:])
+ "ratecheck": ratecheck, "wire": wire, "samefetch": samefetch, "split": split,
+ "report": report}[sys.argv[1]](sys.argv[2:])
 PY
 h() { "$py" "$helper" "$@"; }
 results=$work/results
@@ -427,6 +556,7 @@ checks=$work/checks
 : > "$results"
 : > "$sitefile"
 : > "$checks"
+: > "$work/wire"
 mkdir -p "$work/out"
 
 # The generated sites, made again only when the generator has changed.
@@ -445,15 +575,38 @@ done
 
 # nginx with a configuration of its own on two free loopback ports: one for the measurements
 # (no log), one that logs every request, for the runs that list what the crawl asked for.
-read -r port lport < <("$py" -c '
+# Two more servers: one that compresses (gzip at nginx's default level 1, for text/html only,
+# as for every client that asks) behind the relay with a rate, and one for https with HTTP/2.
+# Both log what went out: protocol, connection, encoding, bytes.
+read -r port lport gport sport < <("$py" -c '
 import socket
-s = [socket.socket() for _ in range(2)]
+s = [socket.socket() for _ in range(4)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(*(x.getsockname()[1] for x in s))')
 mkdir -p "$work/www"
 ln -s "$pgdocs" "$work/www/pg"
+ln -s "$pydocs" "$work/www/py"
+[ $quick = 0 ] && ln -s "$rustdocs" "$work/www/rust"
 for n in "${sizes[@]}"; do ln -s "$sites/s$n" "$work/www/s$n"; done
 printf x > "$work/www/one.txt"
+# The rate check's file: random bytes, which no compression makes smaller.
+head -c 10000000 /dev/urandom > "$work/www/ten.bin"
+
+# A throw-away certificate authority and a certificate for 127.0.0.1 signed by it.
+mkdir -m 700 "$work/tls"
+(
+  cd "$work/tls"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj "/CN=Lintrove benchmark CA" -keyout ca.key -out ca.pem \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=127.0.0.1" \
+    -keyout server.key -out server.csr
+  printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > server.ext
+  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+    -extfile server.ext -out server.pem
+) > "$work/tls/openssl.log" 2>&1 || { cat "$work/tls/openssl.log" >&2; die "openssl could not make the certificates"; }
+chmod 644 "$work/tls/ca.pem"
+ca=$work/tls/ca.pem
 user_line=
 [ "$(id -u)" = 0 ] && user_line="user root;"
 cat > "$work/nginx.conf" <<CONF
@@ -465,6 +618,7 @@ events { worker_connections 256; }
 http {
   access_log off;
   log_format requests '\$request_method \$request_uri \$status \$sent_http_location';
+  log_format wire '\$server_protocol \$connection \$sent_http_content_encoding \$bytes_sent';
   default_type text/html;
   sendfile on;
   keepalive_timeout 300s;
@@ -488,6 +642,22 @@ http {
     index index.html;
     access_log $work/requests.log requests;
   }
+  server {
+    listen 127.0.0.1:$gport;
+    root $work/www;
+    index index.html;
+    gzip on;
+    gzip_comp_level 1;
+    access_log $work/bw.log wire;
+  }
+  server {
+    listen 127.0.0.1:$sport ssl http2;
+    root $work/www;
+    index index.html;
+    ssl_certificate $work/tls/server.pem;
+    ssl_certificate_key $work/tls/server.key;
+    access_log $work/h2.log wire;
+  }
 }
 CONF
 # setpriv makes nginx end with this script even when the script is killed outright.
@@ -506,31 +676,64 @@ if ! curl -s -o /dev/null "$base/one.txt"; then
   die "nginx did not start"
 fi
 
-# The relay: a round trip of 20 ms, 10 ms each way.
-"$relay" "$port" 10 > "$work/relay.port" &
-pids+=($!)
-for _ in $(seq 100); do
-  grep -q '^port ' "$work/relay.port" 2>/dev/null && break
-  sleep 0.05
-done
-rport=$(sed -n 's/^port //p' "$work/relay.port")
-[ -n "$rport" ] || die "the relay did not start"
-rbase=http://127.0.0.1:$rport
+# The relays: a round trip of 20 ms, 10 ms each way, to the measured server and the https one;
+# to the compressing server also a line of 50 Mbit/s each way.
+bw_mbits=50
+start_relay() {  # start_relay NAME UPSTREAM_PORT DELAY_MS [MBIT_PER_S]; sets relay_port
+  local name=$1
+  shift
+  "$relay" "$@" > "$work/$name.port" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    grep -q '^port ' "$work/$name.port" 2>/dev/null && break
+    sleep 0.05
+  done
+  relay_port=$(sed -n 's/^port //p' "$work/$name.port")
+  [ -n "$relay_port" ] || die "the relay ($name) did not start"
+}
+start_relay relay "$port" 10
+rbase=http://127.0.0.1:$relay_port
+start_relay bwrelay "$gport" 10 "$bw_mbits"
+bwbase=http://127.0.0.1:$relay_port
+start_relay h2relay "$sport" 10
+h2base=https://127.0.0.1:$relay_port
+if ! curl -s -o /dev/null --cacert "$ca" --http2 "$h2base/one.txt"; then
+  tail -5 "$work/error.log" >&2 || true
+  die "the https server does not answer through its relay"
+fi
 
 location=$(curl -s -o /dev/null -w '%{redirect_url}' "$rbase/s1000/news1")
 [ "$location" = "$rbase/s1000/news1/" ] \
   || die "nginx redirects $rbase/s1000/news1 to '$location', not to the same host and port"
 
-sitelist=(pg)
+docs=(pg py)
+[ $quick = 0 ] && docs+=(rust)
+sitelist=("${docs[@]}")
 for n in "${sizes[@]}"; do sitelist+=("s$n"); done
-start_of() { if [ "$1" = pg ]; then echo /pg/index.html; else echo "/$1/index.html"; fi; }
+start_of() { echo "/$1/index.html"; }
 label_of() {
   case $1 in
     pg) echo "PostgreSQL 15 documentation" ;;
+    py) echo "Python 3.11 documentation" ;;
+    rust) echo "Rust 1.63 documentation" ;;
     *) echo "synthetic $(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<< "${1#s}")" ;;
   esac
 }
-dir_of() { if [ "$1" = pg ]; then echo "$pgdocs"; else echo "$sites/$1"; fi; }
+dir_of() {
+  case $1 in
+    pg) echo "$pgdocs" ;;
+    py) echo "$pydocs" ;;
+    rust) echo "$rustdocs" ;;
+    *) echo "$sites/$1" ;;
+  esac
+}
+is_doc() { [[ " ${docs[*]} " == *" $1 "* ]]; }
+# wget2 over the Rust documentation, its 5 threads given explicitly, writing nothing (it parses
+# the pages in memory) and reading no configuration; it asks only for what ends in .html (every
+# page of the site does), before the request, or it would also fetch the style sheets, scripts,
+# fonts and images, and a few thousand bits of script text it takes for links.
+wget2_cmd=(wget2 --no-config --no-hsts --no-hpkp --no-robots --max-threads=5 -q -r -l inf
+           --filter-urls --accept-regex '\.html([?#].*)?$' -O /dev/null)
 
 # The listing run of each site: the crawl with --events against the logging server. Its pages
 # must be the generator's, in its order; the requests nginx logged become the curl lists, and on
@@ -539,14 +742,16 @@ for site in "${sitelist[@]}"; do
   say "Listing $(label_of "$site") ..."
   find -L "$(dir_of "$site")" -type f -exec cat {} + > /dev/null
   expected=-
-  [ "$site" != pg ] && expected=$sites/$site.urls
+  is_doc "$site" || expected=$sites/$site.urls
   : > "$work/requests.log"
   "$crawl" --events --output "$work/out/$site-list.xml" "$lbase$(start_of "$site")" > "$work/$site.events" \
     || die "the listing crawl of $(label_of "$site") failed"
   cp "$work/requests.log" "$work/$site.requests"
   h events "$work/$site.events" "$lbase" "$expected" "$sitefile" "$site" "$(label_of "$site")"
   h curllist "$work/$site.requests" "$sitefile" "$site" \
-    "$work/$site.curl" "$base" "$work/$site.relay.curl" "$rbase" "$work/$site.check.curl" "$lbase"
+    "$work/$site.curl" "$base" "" "$work/$site.relay.curl" "$rbase" "" \
+    "$work/$site.check.curl" "$lbase" "" "$work/$site.bw.curl" "$bwbase" "compressed" \
+    "$work/$site.h2.curl" "$h2base" "http2;cacert = \"$ca\""
   if [ "$site" != s100000 ]; then
     : > "$work/requests.log"
     curl -s -K "$work/$site.check.curl" > /dev/null
@@ -556,13 +761,21 @@ for site in "${sitelist[@]}"; do
       die "$(label_of "$site"): curl's requests (>) differ from the crawl's (<)"
     fi
   fi
+  if [ "$site" = rust ]; then
+    : > "$work/requests.log"
+    # Exit status 8: some answers were errors (the crawl meets the same 404s).
+    (cd "$work" && "${wget2_cmd[@]}" "$lbase$(start_of "$site")") || [ $? = 8 ] \
+      || die "wget2 failed on $(label_of "$site")"
+    cp "$work/requests.log" "$work/$site.wget2.requests"
+    h samefetch "$work/$site.requests" "$work/$site.wget2.requests" "$checks" "wget2 over the $(label_of "$site")"
+  fi
 done
 
-# measure SITE MODE RUN OUT -- COMMAND...
+# measure SITE MODE RUN OUT --[ok=N,...] COMMAND...
 measure() {
-  local site=$1 mode=$2 run=$3 out=$4
+  local site=$1 mode=$2 run=$3 out=$4 sep=$5
   shift 5
-  h measure "$results" "$site" "$mode" "$run" "$out" -- "$@" \
+  h measure "$results" "$site" "$mode" "$run" "$out" "$sep" "$@" \
     || die "$site $mode run $run failed"
 }
 
@@ -607,14 +820,30 @@ for site in "${sitelist[@]}"; do
       [ "$rows" = "$(wc -l < "$work/$site.events")" ] \
         || die "the window listed $rows rows of $(label_of "$site"), the headless crawl $(wc -l < "$work/$site.events")"
     fi
+    # The Rust documentation: several connections against wget2's threads, which cannot be
+    # held to one connection.
+    if [ "$site" = rust ] && [ $has_connections = 1 ]; then
+      measure "$site" crawl4 "$r" /dev/null -- "$crawl" --connections 4 --output "$work/out/$site-c4-$r.xml" "$url"
+      (cd "$work" && measure "$site" wget2 "$r" /dev/null --ok=8 "${wget2_cmd[@]}" "$url")
+    fi
   done
   ok=1
   for r in $(seq 2 "$runs"); do
     same_sitemap "$site" "loopback run $r" "$work/out/$site-crawl-$r.xml" || ok=0
     rm -f "$work/out/$site-crawl-$r.xml"
   done
-  [ $ok = 1 ] && sitemap_ok+=("$(label_of "$site"): loopback, $runs run$([ "$runs" = 1 ] || echo s)")
+  more=
+  if [ "$site" = rust ] && [ $has_connections = 1 ]; then
+    for r in $(seq "$runs"); do
+      same_sitemap "$site" "--connections 4 run $r" "$work/out/$site-c4-$r.xml" || ok=0
+      rm -f "$work/out/$site-c4-$r.xml"
+    done
+    more=" and with --connections 4"
+  fi
+  [ $ok = 1 ] && sitemap_ok+=("$(label_of "$site"): loopback, $runs run$([ "$runs" = 1 ] || echo s)$more")
 done
+[[ " ${sitelist[*]} " == *" rust "* ]] && [ $has_connections = 0 ] \
+  && printf 'skipped\twget2 against the crawl with --connections 4: option not available\n' >> "$checks"
 
 # The relay's own cost: a 1-byte file, 40 times on one connection, straight and through it.
 for b in "$base" "$rbase"; do
@@ -674,6 +903,65 @@ for site in "${relay_sites[@]}"; do
   fi
 done
 
+# 20 ms round trip on a line of 50 Mbit/s each way, to a server that compresses: the crawl
+# with 8 connections against curl --parallel-max 8 --compressed, and against itself without
+# compression. First the line's own rate: 10 MB of random bytes, uncompressed.
+curl -s -o /dev/null -w '%{time_total} %{size_download}\n' "$bwbase/ten.bin" > "$work/ten.rate"
+h ratecheck "$work/ten.rate" "$bw_mbits" "$checks"
+bw_site=pg
+# wire_log LOG SITE MODE RUN: the summary of what the server logged for the run just made.
+wire_log() { h wire "$1" "$work/wire" "$2" "$3" "$4"; }
+if [ $has_connections = 1 ]; then
+  url=$bwbase$(start_of "$bw_site")
+  say "20 ms round trip at $bw_mbits Mbit/s, 8 connections, compressed: $(label_of "$bw_site") ..."
+  [ $has_no_compression = 0 ] \
+    && printf 'skipped\t--no-compression at %s Mbit/s: option not available\n' "$bw_mbits" >> "$checks"
+  ok=1
+  for r in $(seq "$runs"); do
+    : > "$work/bw.log"
+    measure "$bw_site" crawlbw "$r" /dev/null -- "$crawl" --connections 8 --output "$work/out/$bw_site-bw-$r.xml" "$url"
+    wire_log "$work/bw.log" "$bw_site" crawlbw "$r"
+    : > "$work/bw.log"
+    measure "$bw_site" curlbw "$r" /dev/null -- curl -s --no-progress-meter --parallel --parallel-max 8 -K "$work/$bw_site.bw.curl"
+    wire_log "$work/bw.log" "$bw_site" curlbw "$r"
+    same_sitemap "$bw_site" "20 ms at $bw_mbits Mbit/s, run $r" "$work/out/$bw_site-bw-$r.xml" "$bwbase" || ok=0
+    if [ $has_no_compression = 1 ]; then
+      : > "$work/bw.log"
+      measure "$bw_site" crawlbw-nc "$r" /dev/null -- "$crawl" --connections 8 --no-compression --output "$work/out/$bw_site-bwnc-$r.xml" "$url"
+      wire_log "$work/bw.log" "$bw_site" crawlbw-nc "$r"
+      same_sitemap "$bw_site" "20 ms at $bw_mbits Mbit/s without compression, run $r" "$work/out/$bw_site-bwnc-$r.xml" "$bwbase" || ok=0
+    fi
+  done
+  more=
+  [ $has_no_compression = 0 ] || more=", with and without compression"
+  [ $ok = 1 ] && sitemap_ok+=("$(label_of "$bw_site"): 20 ms at $bw_mbits Mbit/s$more")
+else
+  printf 'skipped\t--no-compression at %s Mbit/s, and the crawl with --connections 8 there: option --connections not available\n' "$bw_mbits" >> "$checks"
+fi
+
+# https with HTTP/2 through the 20 ms relay: the crawl with 8 connections against curl
+# --parallel-max 8 --http2 (which multiplexes its transfers on one connection); nginx's log
+# tells the protocol and the connections each used.
+h2_site=pg
+if [ $has_connections = 1 ] && [ $has_ca_file = 1 ]; then
+  url=$h2base$(start_of "$h2_site")
+  say "https, HTTP/2, 20 ms round trip, 8 connections: $(label_of "$h2_site") ..."
+  ok=1
+  for r in $(seq "$runs"); do
+    : > "$work/h2.log"
+    measure "$h2_site" crawlh2 "$r" /dev/null -- "$crawl" --connections 8 --ca-file "$ca" --output "$work/out/$h2_site-h2-$r.xml" "$url"
+    wire_log "$work/h2.log" "$h2_site" crawlh2 "$r"
+    : > "$work/h2.log"
+    measure "$h2_site" curlh2 "$r" /dev/null -- curl -s --no-progress-meter --parallel --parallel-max 8 -K "$work/$h2_site.h2.curl"
+    wire_log "$work/h2.log" "$h2_site" curlh2 "$r"
+    same_sitemap "$h2_site" "https at 20 ms, run $r" "$work/out/$h2_site-h2-$r.xml" "$h2base" || ok=0
+  done
+  [ $ok = 1 ] && sitemap_ok+=("$(label_of "$h2_site"): https with HTTP/2 at 20 ms")
+else
+  printf 'skipped\thttps with HTTP/2 at 20 ms: option --ca-file%s not available\n' \
+    "$([ $has_connections = 1 ] || echo " or --connections")" >> "$checks"
+fi
+
 # The 100,000-page site split in gzip parts, once.
 if [ $quick = 1 ]; then
   printf 'skipped\t--split --gzip on the 100,000-page site (--quick)\n' >> "$checks"
@@ -694,13 +982,15 @@ fi
 notes=()
 [ $has_connections = 0 ] && notes+=("no --connections")
 [ $has_split = 0 ] && notes+=("no --split/--gzip")
+[ $has_no_compression = 0 ] && notes+=("no --no-compression")
+[ $has_ca_file = 0 ] && notes+=("no --ca-file")
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
 versions="$(nginx -v 2>&1 | sed 's/.*: //; s#/# #'), $(curl --version | head -1 | cut -d' ' -f1-2), Linux $(uname -r)"
 times > "$work/times"  # this script's own CPU time and that of every process it waited for
 busy_end=$(busy)
 "$py" - "$work/meta" "$(nproc)" "$cpu" "$load_start" "$crawl" "$build_type" "$runs" "$started" \
   "${sitelist[*]}" "${relay_sites[*]}" "$c1_flag" "$c1_short" "$versions" "$busy_start" "$busy_end" \
-  "$work/times" "${pids[*]}" "${notes[@]}" <<'PY'
+  "$work/times" "${pids[*]}" "$bw_site" "$bw_mbits" "$h2_site" "${notes[@]}" <<'PY'
 import json, os, re, sys, time
 a = sys.argv[1:]
 hz = os.sysconf("SC_CLK_TCK")
@@ -727,6 +1017,6 @@ json.dump(dict(machine="%s CPU(s), %s; load average at the start %s" % (a[1], a[
                cpus=int(a[1]), others=others,
                tool=a[4], build_type=a[5], runs=int(a[6]), started=int(a[7]), sites=a[8].split(),
                relay_sites=a[9].split(), c1_flag=a[10], c1_short=a[11], versions=a[12],
-               notes=a[17:]), open(a[0], "w"))
+               bw_site=a[17], bw_mbits=a[18], h2_site=a[19], notes=a[20:]), open(a[0], "w"))
 PY
-h report "$results" "$sitefile" "$checks" "$work/meta"
+h report "$results" "$sitefile" "$checks" "$work/wire" "$work/meta"
