@@ -609,16 +609,26 @@ void TestHostile::fetchAheadBudgetCountsBodiesInFlight()
     while (!settled() && !deadline.hasExpired())
         fetcher.Poll(kPages - 1, 20);
     QVERIFY(settled());
+    int first = 0; // the first page not taken yet
     if (requestLimitMs < 10000) {
         // Its own time: under a sanitizer, settling may take most of the first deadline.
         const QDeadlineTimer again(20000);
         const size_t sent = server.Requests().size();
-        while (server.Requests().size() == sent && !again.hasExpired())
+        while (server.Requests().size() == sent && fetcher.WaitingForRoom() > 0 && !again.hasExpired())
             fetcher.Poll(kPages - 1, 20);
+        if (server.Requests().size() == sent) {
+            // The waiting transfers went back to the queue, but the first page (which never
+            // waits) may have filled the budget meanwhile: they start over once it is taken.
+            QVERIFY(fetcher.Poll(0, 0));
+            QCOMPARE(fetcher.Take(0).Body.size(), qsizetype(page.size()));
+            first = 1;
+            while (server.Requests().size() == sent && !again.hasExpired())
+                fetcher.Poll(kPages - 1, 20);
+        }
         QVERIFY2(server.Requests().size() > sent, "a waiting transfer was never sent again");
     }
     const QDeadlineTimer taken(20000);
-    for (int i = 0; i < kPages; ++i) {
+    for (int i = first; i < kPages; ++i) {
         while (!fetcher.Poll(i, 100) && !taken.hasExpired()) {
         }
         const THttpAnswer answer = fetcher.Take(i);
