@@ -153,8 +153,9 @@ QList<TSetting> Build()
         TSetting s = number(I::Connections, "connections", "N", THttpSettings::kMinConnections,
                             THttpSettings::kMaxConnections, G::Politeness,
                             QT_TRANSLATE_NOOP("TSettingsTable",
-                                              "up to N requests at once on N connections (%1 to %2,\n"
-                                              "default %3); the results are the same, in the same order"));
+                                              "up to N requests at once on N connections, or as\n"
+                                              "streams of one on an HTTP/2 site (%1 to %2, default\n"
+                                              "%3); the results are the same, in the same order"));
         s.Default = qint64(http.Connections);
         s.HelpArgs = {Grouped(s.Min), Grouped(s.Max), QString::number(http.Connections)};
         all << s;
@@ -170,6 +171,19 @@ QList<TSetting> Build()
         s.HelpArgs = {QString::number(TProxySetting::kDefaultPort)};
         all << s;
     }
+    {
+        // Compression is on unless turned off: the option's default is the engine's.
+        TSetting s = flag(I::NoCompression, "no-compression", G::Politeness,
+                          QT_TRANSLATE_NOOP("TSettingsTable",
+                                            "ask for uncompressed answers only (by default gzip,\n"
+                                            "deflate, br and zstd are accepted and decoded)"));
+        s.Default = !http.Compression;
+        all << s;
+    }
+    all << value(I::CaFile, "ca-file", "FILE", T::File, G::Politeness,
+                 QT_TRANSLATE_NOOP("TSettingsTable",
+                                   "also trust the certificate authorities in FILE (PEM),\n"
+                                   "such as a private one"));
 
     all << flag(I::Indexable, "indexable", G::Indexing,
                 QT_TRANSLATE_NOOP("TSettingsTable",

@@ -13,7 +13,7 @@
 enum class TSettingId {
     Output, NoPriority, NoLastmod, Split, SplitUrls, SplitBytes, BaseUrl, Gzip,
     MaxPages, MaxDepth, Include, Exclude,
-    UserAgent, Delay, Retries, Timeout, Connections, Proxy, ProxyPort,
+    UserAgent, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
     Events, Report, Quiet, Help, Version,
 };

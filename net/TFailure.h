@@ -7,7 +7,8 @@ enum class TFailureKind {
     None,              // an answer came
     Refused,           // the connection was refused
     Timeout,           // connect, no progress, or the overall limit of one request
-    Tls,               // the TLS handshake or the certificate check failed
+    Tls,               // the TLS handshake failed
+    Certificate,       // the server's certificate could not be verified (unknown authority, other name ...)
     UnsupportedScheme, // not http or https (also where a redirect led)
     Proxy,             // the proxy could not be reached or refused the tunnel
     Dns,               // the host name does not resolve

@@ -51,6 +51,7 @@ struct THead {
     QByteArray LastModified;  // the first of each of these
     QByteArray ContentType;
     QByteArray RetryAfter;
+    bool Encoded = false;     // a Content-Encoding other than identity
     QList<QByteArray> SetCookie; // every one of these, in order
     QList<QByteArray> XRobotsTag;
     QList<QByteArray> Link;
@@ -97,6 +98,8 @@ struct THead {
         } else if (is("content-type")) {
             if (ContentType.isNull())
                 ContentType = value.isNull() ? QByteArray("") : value;
+        } else if (is("content-encoding")) {
+            Encoded = Encoded || (!value.isEmpty() && !EqualsAsciiCaseless(value, "identity"));
         } else if (is("retry-after")) {
             if (RetryAfter.isNull())
                 RetryAfter = value.isNull() ? QByteArray("") : value;
@@ -133,6 +136,7 @@ QString TFailure::Text() const
     case TFailureKind::Refused: label = QStringLiteral("connection refused"); break;
     case TFailureKind::Timeout: label = QStringLiteral("timed out"); break;
     case TFailureKind::Tls: label = QStringLiteral("TLS failure"); break;
+    case TFailureKind::Certificate: label = QStringLiteral("certificate not verified"); break;
     case TFailureKind::UnsupportedScheme: label = QStringLiteral("unsupported scheme"); break;
     case TFailureKind::Proxy: label = QStringLiteral("proxy failure"); break;
     case TFailureKind::Dns: label = QStringLiteral("host not found"); break;
@@ -162,6 +166,10 @@ struct THttpFetcher::TImpl {
         bool Paused = false;            // waits for room in the fetch-ahead budget
         qint64 PausedBytes = 0;         // for room for this many bytes
         bool PausedThisAttempt = false; // did so at some time since the attempt began
+        // Gave its connection up instead of pausing (see WriteBody), and starts over once the
+        // budget has room for this many bytes (or it is awaited).
+        bool GaveWay = false;
+        qint64 RoomNeeded = 0;
         THead Answered; // the head of the hop's response
         THttpAnswer Answer;
     };
@@ -198,6 +206,12 @@ struct THttpFetcher::TImpl {
     // The request the worker waits for: every earlier one has been taken. It never waits for
     // room in the budget, so the crawl always moves on.
     bool IsAwaited(const TJob& job) const { return !fJobs.empty() && fJobs.begin()->first == job.Ticket; }
+    // A request after the awaited one may start: the budget has room, for what it had received
+    // too if it gave way before.
+    bool HasRoom(const TJob& job) const
+    {
+        return fPending < fSettings.MaxPendingBytes && fPending + job.RoomNeeded <= fSettings.MaxPendingBytes;
+    }
     int WaitingForRoom() const;
     void BeginAttempt(TJob& job, int slot, qint64 now);
     void StartHop(TJob& job, qint64 now);
@@ -232,7 +246,18 @@ size_t THttpFetcher::TImpl::WriteBody(char* data, size_t size, size_t n, void* u
     if (!job->Head && bytes > 0 && owner.fPending + qint64(bytes) > owner.fSettings.MaxPendingBytes
         && !owner.IsAwaited(*job)) {
         // Bodies fetched ahead are bounded: this one waits until the worker takes some (curl
-        // keeps these bytes and hands them over again when the transfer is resumed).
+        // keeps these bytes and hands them over again when the transfer is resumed). Only a plain
+        // HTTP/1 body pauses safely: curl goes on decoding what it has read into a paused
+        // transfer's buffer (a compressed body can swell there without bound), and a paused
+        // HTTP/2 stream can hold up the other streams of its connection, the awaited one among
+        // them. Those transfers give their request up instead and start over when there is room.
+        long version = 0;
+        curl_easy_getinfo(slot->Easy.get(), CURLINFO_HTTP_VERSION, &version);
+        if (version >= CURL_HTTP_VERSION_2_0 || (job->Answered.Encoded && owner.fSettings.Compression)) {
+            job->GaveWay = true;
+            job->RoomNeeded = job->Received + qint64(bytes);
+            return CURL_WRITEFUNC_ERROR;
+        }
         job->Paused = job->PausedThisAttempt = true;
         job->PausedBytes = qint64(bytes);
         return CURL_WRITEFUNC_PAUSE;
@@ -279,6 +304,10 @@ void THttpFetcher::TImpl::SetUp(TSlot& slot)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, fSettings.StallTimeoutSec);
     curl_easy_setopt(curl, CURLOPT_PROXY, fProxy.constData()); // "" also ignores the environment's
     curl_easy_setopt(curl, CURLOPT_USERAGENT, fUserAgent.constData());
+    // "": every encoding this curl decodes. Unset, no Accept-Encoding goes out and nothing is
+    // decoded.
+    if (fSettings.Compression)
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!fCaFile.isEmpty())
@@ -307,6 +336,7 @@ void THttpFetcher::TImpl::BeginAttempt(TJob& job, int slot, qint64 now)
     job.Current = job.Requested; // a new attempt starts over from the URL asked for
     job.Deadline = now + fSettings.RequestLimitMs;
     job.PausedThisAttempt = false;
+    job.RoomNeeded = 0;
     const int attempts = job.Answer.Attempts;
     QByteArray body = std::move(job.Answer.Body);
     if (body.isNull() && !fPool.empty()) {
@@ -329,6 +359,11 @@ void THttpFetcher::TImpl::StartHop(TJob& job, qint64 now)
     curl_easy_reset(curl);
     SetUp(slot);
     curl_easy_setopt(curl, CURLOPT_URL, job.Current.constData());
+    // An https request waits for a connection being made to its site rather than opening another,
+    // so that the requests of an HTTP/2 site share one as streams. Never for http://, which is
+    // HTTP/1.1 only: its requests would wait for the first answer for nothing.
+    if (job.Current.size() > 6 && EqualsAsciiCaseless(QByteArrayView(job.Current).first(6), "https:"))
+        curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
     if (job.Head) {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else {
@@ -344,6 +379,7 @@ void THttpFetcher::TImpl::StartHop(TJob& job, qint64 now)
     job.Received = 0;
     job.TooLarge = false;
     job.Paused = false;
+    job.GaveWay = false;
     job.Answered.Clear();
     job.State = TState::Running;
     fLastStart = now;
@@ -379,7 +415,7 @@ bool THttpFetcher::TImpl::StartReady()
             [[fallthrough]];
         case TState::Queued: {
             const bool awaited = IsAwaited(job);
-            if (job.State == TState::Queued && !awaited && fPending >= fSettings.MaxPendingBytes)
+            if (job.State == TState::Queued && !awaited && !HasRoom(job))
                 return started; // enough fetched ahead: wait until the worker takes some
             int slot = FreeSlot();
             if (slot < 0 && awaited)
@@ -419,6 +455,8 @@ TFailure THttpFetcher::TImpl::Classify(CURLcode rc, const TSlot& slot, const TJo
         failure.Kind = TFailureKind::Timeout;
         break;
     case CURLE_PEER_FAILED_VERIFICATION:
+        failure.Kind = TFailureKind::Certificate;
+        break;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
@@ -539,6 +577,7 @@ void THttpFetcher::TImpl::EndAttempt(TJob& job, const TFailure& failure)
         case TFailureKind::TooLarge:
         case TFailureKind::Aborted:
         case TFailureKind::Tls:
+        case TFailureKind::Certificate:
             retry = false; // trying again cannot change these
             break;
         default:
@@ -569,6 +608,12 @@ void THttpFetcher::TImpl::Finished(TSlot& slot, CURLcode rc)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (!job.Answered.SetCookie.isEmpty())
         fJar.Store(job.Current, job.Answered.SetCookie, QDateTime::currentSecsSinceEpoch());
+    if (job.GaveWay) {
+        const qint64 room = job.RoomNeeded;
+        Requeue(job);
+        job.RoomNeeded = room;
+        return;
+    }
 
     // A redirect is followed once its head has come, whatever becomes of its body (which is
     // never read: see WriteBody).
@@ -636,13 +681,12 @@ qint64 THttpFetcher::TImpl::NextTimerMs(qint64 now) const
     // When something waits only for the clock (the pause, a retry), wake up for it. What waits
     // for a free connection is woken by the transfer that frees one, not by the clock.
     const bool slotFree = FreeSlot() >= 0;
-    const bool room = fPending < fSettings.MaxPendingBytes;
     const bool slotToTake = WaitingForRoom() > 0; // the awaited request may take one of those
     qint64 next = LLONG_MAX;
     for (const auto& [ticket, job] : fJobs) {
         const bool awaited = IsAwaited(job);
         const bool slot = slotFree || (awaited && slotToTake);
-        if (job.State == TState::HopPending || (job.State == TState::Queued && slot && (room || awaited)))
+        if (job.State == TState::HopPending || (job.State == TState::Queued && slot && (HasRoom(job) || awaited)))
             next = std::min(next, fLastStart + fSettings.DelayMs);
         else if (job.State == TState::RetryWait && slot)
             next = std::min(next, std::max(job.RetryAt, fLastStart + fSettings.DelayMs));
@@ -668,9 +712,9 @@ THttpFetcher::THttpFetcher(const THttpSettings& settings, const TProxySetting& p
     if (!d->fMulti)
         throw std::bad_alloc();
     const long connections = d->fSettings.Connections;
-    // One request per connection, never several multiplexed on one: the server sees what it
-    // would see from that many clients.
-    curl_multi_setopt(d->fMulti.get(), CURLMOPT_PIPELINING, long(CURLPIPE_NOTHING));
+    // An HTTP/1.1 site gets one request per connection, as from that many clients; an https site
+    // that offers HTTP/2 gets them as streams of one connection (see CURLOPT_PIPEWAIT).
+    curl_multi_setopt(d->fMulti.get(), CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
     curl_multi_setopt(d->fMulti.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, connections);
     curl_multi_setopt(d->fMulti.get(), CURLMOPT_MAXCONNECTS, connections);
     for (long i = 0; i < connections; ++i) {
@@ -777,7 +821,10 @@ qint64 THttpFetcher::PeakPendingBytes() const
 
 int THttpFetcher::WaitingForRoom() const
 {
-    return d->WaitingForRoom();
+    int gaveWay = 0;
+    for (const auto& [ticket, job] : d->fJobs)
+        gaveWay += job.State == TImpl::TState::Queued && job.RoomNeeded > 0;
+    return d->WaitingForRoom() + gaveWay;
 }
 
 void THttpFetcher::DropAll()

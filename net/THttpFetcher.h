@@ -1,12 +1,14 @@
 #pragma once
 // HTTP(S) over libcurl's multi interface for a worker that takes answers strictly in the order it
 // asked for them: up to Connections requests in flight, each on a keep-alive connection of its
-// own, the rest queued in order. Redirects (300, 301, 302, 303, 307, 308 with a non-blank
-// Location, at most MaxRedirects) are followed here, hop by hop, so the cookie jar, the pause
-// between requests and the overall time limit see every hop. Bodies count as received bytes: an
-// announced length never fails a request. The bodies received and not yet taken, in flight or
-// finished, are bounded by MaxPendingBytes: a transfer that would pass it pauses until the worker
-// takes some, except the awaited one (the lowest ticket not yet taken), which never waits.
+// own (or as streams of one where an https site speaks HTTP/2), the rest queued in order.
+// Redirects (300, 301, 302, 303, 307, 308 with a non-blank Location, at most MaxRedirects) are
+// followed here, hop by hop, so the cookie jar, the pause between requests and the overall time
+// limit see every hop. Bodies count as received bytes, decoded: an announced length never fails a
+// request. The bodies received and not yet taken, in flight or finished, are bounded by
+// MaxPendingBytes: a transfer that would pass it pauses until the worker takes some (a compressed
+// or HTTP/2 one gives its request up and starts over then), except the awaited one (the lowest
+// ticket not yet taken), which never waits.
 //
 // One thread drives it (Submit, Poll, Take ...); Wake(), Stop() and Abort() may be called from any
 // thread.
@@ -65,7 +67,7 @@ public:
     void Recycle(QByteArray&& body);
 
     // The most body bytes ever counted against MaxPendingBytes at once, and how many transfers
-    // wait for room now: for tests.
+    // wait for room now (paused, or given up to start over): for tests.
     qint64 PeakPendingBytes() const;
     int WaitingForRoom() const;
 

@@ -25,9 +25,16 @@ struct THttpSettings {
     // not yet taken): a transfer that would pass this waits. The awaited row never waits.
     qint64 MaxPendingBytes = 256LL * 1024 * 1024;
     int MaxRedirects = kDefaultMaxRedirects;
-    QString CaFile;                                // trusted certificates; empty: the system's
+    // A file of certificate authorities (PEM) to trust, as curl's --cacert takes it (it stands in
+    // for the system's bundle; the system's certificate folder still counts). Empty: the system's.
+    QString CaFile;
+    // Asks for compressed bodies (Accept-Encoding: the gzip, deflate, br and zstd curl decodes) and
+    // decodes them; MaxBodyBytes counts the decoded bytes. Off: no Accept-Encoding at all.
+    bool Compression = true;
     QString UserAgent = QStringLiteral("Lintrove/1.0");
-    int Connections = kMinConnections; // requests in flight at once, each on a keep-alive connection of its own
+    // Requests in flight at once: each on a keep-alive connection of its own, or as streams of
+    // one connection where an https site speaks HTTP/2.
+    int Connections = kMinConnections;
     qint64 DelayMs = 0;    // at least this long between the starts of two requests
     int Retries = 0;       // tries again after no answer, 429 or 5xx
     qint64 RetryBaseMs = 1000; // waits 1 s, 2 s, 4 s ... (at most kMaxRetryWaitMs) unless Retry-After says otherwise

@@ -11,6 +11,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QElapsedTimer>
 
@@ -51,6 +52,22 @@ std::string gzipHello()
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
+// text in the gzip format, as a server sends it under Content-Encoding: gzip.
+std::string gzipped(const std::string& text)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 } // namespace
 
 class TestHostile : public QObject {
@@ -60,6 +77,10 @@ private slots:
     void badRowIsFailedAndCrawlGoesOn();
     void keptConnectionsClosedByTheServer();
     void bodyLimit();
+    void compressedAnswers_data();
+    void compressedAnswers();
+    void compressedBodyPastTheLimit_data();
+    void compressedBodyPastTheLimit();
     void tlsMismatch_data();
     void tlsMismatch();
     void tlsVerification_data();
@@ -71,6 +92,7 @@ private slots:
     void cookieFloodStaysBounded();
     void fetchAheadBudgetCountsBodiesInFlight_data();
     void fetchAheadBudgetCountsBodiesInFlight();
+    void fetchAheadBudgetHoldsForCompressedBodies();
     void fetchAheadUnderALowBudgetGivesTheSameRows_data();
     void fetchAheadUnderALowBudgetGivesTheSameRows();
 };
@@ -88,6 +110,7 @@ void TestHostile::badRowIsFailedAndCrawlGoesOn_data()
     QTest::newRow("Content-Length shorter than the body") << "longbody" << false;
     QTest::newRow("broken chunked encoding") << "badchunk" << true;
     QTest::newRow("compressed though nobody asked") << "gzip" << false;
+    QTest::newRow("garbage under Content-Encoding: gzip") << "badgzip" << true;
     QTest::newRow("random binary body") << "binary" << false;
     QTest::newRow("drips one byte a second") << "drip" << true;
     QTest::newRow("drips twenty bytes a second") << "drip20" << true;
@@ -129,6 +152,9 @@ void TestHostile::badRowIsFailedAndCrawlGoesOn()
             const std::string gz = gzipHello();
             RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: "
                                     + std::to_string(gz.size()) + "\r\n\r\n" + gz);
+        } else if (k == "badgzip") {
+            RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 20\r\n\r\n"
+                                "<title>plain</title>");
         } else if (k == "binary") {
             std::mt19937 rng(7);
             std::string body(200000, '\0');
@@ -161,6 +187,7 @@ void TestHostile::badRowIsFailedAndCrawlGoesOn()
     CrawlRecorder rec;
     THttpSettings http = quickSettings();
     http.RequestLimitMs = 4000; // the drip at twenty bytes a second meets it
+    http.Compression = k != "gzip"; // that row's server compresses unasked (its gzip is broken, too)
     auto worker = StartCrawl(CrawlParams(site.Url("/"), http), rec);
     QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), 20000);
     QCOMPARE(rec.Reason(), TEndReason::Completed);
@@ -226,6 +253,134 @@ void TestHostile::bodyLimit()
     QCOMPARE(rec.events[3].title, QStringLiteral("ok"));
 }
 
+void TestHostile::compressedAnswers_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("br, as the server picks") << "br";
+    QTest::newRow("gzip") << "gzip";
+}
+
+// The probe, robots.txt and the pages ask for compressed answers, which decode to the very rows
+// of a crawl that asks for none; without compression no request carries Accept-Encoding.
+void TestHostile::compressedAnswers()
+{
+    QFETCH(QString, encoding);
+    const bool gzip = encoding == u"gzip";
+    TestServer server;
+    struct Page {
+        std::string path, body, type;
+    };
+    const std::string filler(20000, ' '); // worth compressing
+    const std::vector<Page> pages = {
+        {"/", "<title>Top</title><a href=\"a.html\">a</a><a href=\"secret.html\">s</a>" + filler, "text/html"},
+        {"/a.html", "<meta charset=\"utf-8\"><title>A \xe3\x81\x82</title><a href=\"b.html\">b</a>" + filler, "text/html; charset=utf-8"},
+        {"/b.html", "<title>B</title>" + filler, "text/html"},
+        {"/secret.html", "<title>Secret</title>", "text/html"},
+        {"/robots.txt", "User-agent: *\nDisallow: /secret\n" + filler, "text/plain"},
+    };
+    std::atomic<bool> compress{false};
+    for (const Page& page : pages) {
+        server.Handle(page.path, [&compress, gzip, page](const httplib::Request& req, httplib::Response& res) {
+            // gzip by hand; br by cpp-httplib (TestServer::Compress), which prefers it.
+            if (gzip && compress && req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+                res.set_header("Content-Encoding", "gzip");
+                res.set_content(gzipped(page.body), page.type.c_str());
+            } else {
+                res.set_content(page.body, page.type.c_str());
+            }
+        });
+    }
+    const auto crawl = [&](bool compression) {
+        compress = compression;
+        server.Compress(compression && !gzip);
+        THttpSettings http = quickSettings();
+        http.Compression = compression;
+        TCrawlParams params = CrawlParams(server.Url("/"), http);
+        params.Indexable = true;
+        CrawlRecorder rec;
+        auto worker = StartCrawl(params, rec);
+        if (!QTest::qWaitFor([&] { return rec.Ended(); }, 20000))
+            return QVector<TReadEvent>();
+        return rec.Complete() && rec.probe && rec.probe->Robots == TProbeResult::TRobots::Parsed ? rec.events
+                                                                                                  : QVector<TReadEvent>();
+    };
+    const QVector<TReadEvent> plain = crawl(false);
+    const size_t plainRequests = server.Requests().size();
+    for (const TestRequest& r : server.Requests())
+        QVERIFY2(!r.headers.count("accept-encoding"), r.path.c_str());
+    const QVector<TReadEvent> compressed = crawl(true);
+    QCOMPARE(plain.size(), 4); // the secret page is a row, never fetched
+    QCOMPARE(plain[1].title, QStringLiteral("A \u3042"));
+    QCOMPARE(compressed.size(), plain.size());
+    for (int i = 0; i < plain.size(); ++i) {
+        QCOMPARE(compressed[i].url, plain[i].url);
+        QCOMPARE(compressed[i].title, plain[i].title);
+        QCOMPARE(compressed[i].ConnectErr, plain[i].ConnectErr);
+        QCOMPARE(compressed[i].Listed, plain[i].Listed);
+    }
+    QCOMPARE(server.Count("GET", "/secret.html"), 0); // robots.txt was read, decoded
+    const std::vector<TestRequest> all = server.Requests();
+    QCOMPARE(all.size(), 2 * plainRequests);
+    for (size_t i = plainRequests; i < all.size(); ++i) {
+        const auto it = all[i].headers.find("accept-encoding");
+        QVERIFY2(it != all[i].headers.end(), all[i].path.c_str());
+        for (const char* name : {"gzip", "deflate", "br", "zstd"})
+            QVERIFY2(it->second.find(name) != std::string::npos, it->second.c_str());
+    }
+    QCOMPARE(all[plainRequests].method, std::string("HEAD")); // the probe asks too
+}
+
+void TestHostile::compressedBodyPastTheLimit_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("a page, gzip") << "/big.html" << "gzip";
+    QTest::newRow("a page, br") << "/big.html" << "br";
+    QTest::newRow("robots.txt, gzip") << "/robots.txt" << "gzip";
+}
+
+// A small compressed answer that decodes past the body limit fails its own row (or robots.txt)
+// with the size failure, and nothing else: the crawl goes on.
+void TestHostile::compressedBodyPastTheLimit()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, encoding);
+    const std::string bomb(4 * 1024 * 1024, 'a'); // about 4 KiB as gzip, less as br
+    const std::string bombGz = gzipped(bomb);
+    TestServer server;
+    server.Compress(encoding == u"br");
+    server.Page("/", "<title>Top</title><a href=\"big.html\">b</a><a href=\"ok.html\">o</a>");
+    server.Page("/ok.html", "<title>ok</title>");
+    server.Route("/robots.txt", TestRoute{200, {}, "User-agent: *\nDisallow:\n", "text/plain"});
+    server.Page("/big.html", "<title>big</title>");
+    const std::string target = path.toStdString();
+    if (encoding == u"gzip")
+        server.Route(target, TestRoute{200, {{"Content-Encoding", "gzip"}}, bombGz, "text/plain"});
+    else
+        server.Route(target, TestRoute{200, {}, bomb, "text/html"});
+    THttpSettings http = quickSettings();
+    http.MaxBodyBytes = 200000;
+    TCrawlParams params = CrawlParams(server.Url("/"), http);
+    params.Indexable = target == "/robots.txt";
+    CrawlRecorder rec;
+    auto worker = StartCrawl(params, rec);
+    QTRY_VERIFY(rec.Ended());
+    QVERIFY(rec.Complete());
+    QVERIFY(rec.probe);
+    if (target == "/robots.txt") {
+        QCOMPARE(rec.probe->Robots, TProbeResult::TRobots::Unavailable);
+        QCOMPARE(rec.probe->RobotsFailure.Kind, TFailureKind::TooLarge);
+        QCOMPARE(rec.events.size(), 1); // the start URL alone, as whenever robots.txt cannot be read
+        return;
+    }
+    QCOMPARE(rec.events.size(), 3);
+    QCOMPARE(rec.events[0].title, QStringLiteral("Top"));
+    QVERIFY(rec.events[1].ConnectErr);
+    QCOMPARE(rec.events[1].Failure.Kind, TFailureKind::TooLarge);
+    QVERIFY2(!rec.events[2].ConnectErr, qPrintable(rec.events[2].Failure.Text()));
+    QCOMPARE(rec.events[2].title, QStringLiteral("ok"));
+}
+
 void TestHostile::tlsMismatch_data()
 {
     QTest::addColumn<bool>("httpsToPlain");
@@ -280,7 +435,7 @@ void TestHostile::tlsVerification()
         QVERIFY(rec.Complete());
         QCOMPARE(rec.events[0].title, QStringLiteral("secure"));
     } else {
-        QCOMPARE(rec.end->Failure.Kind, TFailureKind::Tls);
+        QCOMPARE(rec.end->Failure.Kind, TFailureKind::Certificate);
         QVERIFY2(!rec.end->Failure.Detail.isEmpty(), "the certificate's complaint is kept");
     }
 }
@@ -454,16 +609,26 @@ void TestHostile::fetchAheadBudgetCountsBodiesInFlight()
     while (!settled() && !deadline.hasExpired())
         fetcher.Poll(kPages - 1, 20);
     QVERIFY(settled());
+    int first = 0; // the first page not taken yet
     if (requestLimitMs < 10000) {
         // Its own time: under a sanitizer, settling may take most of the first deadline.
         const QDeadlineTimer again(20000);
         const size_t sent = server.Requests().size();
-        while (server.Requests().size() == sent && !again.hasExpired())
+        while (server.Requests().size() == sent && fetcher.WaitingForRoom() > 0 && !again.hasExpired())
             fetcher.Poll(kPages - 1, 20);
+        if (server.Requests().size() == sent) {
+            // The waiting transfers went back to the queue, but the first page (which never
+            // waits) may have filled the budget meanwhile: they start over once it is taken.
+            QVERIFY(fetcher.Poll(0, 0));
+            QCOMPARE(fetcher.Take(0).Body.size(), qsizetype(page.size()));
+            first = 1;
+            while (server.Requests().size() == sent && !again.hasExpired())
+                fetcher.Poll(kPages - 1, 20);
+        }
         QVERIFY2(server.Requests().size() > sent, "a waiting transfer was never sent again");
     }
     const QDeadlineTimer taken(20000);
-    for (int i = 0; i < kPages; ++i) {
+    for (int i = first; i < kPages; ++i) {
         while (!fetcher.Poll(i, 100) && !taken.hasExpired()) {
         }
         const THttpAnswer answer = fetcher.Take(i);
@@ -473,6 +638,42 @@ void TestHostile::fetchAheadBudgetCountsBodiesInFlight()
     }
     // Bodies waiting to be taken and bodies still coming count alike; only the awaited page may
     // pass the budget.
+    QVERIFY2(fetcher.PeakPendingBytes() <= settings.MaxPendingBytes + qint64(page.size()),
+             qPrintable(QString::number(fetcher.PeakPendingBytes())));
+}
+
+// A compressed body cannot pause safely (curl would go on decoding into its own buffer): a
+// transfer fetched ahead gives its request up when the budget is full and is sent again once
+// there is room, and the decoded bodies still stay within the budget.
+void TestHostile::fetchAheadBudgetHoldsForCompressedBodies()
+{
+    constexpr int kPages = 12;
+    const std::string page(100 * 1024, 'x');
+    TestServer server;
+    server.Compress(true);
+    for (int i = 0; i < kPages; ++i)
+        server.Route("/" + std::to_string(i), TestRoute{200, {}, page});
+    THttpSettings settings = quickSettings();
+    settings.Connections = 4;
+    settings.MaxPendingBytes = 250 * 1024;
+    THttpFetcher fetcher(settings, TProxySetting());
+    for (int i = 0; i < kPages; ++i)
+        fetcher.Submit(i, server.Url(QStringLiteral("/%1").arg(i)), false);
+    // The first page is not taken yet: the pages after it fill the budget, then one gives way.
+    QDeadlineTimer deadline(20000);
+    while (fetcher.WaitingForRoom() == 0 && !deadline.hasExpired())
+        fetcher.Poll(kPages - 1, 20);
+    QVERIFY(fetcher.WaitingForRoom() > 0);
+    const QDeadlineTimer taken(20000);
+    for (int i = 0; i < kPages; ++i) {
+        while (!fetcher.Poll(i, 100) && !taken.hasExpired()) {
+        }
+        const THttpAnswer answer = fetcher.Take(i);
+        QVERIFY2(!answer.Failure.IsFailure(), qPrintable(QStringLiteral("%1: %2").arg(i).arg(answer.Failure.Text())));
+        QCOMPARE(answer.Status, 200);
+        QVERIFY(answer.Body == QByteArray::fromStdString(page));
+    }
+    QVERIFY2(server.Requests().size() > size_t(kPages), "no transfer gave way and was sent again");
     QVERIFY2(fetcher.PeakPendingBytes() <= settings.MaxPendingBytes + qint64(page.size()),
              qPrintable(QString::number(fetcher.PeakPendingBytes())));
 }

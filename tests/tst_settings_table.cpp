@@ -34,6 +34,8 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::Connections: return qint64(o.Http.Connections);
     case TSettingId::Proxy: return o.Proxy.Host;
     case TSettingId::ProxyPort: return qint64(o.Proxy.Port);
+    case TSettingId::NoCompression: return !o.Http.Compression;
+    case TSettingId::CaFile: return o.Http.CaFile;
     case TSettingId::Indexable: return o.Indexable;
     case TSettingId::Events: return o.Events;
     case TSettingId::Report: return o.ReportPath;
@@ -62,7 +64,8 @@ QString usableValue(const TSetting& s)
     case TSettingType::Integer: return QString::number(s.Min);
     case TSettingType::Url: return QStringLiteral("http://127.0.0.1:3128/");
     case TSettingType::PatternList: return QStringLiteral("a.c");
-    case TSettingType::File: return QStringLiteral("out.xml");
+    case TSettingType::File: // a file to read must be there
+        return s.Id == TSettingId::CaFile ? QCoreApplication::applicationFilePath() : QStringLiteral("out.xml");
     case TSettingType::Text: return QStringLiteral("x");
     }
     return QString();
@@ -108,7 +111,8 @@ void TstSettingsTable::commandLine_data()
              {"max-depth", "", "N", 0, 1000000}, {"include", "", "REGEX", 0, 0}, {"exclude", "", "REGEX", 0, 0},
              {"user-agent", "", "TEXT", 0, 0}, {"delay", "", "MS", 0, 3600000}, {"retries", "", "N", 0, 100},
              {"timeout", "", "SECONDS", 1, 86400}, {"connections", "", "N", 1, 16}, {"proxy", "", "URL", 0, 0},
-             {"proxy-port", "", "N", 1, 65535}, {"indexable", "", "", 0, 0}, {"events", "e", "", 0, 0},
+             {"proxy-port", "", "N", 1, 65535}, {"no-compression", "", "", 0, 0}, {"ca-file", "", "FILE", 0, 0},
+             {"indexable", "", "", 0, 0}, {"events", "e", "", 0, 0},
              {"report", "", "FILE", 0, 0}, {"quiet", "q", "", 0, 0}, {"help", "h", "", 0, 0},
              {"version", "", "", 0, 0}})
         QTest::addRow("%s", r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.shortName)
@@ -155,7 +159,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 25);
+    QCOMPARE(all.size(), 27);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -214,9 +218,10 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 18);
+    QCOMPARE(checked, 19);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
+    QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));
     QCOMPARE(qint64(engine.ConnectTimeoutMs), qint64(engine.StallTimeoutSec) * 1000);
     QCOMPARE(engine.RequestLimitMs, qint64(engine.StallTimeoutSec) * 1000 * THttpSettings::kRequestLimitFactor);
 

@@ -272,6 +272,8 @@ private slots:
     void helpAndVersion();
     void failureCauses_data();
     void failureCauses();
+    void requestOptions_data();
+    void requestOptions();
     void standardOutputIsTheDefault_data();
     void standardOutputIsTheDefault();
     void fifoWrittenInPlace();
@@ -446,6 +448,12 @@ void TstToolCli::arguments_data()
          "パスの途中にフォルダーでないものがあります"},
         {"gzip output in a missing folder", {"--gzip", "-o", "{dir}/none/sitemap.xml", "{url}"},
          "cannot create file \"{dir}/none/sitemap.xml.gz\"", "ファイル \"{dir}/none/sitemap.xml.gz\" を作成できません"},
+        {"--ca-file missing", {"--ca-file", "{dir}/none.pem", "{url}"},
+         "--ca-file cannot read \"{dir}/none.pem\": no such file or folder",
+         "--ca-file のファイル \"{dir}/none.pem\" を読み込めません。ファイルまたはフォルダーがありません"},
+        {"--ca-file a folder", {"--ca-file", "{dir}", "{url}"}, "--ca-file cannot read \"{dir}\": it is a folder",
+         "--ca-file のファイル \"{dir}\" を読み込めません。フォルダーです"},
+        {"--ca-file empty", {"--ca-file", "", "{url}"}, "--ca-file needs a file name", "--ca-file にはファイル名が必要です"},
         {"report in a missing folder", {"-o", "{dir}/ok.xml", "--report", "{dir}/none/report.csv", "{url}"},
          "cannot create file \"{dir}/none/report.csv\": no such file or folder",
          "ファイル \"{dir}/none/report.csv\" を作成できません。"},
@@ -585,7 +593,7 @@ void TstToolCli::helpAndVersion()
          {"-o, --output FILE", "--no-priority", "--no-lastmod", "--split ", "--split-urls N", "--split-bytes N",
           "--base-url URL", "--gzip", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX",
           "--user-agent TEXT", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
-          "--proxy-port N", "--indexable", "-e, --events", "--report FILE", "-q, --quiet", "-h, --help", "--version",
+          "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "-q, --quiet", "-h, --help", "--version",
           "Ctrl+C", "SIGTERM", "130", "143"})
         QVERIFY2(text.contains(QLatin1String(option)), option);
     const QString foreign = foreignText(text, locale);
@@ -628,8 +636,11 @@ void TstToolCli::failureCauses_data()
          {"指定したURLに接続できません（接続が拒否されました ("}},
         {"ftp", 3, {"cannot connect to the start URL: only http and https URLs can be crawled"},
          {"指定したURLに接続できません（クロールできるのは http と https の URL だけです"}},
-        {"self-signed", 3, {"cannot connect to the start URL: the TLS certificate or handshake was refused (", "certificate"},
-         {"指定したURLに接続できません（TLS の証明書またはハンドシェイクが受け入れられませんでした (", "certificate"}},
+        {"self-signed", 3, {"cannot connect to the start URL: the server's TLS certificate could not be verified (", "certificate"},
+         {"指定したURLに接続できません（サーバーの TLS 証明書を検証できませんでした (", "certificate"}},
+        {"private authority, not trusted", 3,
+         {"cannot connect to the start URL: the server's TLS certificate could not be verified (", "certificate"},
+         {"指定したURLに接続できません（サーバーの TLS 証明書を検証できませんでした (", "certificate"}},
         {"proxy refuses", 3, {"cannot connect to the start URL: the proxy failed ("},
          {"指定したURLに接続できません（プロキシで失敗しました ("}},
         {"proxy refuses the tunnel", 3, {"cannot connect to the start URL: the proxy failed ("},
@@ -678,6 +689,11 @@ void TstToolCli::failureCauses()
         server = std::make_unique<TestServer>(cert, key);
         server->Page("/", "<title>T</title>");
         args = {server->Url()};
+    } else if (kind == u"private authority, not trusted") {
+        const auto [cert, key] = TestServer::CaSignedCertificate();
+        server = std::make_unique<TestServer>(cert, key);
+        server->Page("/", "<title>T</title>");
+        args = {QStringLiteral("https://127.0.0.1:%1/").arg(server->Port())};
     } else if (kind == u"proxy refuses") {
         args = {"--proxy", QStringLiteral("http://127.0.0.1:%1").arg(closed), "http://127.0.0.1/"};
     } else if (kind == u"proxy refuses the tunnel") {
@@ -742,6 +758,46 @@ void TstToolCli::failureCauses()
         QCOMPARE(lines.at(1).at(0), server->Url());
         QCOMPARE(lines.at(1).at(7), u"robots"_qs);
     }
+}
+
+// What the options of the requests change on the wire: compressed answers are asked for unless
+// --no-compression, and --ca-file trusts a private authority; the sitemap is the same.
+void TstToolCli::requestOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("acceptEncoding");
+    QTest::newRow("by default") << QStringList() << false << true;
+    QTest::newRow("--no-compression") << QStringList{"--no-compression"} << false << false;
+    QTest::newRow("--ca-file, https") << QStringList{"--ca-file", "{ca}"} << true << true;
+}
+
+void TstToolCli::requestOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, tls);
+    QFETCH(bool, acceptEncoding);
+    std::unique_ptr<TestServer> server;
+    if (tls) {
+        const auto [cert, key] = TestServer::CaSignedCertificate();
+        server = std::make_unique<TestServer>(cert, key);
+    } else {
+        server = std::make_unique<TestServer>();
+    }
+    server->Compress(true);
+    server->Page("/", "<title>T</title><a href=\"a.html\">a</a>" + std::string(4000, ' '));
+    server->Page("/a.html", "<title>A</title>" + std::string(4000, ' '));
+    const QString start = tls ? QStringLiteral("https://127.0.0.1:%1/").arg(server->Port()) : server->Url();
+    for (QString& a : args)
+        a.replace(QStringLiteral("{ca}"), TestServer::TestCaFile());
+    const ToolResult r = runTool(args << QStringLiteral("--no-lastmod") << start);
+    QCOMPARE(r.exitCode, 0);
+    const QString sitemap = QString::fromUtf8(r.out);
+    QVERIFY2(sitemap.contains(QStringLiteral("<loc>%1a.html</loc>").arg(start)), qPrintable(sitemap));
+    const std::vector<TestRequest> requests = server->Requests();
+    QCOMPARE(requests.size(), size_t(2 + 1)); // the check (HEAD) and two pages
+    for (const TestRequest& request : requests)
+        QVERIFY2(request.headers.count("accept-encoding") == (acceptEncoding ? 1u : 0u), request.path.c_str());
 }
 
 void TstToolCli::standardOutputIsTheDefault_data()

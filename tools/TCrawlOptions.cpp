@@ -7,15 +7,37 @@
 #include "text/Trimming.h"
 #include "url/TIdURI.h"
 #include "tools/TToolText.h"
-#include "url/TIdURI.h"
+#include "tools/ToolWording.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// Whether path is a file that can be read; the system's reason when not.
+bool ReadableFile(const QString& path, QString& cause)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    struct stat st {};
+    if (fd >= 0) {
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+            error = EISDIR;
+        ::close(fd);
+    }
+    if (error != 0)
+        cause = ToolWording::FileCause(error, QString::fromLocal8Bit(std::strerror(error)));
+    return error == 0;
+}
 
 QString Dashed(const QString& name)
 {
@@ -320,6 +342,17 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
                 return false;
             }
             options.Proxy.Port = port;
+        }
+    }
+    options.Http.Compression = !isSet(I::NoCompression);
+    if (isSet(I::CaFile)) {
+        if (!Value(parser, setting(I::CaFile), options.Http.CaFile, error))
+            return false;
+        // Found now, not at the first https request (where curl would only say it cannot use it).
+        QString cause;
+        if (!ReadableFile(options.Http.CaFile, cause)) {
+            error = TToolText::tr("--ca-file cannot read \"%1\": %2").arg(options.Http.CaFile, cause);
+            return false;
         }
     }
     options.Indexable = isSet(I::Indexable);

@@ -13,10 +13,7 @@
 
 #include <cerrno>
 
-namespace {
-
-// The system's reason for a file error, in the run's language where we know it.
-QString CauseText(int error, const QString& fallback)
+QString ToolWording::FileCause(int error, const QString& fallback)
 {
     switch (error) {
     case ENOENT: return TToolText::tr("no such file or folder");
@@ -31,6 +28,8 @@ QString CauseText(int error, const QString& fallback)
     default: return fallback;
     }
 }
+
+namespace {
 
 // How a message names an output: its option and value as given.
 QString OutputLabel(const char* option, const TOutputTarget& target)
@@ -55,6 +54,7 @@ QString ToolWording::Failure(const TFailure& failure)
     case TFailureKind::Refused: text = TToolText::tr("the connection was refused"); break;
     case TFailureKind::Timeout: text = TToolText::tr("no answer in time"); break;
     case TFailureKind::Tls: text = TToolText::tr("the TLS certificate or handshake was refused"); break;
+    case TFailureKind::Certificate: text = TToolText::tr("the server's TLS certificate could not be verified"); break;
     case TFailureKind::UnsupportedScheme: text = TToolText::tr("only http and https URLs can be crawled"); break;
     case TFailureKind::Proxy: text = TToolText::tr("the proxy failed"); break;
     case TFailureKind::Dns: text = TToolText::tr("the host name is not known"); break;
@@ -70,7 +70,7 @@ QString ToolWording::Failure(const TFailure& failure)
 
 QString ToolWording::FileError(const EFileError& e)
 {
-    const QString cause = CauseText(e.Error(), e.Cause());
+    const QString cause = FileCause(e.Error(), e.Cause());
     if (e.OnStandardOutput())
         return TToolText::tr("cannot write to standard output: %1").arg(cause);
     if (e.Kind() == EFileError::TKind::Create)

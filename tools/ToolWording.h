@@ -12,6 +12,8 @@ namespace ToolWording {
 QString Failure(const TFailure& failure);
 // A file that could not be made or written, and the system's reason.
 QString FileError(const EFileError& e);
+// The system's reason for a file error (errno), in the run's language where we know it.
+QString FileCause(int error, const QString& fallback);
 // Two outputs that are one file lose one of them (the later rename replaces the file the other
 // was written to, or two writers share one stream), and a file with a part's name is replaced by
 // that part: found before the crawl. Empty when the outputs are apart; otherwise what is wrong.

@@ -49,6 +49,29 @@ std::pair<std::string, std::string> TestServer::MakeCertificate(const QString& d
     return {cert, key};
 }
 
+namespace {
+
+QString TlsDataDir()
+{
+    const QByteArray root = qgetenv("LINTROVE_SOURCE_DIR"); // set by ctest
+    if (root.isEmpty())
+        throw std::runtime_error("test server: LINTROVE_SOURCE_DIR is not set (run the suite through ctest)");
+    return QString::fromLocal8Bit(root) + QStringLiteral("/tests/data/tls/");
+}
+
+} // namespace
+
+std::pair<std::string, std::string> TestServer::CaSignedCertificate()
+{
+    const QString dir = TlsDataDir();
+    return {(dir + QStringLiteral("server.pem")).toStdString(), (dir + QStringLiteral("server-key.pem")).toStdString()};
+}
+
+QString TestServer::TestCaFile()
+{
+    return TlsDataDir() + QStringLiteral("ca.pem");
+}
+
 void TestServer::Start()
 {
     auto serve = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
@@ -119,6 +142,10 @@ void TestServer::Serve(const httplib::Request& req, httplib::Response& res)
             record.headers[lower] = value;
         }
         fRequests.push_back(std::move(record));
+        // cpp-httplib compresses text answers by itself when the request accepts it: unless asked
+        // to, answer as the route says (the request object is the server's own, not const).
+        if (!fCompress)
+            const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
         if (auto h = fHandlers.find(req.path); h != fHandlers.end()) {
             handler = h->second;
         } else if (auto r = fRoutes.find(req.path); r != fRoutes.end()) {

@@ -53,11 +53,19 @@ public:
     // request that no route or other handler takes.
     void Handle(const std::string& path, std::function<void(const httplib::Request&, httplib::Response&)> fn);
 
+    // Text answers go out compressed as the request's Accept-Encoding allows (brotli or gzip,
+    // cpp-httplib's choice). Off by default: answers are sent as the routes hold them.
+    void Compress(bool on) { fCompress = on; }
+
     int Port() const { return fPort; }
     QString Url(const QString& path = QStringLiteral("/")) const;
     std::vector<TestRequest> Requests() const;
     // Makes a self-signed certificate for "localhost" in dir (openssl); returns {cert, key}.
     static std::pair<std::string, std::string> MakeCertificate(const QString& dir);
+    // The committed server certificate for 127.0.0.1 and localhost (tests/data/tls), signed by
+    // the test authority in TestCaFile(): {cert, key}.
+    static std::pair<std::string, std::string> CaSignedCertificate();
+    static QString TestCaFile();
     int Count(const std::string& method, const std::string& path) const;
 
 private:
@@ -68,6 +76,7 @@ private:
     std::thread fThread;
     int fPort = 0;
     bool fTls = false;
+    std::atomic<bool> fCompress{false};
     mutable std::mutex fMutex;
     std::map<std::string, TestRoute> fRoutes;
     std::map<std::string, std::function<void(const httplib::Request&, httplib::Response&)>> fHandlers;

@@ -117,25 +117,41 @@ request never takes longer than ten times this</source>
     </message>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="155"/>
-        <source>up to N requests at once on N connections (%1 to %2,
-default %3); the results are the same, in the same order</source>
-        <translation>N 本の接続で最大 N 件のリクエストを同時に送る
+        <source>up to N requests at once on N connections, or as
+streams of one on an HTTP/2 site (%1 to %2, default
+%3); the results are the same, in the same order</source>
+        <translation>N 本の接続で（HTTP/2 のサイトでは 1 本の接続の
+ストリームとして）最大 N 件のリクエストを同時に送る
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="163"/>
+        <location filename="../../app/TSettingsTable.cpp" line="164"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="168"/>
+        <location filename="../../app/TSettingsTable.cpp" line="169"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="175"/>
+        <location filename="../../app/TSettingsTable.cpp" line="177"/>
+        <source>ask for uncompressed answers only (by default gzip,
+deflate, br and zstd are accepted and decoded)</source>
+        <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
+br、zstd の圧縮を受け付けて展開する）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="184"/>
+        <source>also trust the certificate authorities in FILE (PEM),
+such as a private one</source>
+        <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
+など）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="189"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -144,7 +160,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="181"/>
+        <location filename="../../app/TSettingsTable.cpp" line="195"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -158,7 +174,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="189"/>
+        <location filename="../../app/TSettingsTable.cpp" line="203"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -167,47 +183,47 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="194"/>
+        <location filename="../../app/TSettingsTable.cpp" line="208"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="196"/>
+        <location filename="../../app/TSettingsTable.cpp" line="210"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="198"/>
+        <location filename="../../app/TSettingsTable.cpp" line="212"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="249"/>
+        <location filename="../../app/TSettingsTable.cpp" line="263"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="250"/>
+        <location filename="../../app/TSettingsTable.cpp" line="264"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="251"/>
+        <location filename="../../app/TSettingsTable.cpp" line="265"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="252"/>
+        <location filename="../../app/TSettingsTable.cpp" line="266"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="253"/>
+        <location filename="../../app/TSettingsTable.cpp" line="267"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="260"/>
+        <location filename="../../app/TSettingsTable.cpp" line="274"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -219,72 +235,77 @@ URL is always fetched</source>
 <context>
     <name>TToolText</name>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="45"/>
+        <location filename="../TCrawlOptions.cpp" line="68"/>
         <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="61"/>
+        <location filename="../TCrawlOptions.cpp" line="84"/>
         <source>--%1 needs a file name</source>
         <translation>--%1 にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="65"/>
+        <location filename="../TCrawlOptions.cpp" line="88"/>
         <source>--%1 needs a text</source>
         <translation>--%1 には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="144"/>
+        <location filename="../TCrawlOptions.cpp" line="167"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="149"/>
+        <location filename="../TCrawlOptions.cpp" line="172"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="150"/>
+        <location filename="../TCrawlOptions.cpp" line="173"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="165"/>
+        <location filename="../TCrawlOptions.cpp" line="188"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="173"/>
+        <location filename="../TCrawlOptions.cpp" line="196"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="191"/>
+        <location filename="../TCrawlOptions.cpp" line="214"/>
         <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
         <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="198"/>
+        <location filename="../TCrawlOptions.cpp" line="221"/>
         <source>--base-url must not hold spaces or control characters: &quot;%1&quot;</source>
         <translation>--base-url に空白や制御文字は使えません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="206"/>
+        <location filename="../TCrawlOptions.cpp" line="229"/>
         <source>--base-url has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--base-url のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="212"/>
+        <location filename="../TCrawlOptions.cpp" line="235"/>
         <source>--base-url has a host that is not valid: &quot;%1&quot;</source>
         <translation>--base-url のホストが正しくありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="213"/>
+        <location filename="../TCrawlOptions.cpp" line="236"/>
         <source>--base-url is not a valid URL: &quot;%1&quot;</source>
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="331"/>
+        <location filename="../TCrawlOptions.cpp" line="354"/>
+        <source>--ca-file cannot read &quot;%1&quot;: %2</source>
+        <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="365"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -301,7 +322,7 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="351"/>
+        <location filename="../TCrawlOptions.cpp" line="385"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -332,242 +353,247 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="256"/>
+        <location filename="../TCrawlOptions.cpp" line="279"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="292"/>
+        <location filename="../TCrawlOptions.cpp" line="315"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="304"/>
+        <location filename="../TCrawlOptions.cpp" line="327"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="318"/>
+        <location filename="../TCrawlOptions.cpp" line="341"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="49"/>
+        <location filename="../ToolWording.cpp" line="54"/>
         <source>the connection was refused</source>
         <translation>接続が拒否されました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="50"/>
+        <location filename="../ToolWording.cpp" line="55"/>
         <source>no answer in time</source>
         <translation>時間内に応答がありませんでした</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="51"/>
+        <location filename="../ToolWording.cpp" line="56"/>
         <source>the TLS certificate or handshake was refused</source>
         <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="52"/>
+        <location filename="../ToolWording.cpp" line="58"/>
         <source>only http and https URLs can be crawled</source>
         <translation>クロールできるのは http と https の URL だけです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="53"/>
+        <location filename="../ToolWording.cpp" line="59"/>
         <source>the proxy failed</source>
         <translation>プロキシで失敗しました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="54"/>
+        <location filename="../ToolWording.cpp" line="60"/>
         <source>the host name is not known</source>
         <translation>ホスト名が見つかりません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="55"/>
+        <location filename="../ToolWording.cpp" line="61"/>
         <source>more than five redirects</source>
         <translation>リダイレクトが 5 回を超えました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="56"/>
+        <location filename="../ToolWording.cpp" line="62"/>
         <source>the answer is larger than 64 MiB</source>
         <translation>応答が 64 MiB を超えています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="57"/>
+        <location filename="../ToolWording.cpp" line="63"/>
         <source>abandoned</source>
         <translation>破棄しました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="58"/>
+        <location filename="../ToolWording.cpp" line="64"/>
         <source>the transfer failed</source>
         <translation>転送に失敗しました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="21"/>
+        <location filename="../ToolWording.cpp" line="19"/>
         <source>no such file or folder</source>
         <translation>ファイルまたはフォルダーがありません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="23"/>
+        <location filename="../ToolWording.cpp" line="21"/>
         <source>permission denied</source>
         <translation>アクセスが拒否されました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="24"/>
+        <location filename="../ToolWording.cpp" line="22"/>
         <source>it is a folder</source>
         <translation>フォルダーです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="25"/>
+        <location filename="../ToolWording.cpp" line="23"/>
         <source>a part of the path is not a folder</source>
         <translation>パスの途中にフォルダーでないものがあります</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="26"/>
+        <location filename="../ToolWording.cpp" line="24"/>
         <source>no space left on the device</source>
         <translation>デバイスに空き領域がありません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="27"/>
+        <location filename="../ToolWording.cpp" line="25"/>
         <source>read-only file system</source>
         <translation>読み取り専用のファイルシステムです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="28"/>
+        <location filename="../ToolWording.cpp" line="26"/>
         <source>the file is too large</source>
         <translation>ファイルが大きすぎます</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="29"/>
+        <location filename="../ToolWording.cpp" line="27"/>
         <source>the reader went away</source>
         <translation>読み出し側が閉じられました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="71"/>
+        <location filename="../ToolWording.cpp" line="57"/>
+        <source>the server&apos;s TLS certificate could not be verified</source>
+        <translation>サーバーの TLS 証明書を検証できませんでした</translation>
+    </message>
+    <message>
+        <location filename="../ToolWording.cpp" line="77"/>
         <source>cannot create file &quot;%1&quot;: %2</source>
         <translation>ファイル &quot;%1&quot; を作成できません。%2</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="72"/>
+        <location filename="../ToolWording.cpp" line="78"/>
         <source>cannot write file &quot;%1&quot;: %2</source>
         <translation>ストリームへの書き込みエラー（&quot;%1&quot;：%2）</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="85"/>
+        <location filename="../ToolWording.cpp" line="91"/>
         <source>the sitemap on standard output</source>
         <translation>標準出力に書き出すサイトマップ</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="90"/>
+        <location filename="../ToolWording.cpp" line="96"/>
         <source>--events (standard output)</source>
         <translation>--events（標準出力）</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="94"/>
+        <location filename="../ToolWording.cpp" line="100"/>
         <source>%1 and %2 write to the same file</source>
         <translation>%1 と %2 が同じファイルに書き込もうとしています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="98"/>
+        <location filename="../ToolWording.cpp" line="104"/>
         <source>%1 has the name of a part of the split sitemap %2</source>
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="115"/>
+        <location filename="../TCrawlRun.cpp" line="116"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="117"/>
+        <location filename="../TCrawlRun.cpp" line="118"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="129"/>
+        <location filename="../TCrawlRun.cpp" line="130"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="86"/>
+        <location filename="../TCrawlRun.cpp" line="87"/>
         <source>cannot connect to the start URL: %1</source>
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="196"/>
+        <location filename="../TCrawlRun.cpp" line="197"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="203"/>
+        <location filename="../TCrawlRun.cpp" line="204"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="205"/>
+        <location filename="../TCrawlRun.cpp" line="206"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="215"/>
+        <location filename="../TCrawlRun.cpp" line="216"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="265"/>
+        <location filename="../TCrawlRun.cpp" line="266"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="281"/>
+        <location filename="../TCrawlRun.cpp" line="282"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="294"/>
+        <location filename="../TCrawlRun.cpp" line="295"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="296"/>
+        <location filename="../TCrawlRun.cpp" line="297"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="299"/>
+        <location filename="../TCrawlRun.cpp" line="300"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="304"/>
+        <location filename="../TCrawlRun.cpp" line="305"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="360"/>
+        <location filename="../TCrawlRun.cpp" line="361"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="364"/>
+        <location filename="../TCrawlRun.cpp" line="365"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="406"/>
+        <location filename="../TCrawlRun.cpp" line="407"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="407"/>
+        <location filename="../TCrawlRun.cpp" line="408"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="411"/>
+        <location filename="../TCrawlRun.cpp" line="412"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="437"/>
+        <location filename="../TCrawlRun.cpp" line="438"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -596,48 +622,48 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="77"/>
+        <location filename="../TCrawlOptions.cpp" line="100"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="89"/>
+        <location filename="../TCrawlOptions.cpp" line="112"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="92"/>
-        <location filename="../TCrawlOptions.cpp" line="103"/>
+        <location filename="../TCrawlOptions.cpp" line="115"/>
+        <location filename="../TCrawlOptions.cpp" line="126"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="226"/>
+        <location filename="../TCrawlOptions.cpp" line="249"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="227"/>
+        <location filename="../TCrawlOptions.cpp" line="250"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="234"/>
+        <location filename="../TCrawlOptions.cpp" line="257"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="69"/>
+        <location filename="../ToolWording.cpp" line="75"/>
         <source>cannot write to standard output: %1</source>
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="302"/>
+        <location filename="../TCrawlRun.cpp" line="303"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="306"/>
+        <location filename="../TCrawlRun.cpp" line="307"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
