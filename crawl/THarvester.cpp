@@ -160,7 +160,12 @@ QString THarvester::RowURL(const QString& url, const TPage& page)
 
 QString THarvester::SiteURL(const QString& url, const TPage& page, const TUrlTable& table)
 {
-    const QString out = RowURL(url, page);
+    return SiteRow(RowURL(url, page), page, table);
+}
+
+QString THarvester::SiteRow(const QString& rowText, const TPage& page, const TUrlTable& table)
+{
+    const QString& out = rowText;
     if (out.isEmpty())
         return QString();
     if (out.size() > kMaxUrlLength) {
@@ -180,7 +185,12 @@ QString THarvester::SiteURL(const QString& url, const TPage& page, const TUrlTab
 
 qsizetype THarvester::AddFound(const QString& url, const TPage& page, TUrlTable& table)
 {
-    const QString siteUrl = SiteURL(url, page, table);
+    return AddRow(RowURL(url, page), page, table);
+}
+
+qsizetype THarvester::AddRow(const QString& rowText, const TPage& page, TUrlTable& table)
+{
+    const QString siteUrl = SiteRow(rowText, page, table);
     if (siteUrl.isEmpty())
         return -1;
     return table.Append(siteUrl, page.ChildPriority, page.Depth + 1, page.Row);
@@ -198,27 +208,39 @@ void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int chi
 
 THarvester::TSignals THarvester::HarvestPage(const QString& pageText, const TPage& page, TUrlTable& table)
 {
+    QString text = pageText; // shared; copied only where a comment goes
+    TScan scan;
+    ScanPage(text, table.URL(page.Row), page, scan);
+    return ApplyScan(scan, page, table);
+}
+
+void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage& page, TScan& scan,
+                          const std::function<bool()>& stopping)
+{
+    scan.Title.clear();
+    scan.Said = TSignals();
+    scan.Links.clear();
     // The searches try only the starts from which a match is still possible: same matches, and
     // linear work on pages full of openers that are never closed.
-    const QString text = fComment.ReplaceAll(pageText, QString(), TPatternStarts::Comment(pageText));
+    fComment.RemoveAll(pageText, TPatternStarts::Comment(pageText));
+    const QString& text = pageText;
 
     QStringView title;
     fTitle.ForEachMatch(text, TPatternStarts::Title(text), [&](const TRegex::TMatch& m) {
         title = m.CapturedView(1); // the last title of the page wins
         return true;
     });
-    table.SetTitle(page.Row, KeptTitle(DecodeCharRefs(title.toString())));
+    scan.Title = KeptTitle(DecodeCharRefs(title.toString()));
 
-    TSignals said;
     if (page.ReadSignals)
-        said = fSignalReader.Read(text);
-    if (!page.FollowLinks || said.NoFollow)
-        return said;
+        scan.Said = fSignalReader.Read(text);
+    if (!page.FollowLinks || scan.Said.NoFollow)
+        return;
 
-    const TIdURI pageUri(table.URL(page.Row)); // split once, resolved against for every link
+    const TIdURI pageUri(pageUrl); // split once, resolved against for every link
     fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
-        if (Stopping && Stopping())
-            return false; // a page of very many links must not hold up a stop
+        if (stopping && stopping())
+            return false;
         // References decoded as a browser decodes an attribute value; blanks around a value are
         // ignored everywhere, as a browser ignores them.
         const QString value = Trimmed(DecodeCharRefs(m.Captured(1)));
@@ -229,11 +251,24 @@ THarvester::TSignals THarvester::HarvestPage(const QString& pageText, const TPag
             return true;
         if (!IsPageDocument(link.Document))
             return true;
-        const QString url = SiteURL(ResolveURL(pageUri, link), page, table);
-        if (url.isEmpty())
-            return true;
-        table.Append(url, page.ChildPriority, page.Depth + 1, page.Row);
+        QString url = RowURL(ResolveURL(pageUri, link), page);
+        if (!url.isEmpty())
+            scan.Links.append(std::move(url));
         return true;
     });
-    return said;
+}
+
+THarvester::TSignals THarvester::ApplyScan(const TScan& scan, const TPage& page, TUrlTable& table)
+{
+    table.SetTitle(page.Row, scan.Title);
+    if (!page.FollowLinks || scan.Said.NoFollow)
+        return scan.Said;
+    for (const QString& link : scan.Links) {
+        if (Stopping && Stopping())
+            break; // a page of very many links must not hold up a stop
+        const QString url = SiteRow(link, page, table);
+        if (!url.isEmpty())
+            table.Append(url, page.ChildPriority, page.Depth + 1, page.Row);
+    }
+    return scan.Said;
 }

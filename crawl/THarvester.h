@@ -46,6 +46,14 @@ public:
     // What the page says about itself (ReadSignals).
     using TSignals = TSignalReader::TSignals;
 
+    // What a page offers the table, read without the table (ScanPage), to be put into it in
+    // table order (ApplyScan).
+    struct TScan {
+        QString Title;     // as kept
+        TSignals Said;     // ReadSignals only
+        QStringList Links; // the row texts of the page's links on the site, in page order
+    };
+
     // base: the start URL's parts (host, port and protocol confine the crawl). productToken: the
     // name a <meta name="..."> may give besides "robots".
     explicit THarvester(const TIdURI& base);
@@ -55,12 +63,22 @@ public:
     // A page text (lines joined, each followed by CR LF) as the page of row ProcCnt.
     void HarvestText(const QString& pageText, qsizetype ProcCnt, int childPriority, TUrlTable& table);
     TSignals HarvestPage(const QString& pageText, const TPage& page, TUrlTable& table);
+    // The part of a harvest that needs no table, so that pages can be read on other threads (one
+    // harvester each): pageText (consumed: its comments are taken out in place) as the page whose
+    // row text is pageUrl. stopping, when set, is asked between links and ends the scan early.
+    void ScanPage(QString& pageText, const QString& pageUrl, const TPage& page, TScan& scan,
+                  const std::function<bool()>& stopping = {});
+    // The rest, in table order: the title into the page's row, the links into the table as
+    // HarvestPage adds them (Stopping asked between them). What the page said.
+    TSignals ApplyScan(const TScan& scan, const TPage& page, TUrlTable& table);
 
     // url as the site's row it would become: same site (scheme aligned to the start URL's), the
     // row's text (RowURL), not in the table yet and within the scope; empty when it is not to be
     // added. Counts and reports a URL over the length limit. The table is asked before the scope
     // patterns, which may be costly.
     QString SiteURL(const QString& url, const TPage& page, const TUrlTable& table);
+    // The same for a URL that is a row's text already (RowURL's result; empty gives empty).
+    QString SiteRow(const QString& rowText, const TPage& page, const TUrlTable& table);
     // url as the text of its row, were it found on page: OnSite, then TUrlNormal's row text in the
     // page's encoding; empty when it is on another site. No length or scope limits.
     QString RowURL(const QString& url, const TPage& page);
@@ -70,6 +88,8 @@ public:
     // Adds a URL found elsewhere than in a link (a redirect's target, a canonical link) when it
     // is on the site, within the scope and new; its row index, or -1.
     qsizetype AddFound(const QString& url, const TPage& page, TUrlTable& table);
+    // The same for a URL that is a row's text already.
+    qsizetype AddRow(const QString& rowText, const TPage& page, TUrlTable& table);
 
     // Called for a link whose URL is over kMaxUrlLength: the URL, the row of the page, its depth.
     std::function<void(const QString& url, qsizetype referrer, int depth)> OnTooLong;

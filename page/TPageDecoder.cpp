@@ -5,6 +5,8 @@
 #include "text/AsciiCase.h"
 #include "text/UQuorUnicode.h"
 
+#include <utility>
+
 
 TPageDecoder::TPageDecoder()
     : fComment(TPagePatterns::Comment), // only comments on one line: no dot-all
@@ -39,7 +41,14 @@ TCodePage& TPageDecoder::Converter(int CodePage)
 
 void TPageDecoder::Decode(const QByteArray& Body, TPageLineList& Lines)
 {
-    Lines.Clear();
+    QString text = Lines.TakeText();
+    Decode(Body, text);
+    Lines.SetText(std::move(text)); // joined already: nothing to change
+}
+
+void TPageDecoder::Decode(const QByteArray& Body, QString& Text)
+{
+    Text.truncate(0);
     fCharset.clear();
     fDecoding = TDecoding(TCodePage::kAnsiCodePage);
     fFellBack = false;
@@ -48,36 +57,42 @@ void TPageDecoder::Decode(const QByteArray& Body, TPageLineList& Lines)
     // The searches run on the converted text itself rather than on its line list read back: the
     // two differ only in CR, LF and CR LF standing for one another and in a final CR LF, and
     // both are line ends and white space alike to these patterns.
-    const QString ansiText = Converter(TCodePage::kAnsiCodePage).ToUnicode(Body);
+    TCodePage& ansi = Converter(TCodePage::kAnsiCodePage);
+    ansi.ToUnicode(Body, Text);
     // Each search tries only the starts from which a match is still possible, so a page full of
     // unclosed comments or tags cannot make it try every start against the rest of its line.
-    const QString text = fComment.ReplaceAll(ansiText, QString(), TPatternStarts::LineComment(ansiText));
-    TRegex::TMatch match;
-    if (fMetaCharset.FindFirst(text, match, TPatternStarts::MetaCharset(text)))
-        fCharset = AsciiLowered(match.Captured(1));
-    // Beats a charset declaration, wherever it stands.
-    if (fMetaContentType.FindFirst(text, match, TPatternStarts::MetaContentType(text)))
-        fCharset = AsciiLowered(match.Captured(1));
+    // The comments go in place: the text is read afresh below whenever it is needed whole.
+    const bool commentsRemoved = fComment.RemoveAll(Text, TPatternStarts::LineComment(Text));
+    {
+        TRegex::TMatch match; // holds the text: gone before the text is written again
+        if (fMetaCharset.FindFirst(Text, match, TPatternStarts::MetaCharset(Text)))
+            fCharset = AsciiLowered(match.Captured(1));
+        // Beats a charset declaration, wherever it stands.
+        if (fMetaContentType.FindFirst(Text, match, TPatternStarts::MetaContentType(Text)))
+            fCharset = AsciiLowered(match.Captured(1));
+    }
 
     // The converter is obtained before the guarded reload: failing to open one is not a
     // decoding failure and is left to the caller.
     fDecoding = DecodingFor(fCharset);
     TCodePage* converter = fDecoding == TDecoding::OwnUtf8 ? nullptr : &Converter(int(fDecoding));
 
-    // Second pass. Reading in the ANSI code page again would give what the first pass read.
+    // Second pass. Reading in the ANSI code page again would give what the first pass read:
+    // that text is kept when no comment was taken out of it.
     if (int(fDecoding) == TCodePage::kAnsiCodePage) {
-        Lines.SetText(ansiText);
-        return;
-    }
-    try {
-        if (converter) {
-            Lines.SetText(converter->ToUnicode(Body));
-        } else {
-            Lines.SetText(UTF8ToUTF16Text(Body));
+        if (commentsRemoved)
+            ansi.ToUnicode(Body, Text);
+    } else {
+        try {
+            if (converter)
+                converter->ToUnicode(Body, Text);
+            else
+                UTF8ToUTF16Text(Body, Text);
+        } catch (...) {
+            // Whatever went wrong, the page is taken as the first pass read it and the crawl goes on.
+            fFellBack = true;
+            ansi.ToUnicode(Body, Text);
         }
-    } catch (...) {
-        // Whatever went wrong, the page is taken as the first pass read it and the crawl goes on.
-        fFellBack = true;
-        Lines.SetText(ansiText);
     }
+    TPageLineList::Join(Text);
 }

@@ -3,7 +3,8 @@
 // in a meta tag: EUC-JP, UTF-8, Shift_JIS or ISO-2022-JP; any other declaration, or none, is read
 // as Shift_JIS. The body is first read in the ANSI code page only to find the declaration.
 //
-// One object per worker thread: it compiles its patterns once and keeps its converters.
+// One object per thread: it compiles its patterns once and keeps its converters. The text is made
+// in the caller's buffer, which a caller that keeps it reuses page after page.
 #include "text/TCodePage.h"
 #include "text/TPageLineList.h"
 #include "text/TRegex.h"
@@ -33,6 +34,10 @@ public:
     // ANSI code page fails or a needed converter cannot be opened; a failure of the declared
     // decoding itself falls back to the ANSI code page silently.
     void Decode(const QByteArray& Body, TPageLineList& Lines);
+    // The same, the lines joined (TPageLineList::Text()) into Text, in Text's own buffer when it
+    // is large enough and not shared. The first reading is made in that buffer too, so the page
+    // is never held twice.
+    void Decode(const QByteArray& Body, QString& Text);
 
     // The charset name that the last page declared, ASCII letters lower-cased; empty for none.
     QString LastCharset() const { return fCharset; }

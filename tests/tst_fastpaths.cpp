@@ -184,6 +184,18 @@ void TestFastPaths::lineSplitRandom()
         for (const QString& line : expected)
             joined += line + u"\r\n"_qs;
         QCOMPARE(list.Text(), joined);
+        // Joined in place in a buffer with room, and in a new one without.
+        QString roomy;
+        roomy.reserve(2 * text.size() + 2);
+        roomy.append(text);
+        const QChar* buffer = roomy.constData();
+        TPageLineList::Join(roomy);
+        QCOMPARE(roomy, joined);
+        QVERIFY(text.isEmpty() || roomy.constData() == buffer);
+        QString tight = text;
+        tight.squeeze();
+        TPageLineList::Join(tight);
+        QCOMPARE(tight, joined);
     }
 }
 
