@@ -800,8 +800,7 @@ void THttpFetcher::SetDelay(qint64 delayMs)
 void THttpFetcher::Recycle(QByteArray&& body)
 {
     // A buffer that grew for a huge page is not worth keeping.
-    constexpr qsizetype kKeepUpTo = 4 * 1024 * 1024;
-    if (body.isNull() || body.capacity() > kKeepUpTo || d->fPool.size() > d->fSlots.size() + 1)
+    if (body.isNull() || body.capacity() > kRecycleUpTo || d->fPool.size() > d->fSlots.size() + 1)
         return;
     body.resize(0);
     d->fPool.push_back(std::move(body));
