@@ -92,6 +92,17 @@ TPageScanner::TPageScanner(const TIdURI& base, const QString& productToken, bool
 
 TPageScanner::~TPageScanner() = default;
 
+void TPageScanner::ReleaseLarge(TPageScan& page)
+{
+    // Only the body's buffer is needed any more, and only to serve again.
+    if (page.Answer.Body.capacity() > THttpFetcher::kRecycleUpTo)
+        page.Answer.Body = QByteArray();
+    if (fText.capacity() > kKeepTextUnits)
+        fText = QString();
+    else
+        fText.truncate(0);
+}
+
 void TPageScanner::Scan(TPageScan& page, const std::function<bool()>& stopping)
 {
     const THttpAnswer& answer = page.Answer;
@@ -114,12 +125,9 @@ void TPageScanner::Scan(TPageScan& page, const std::function<bool()>& stopping)
         fDecoder.Decode(answer.Body, fText);
         harvest.Decoding = fDecoder.LastRead();
         fHarvester.ScanPage(fText, page.URL, harvest, page.Page, stopping);
-        if (fText.capacity() > kKeepTextUnits)
-            fText = QString();
-        else
-            fText.truncate(0);
     }
     page.Decoding = harvest.Decoding;
+    ReleaseLarge(page);
 
     if (!fIndexable)
         return;

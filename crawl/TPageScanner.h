@@ -41,7 +41,7 @@ struct TPageScan {
 class TPageScanner {
 public:
     // A text buffer above this many units is let go after its page.
-    static constexpr qsizetype kKeepTextUnits = 2 * 1024 * 1024;
+    static constexpr qsizetype kKeepTextUnits = 1024 * 1024;
 
     // base: the start URL's parts; productToken: ours, for robots directives; indexable: read
     // what an indexable crawl decides with (headers, signals, canonical, redirect).
@@ -51,10 +51,14 @@ public:
     TPageScanner& operator=(const TPageScanner&) = delete;
 
     // Reads page.Answer into page. stopping, asked between links, ends the link harvest early.
-    // Throws as the decoder does (a converter that cannot be opened, no memory).
+    // A body buffer over THttpFetcher::kRecycleUpTo is let go afterwards (nothing needs the body
+    // then). Throws as the decoder does (a converter that cannot be opened, no memory).
     void Scan(TPageScan& page, const std::function<bool()>& stopping);
 
 private:
+    // Lets the buffers of a page over the kept sizes go.
+    void ReleaseLarge(TPageScan& page);
+
     bool fIndexable;
     QString fProductToken;
     TPageDecoder fDecoder;

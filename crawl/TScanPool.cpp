@@ -132,9 +132,6 @@ void TScanPool::Run(TPageScanner& scanner)
         } catch (...) {
             failure = std::current_exception();
         }
-        // A body buffer too large for the fetcher to keep goes now rather than when taken.
-        if (page.Answer.Body.capacity() > THttpFetcher::kRecycleUpTo)
-            page.Answer.Body = QByteArray();
         const qint64 held = std::max(kMinPageBytes, page.Bytes());
 
         lock.lock();

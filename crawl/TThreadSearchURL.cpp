@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -99,6 +103,14 @@ template <auto Handler, class TEvent> void TThreadSearchURL::Send(const TEvent& 
 
 std::unique_ptr<TThreadSearchURL> TThreadSearchURL::Create(const TCrawlParams& params, TCrawlHandlers handlers)
 {
+#if defined(__GLIBC__)
+    // Pages keep their buffers up to a few MiB; larger ones take theirs from the system and give
+    // them back. glibc would instead raise its mmap threshold to the size of every large block
+    // freed, after which such blocks come from the heap of whichever thread asks, and the heap of
+    // every thread that read a huge page keeps what that page took.
+    static std::once_flag mallocSet;
+    std::call_once(mallocSet, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+#endif
     std::unique_ptr<TThreadSearchURL> worker(new TThreadSearchURL(params, std::move(handlers)));
     worker->Start();
     return worker;

@@ -5,6 +5,7 @@
 #include "text/AsciiCase.h"
 #include "text/UQuorUnicode.h"
 
+#include <cstring>
 #include <utility>
 
 
@@ -39,6 +40,55 @@ TCodePage& TPageDecoder::Converter(int CodePage)
     return *slot;
 }
 
+void TPageDecoder::CutComments(QString& Text)
+{
+    fCuts.clear();
+    fCutText.truncate(0);
+    // Each search tries only the starts from which a match is still possible, so a page full of
+    // unclosed comments or tags cannot make it try every start against the rest of its line.
+    fComment.ForEachMatch(Text, TPatternStarts::LineComment(Text), [&](const TRegex::TMatch& m) {
+        fCuts.emplace_back(m.Start(), m.End());
+        return true;
+    });
+    if (fCuts.empty())
+        return;
+    char16_t* w = reinterpret_cast<char16_t*>(Text.data()); // the searches' hold on it is gone
+    qsizetype at = fCuts.front().first;
+    for (size_t k = 0; k < fCuts.size(); ++k) {
+        const auto [start, end] = fCuts[k];
+        fCutText.append(QStringView(w + start, end - start));
+        const qsizetype to = k + 1 < fCuts.size() ? fCuts[k + 1].first : Text.size();
+        std::memmove(w + at, w + end, size_t(to - end) * sizeof(char16_t));
+        at += to - end;
+    }
+    Text.truncate(at);
+}
+
+void TPageDecoder::RestoreComments(QString& Text)
+{
+    if (fCuts.empty())
+        return;
+    qsizetype cut = 0;
+    for (const auto& [start, end] : fCuts)
+        cut += end - start;
+    qsizetype kept = Text.size(); // one past the last kept unit not yet moved
+    Text.resize(Text.size() + cut);
+    char16_t* w = reinterpret_cast<char16_t*>(Text.data());
+    const char16_t* pieces = reinterpret_cast<const char16_t*>(fCutText.constData());
+    qsizetype piecesEnd = fCutText.size();
+    qsizetype whole = Text.size(); // one past the last unit not yet in place
+    // Back to front: each comment's following run moves up to its place, then the comment goes in.
+    for (size_t k = fCuts.size(); k-- > 0;) {
+        const auto [start, end] = fCuts[k];
+        const qsizetype run = whole - end;
+        std::memmove(w + end, w + kept - run, size_t(run) * sizeof(char16_t));
+        kept -= run;
+        piecesEnd -= end - start;
+        std::memcpy(w + start, pieces + piecesEnd, size_t(end - start) * sizeof(char16_t));
+        whole = start;
+    }
+}
+
 void TPageDecoder::Decode(const QByteArray& Body, TPageLineList& Lines)
 {
     QString text = Lines.TakeText();
@@ -59,10 +109,7 @@ void TPageDecoder::Decode(const QByteArray& Body, QString& Text)
     // both are line ends and white space alike to these patterns.
     TCodePage& ansi = Converter(TCodePage::kAnsiCodePage);
     ansi.ToUnicode(Body, Text);
-    // Each search tries only the starts from which a match is still possible, so a page full of
-    // unclosed comments or tags cannot make it try every start against the rest of its line.
-    // The comments go in place: the text is read afresh below whenever it is needed whole.
-    const bool commentsRemoved = fComment.RemoveAll(Text, TPatternStarts::LineComment(Text));
+    CutComments(Text);
     {
         TRegex::TMatch match; // holds the text: gone before the text is written again
         if (fMetaCharset.FindFirst(Text, match, TPatternStarts::MetaCharset(Text)))
@@ -77,11 +124,10 @@ void TPageDecoder::Decode(const QByteArray& Body, QString& Text)
     fDecoding = DecodingFor(fCharset);
     TCodePage* converter = fDecoding == TDecoding::OwnUtf8 ? nullptr : &Converter(int(fDecoding));
 
-    // Second pass. Reading in the ANSI code page again would give what the first pass read:
-    // that text is kept when no comment was taken out of it.
+    // Second pass. Reading in the ANSI code page again would give what the first pass read: that
+    // text is kept, its comments put back.
     if (int(fDecoding) == TCodePage::kAnsiCodePage) {
-        if (commentsRemoved)
-            ansi.ToUnicode(Body, Text);
+        RestoreComments(Text);
     } else {
         try {
             if (converter)

@@ -13,6 +13,8 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // How a page is read: a code page (its number), or the program's own UTF-8 decoder.
 enum class TDecoding : int {
@@ -54,11 +56,16 @@ public:
 
 private:
     TCodePage& Converter(int CodePage);
+    // The one-line comments out of Text, in place, kept aside; and put back where they were.
+    void CutComments(QString& Text);
+    void RestoreComments(QString& Text);
 
     TRegex fComment;
     TRegex fMetaCharset;
     TRegex fMetaContentType;
     std::map<int, std::unique_ptr<TCodePage>> fConverters;
+    std::vector<std::pair<qsizetype, qsizetype>> fCuts; // start and end of each, in the whole text
+    QString fCutText;                                  // their text, one after another
     QString fCharset;
     TDecoding fDecoding = TDecoding::ShiftJis;
     bool fFellBack = false;
