@@ -80,8 +80,7 @@ void buildSite(TestServer& server)
 // wait before answering), with what the scope and an indexable crawl decide on: folders deeper
 // than a depth limit, a path a pattern excludes and one it gives up on, robots.txt, noindex,
 // nofollow (in a header, and in a meta tag for our product token), canonical pages, a redirect,
-// an answer that is not HTML, a link too long to list,
-// Japanese text in UTF-8 and Shift_JIS.
+// an answer that is not HTML, a link too long to list, Japanese text in UTF-8 and Shift_JIS.
 void mixedSite(TestServer& server)
 {
     const std::string heavy = "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout"; // (\w+/?)+logout gives up on it
