@@ -165,6 +165,12 @@ QString THarvester::SiteURL(const QString& url, const TPage& page, const TUrlTab
 
 QString THarvester::SiteRow(const QString& rowText, const TPage& page, const TUrlTable& table)
 {
+    return SiteRow(rowText, nullptr, page, table);
+}
+
+QString THarvester::SiteRow(const QString& rowText, const TUrlTable::TKey* key, const TPage& page,
+                            const TUrlTable& table)
+{
     const QString& out = rowText;
     if (out.isEmpty())
         return QString();
@@ -178,7 +184,7 @@ QString THarvester::SiteRow(const QString& rowText, const TPage& page, const TUr
         }
         return QString();
     }
-    if (table.IndexOf(out) != -1 || !InScope(out, page))
+    if ((key ? table.IndexOf(out, *key) : table.IndexOf(out)) != -1 || !InScope(out, page))
         return QString();
     return out;
 }
@@ -252,8 +258,10 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
         if (!IsPageDocument(link.Document))
             return true;
         QString url = RowURL(ResolveURL(pageUri, link), page);
-        if (!url.isEmpty())
-            scan.Links.append(std::move(url));
+        if (!url.isEmpty()) {
+            TUrlTable::TKey key = TUrlTable::LookupKey(url);
+            scan.Links.push_back({std::move(url), std::move(key)});
+        }
         return true;
     });
 }
@@ -263,12 +271,11 @@ THarvester::TSignals THarvester::ApplyScan(const TScan& scan, const TPage& page,
     table.SetTitle(page.Row, scan.Title);
     if (!page.FollowLinks || scan.Said.NoFollow)
         return scan.Said;
-    for (const QString& link : scan.Links) {
+    for (const TLink& link : scan.Links) {
         if (Stopping && Stopping())
             break; // a page of very many links must not hold up a stop
-        const QString url = SiteRow(link, page, table);
-        if (!url.isEmpty())
-            table.Append(url, page.ChildPriority, page.Depth + 1, page.Row);
+        if (!SiteRow(link.Url, &link.Key, page, table).isEmpty())
+            table.Append(link.Url, link.Key, page.ChildPriority, page.Depth + 1, page.Row);
     }
     return scan.Said;
 }

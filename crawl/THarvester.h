@@ -3,6 +3,7 @@
 // like a page on the start URL's site becomes a new row with the child priority. For an indexable
 // crawl it also reads the page's robots directives and canonical link.
 #include "page/TPageDecoder.h"
+#include "crawl/TUrlTable.h"
 #include "page/TSignalReader.h"
 #include "text/TRegex.h"
 #include "url/TIdURI.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-class TUrlTable;
 
 class THarvester {
 public:
@@ -48,10 +48,14 @@ public:
 
     // What a page offers the table, read without the table (ScanPage), to be put into it in
     // table order (ApplyScan).
+    struct TLink {
+        QString Url;          // a row's text
+        TUrlTable::TKey Key;  // its lookup key
+    };
     struct TScan {
-        QString Title;     // as kept
-        TSignals Said;     // ReadSignals only
-        QStringList Links; // the row texts of the page's links on the site, in page order
+        QString Title;            // as kept
+        TSignals Said;            // ReadSignals only
+        std::vector<TLink> Links; // the page's links on the site, in page order
     };
 
     // base: the start URL's parts (host, port and protocol confine the crawl). productToken: the
@@ -111,6 +115,7 @@ private:
     // Text of the URLs remembered as left out by the patterns, in UTF-16 units (2 MiB).
     static constexpr qsizetype kMaxLeftOutUnits = 1024 * 1024;
 
+    QString SiteRow(const QString& rowText, const TUrlTable::TKey* key, const TPage& page, const TUrlTable& table);
     bool SameSite(const TIdURI& link) const;
     bool InScope(const QString& url, const TPage& page);
     bool PatternsLetIn(const QString& url, qsizetype referrer);

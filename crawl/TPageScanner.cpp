@@ -80,8 +80,8 @@ qint64 TPageScan::Bytes() const
     // Strings count their units and a little for their headers.
     constexpr qint64 kString = 32;
     qint64 bytes = Answer.Body.capacity() + 2 * (URL.size() + Page.Title.size()) + 4 * kString;
-    for (const QString& link : Page.Links)
-        bytes += 2 * link.size() + kString;
+    for (const THarvester::TLink& link : Page.Links)
+        bytes += 2 * link.Url.size() + link.Key.Bytes.size() + 2 * kString;
     return bytes;
 }
 

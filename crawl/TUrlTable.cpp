@@ -164,7 +164,24 @@ void TUrlTable::Grow()
             Insert(oldSlots[i] - 1, hashes[i]);
 }
 
+TUrlTable::TKey TUrlTable::LookupKey(const QString& url)
+{
+    TKey key;
+    if (HashPlain(url, key.Hash)) {
+        key.Plain = true;
+        return key;
+    }
+    key.Bytes = Key(url);
+    key.Hash = HashKey(key.Bytes);
+    return key;
+}
+
 qsizetype TUrlTable::Append(const QString& url, int priority, int depth, qsizetype referrer)
+{
+    return Append(url, LookupKey(url), priority, depth, referrer);
+}
+
+qsizetype TUrlTable::Append(const QString& url, const TKey& lookupKey, int priority, int depth, qsizetype referrer)
 {
     TRow row;
     row.Offset = qint64(fArena.size());
@@ -189,8 +206,8 @@ qsizetype TUrlTable::Append(const QString& url, int priority, int depth, qsizety
 
     if ((fRows.size() + 1) * 2 > fSlots.size())
         Grow();
-    const QByteArray key = Key(url);
-    const quint32 hash = HashKey(key);
+    const QByteArray key = lookupKey.Plain ? Key(url) : lookupKey.Bytes;
+    const quint32 hash = lookupKey.Hash;
     // Harvesting appends only after IndexOf gave -1; a URL listed again takes over the lookup, as
     // the newest entry of its key.
     const bool keyAscii = IsAsciiBytes(key.constData(), key.size());
@@ -211,13 +228,18 @@ qsizetype TUrlTable::Append(const QString& url, int priority, int depth, qsizety
 
 qsizetype TUrlTable::IndexOf(const QString& url) const
 {
+    return fSlots.empty() ? -1 : IndexOf(url, LookupKey(url));
+}
+
+qsizetype TUrlTable::IndexOf(const QString& url, const TKey& lookupKey) const
+{
     if (fSlots.empty())
         return -1;
-    quint32 asciiHash = 0;
-    if (HashPlain(url, asciiHash)) {
+    const size_t mask = fSlots.size() - 1;
+    if (lookupKey.Plain) {
         // Plain ASCII, the common case: no key is built; stored plain URLs are compared unit by
         // unit, others by their keys.
-        const size_t mask = fSlots.size() - 1;
+        const quint32 asciiHash = lookupKey.Hash;
         const char16_t* u = reinterpret_cast<const char16_t*>(url.constData());
         for (size_t i = asciiHash & mask;; i = (i + 1) & mask) {
             const quint32 slot = fSlots[i];
@@ -240,10 +262,9 @@ qsizetype TUrlTable::IndexOf(const QString& url) const
             }
         }
     }
-    const QByteArray key = Key(url);
-    const quint32 hash = HashKey(key);
+    const QByteArray& key = lookupKey.Bytes;
+    const quint32 hash = lookupKey.Hash;
     const bool keyAscii = IsAsciiBytes(key.constData(), key.size());
-    const size_t mask = fSlots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const quint32 slot = fSlots[i];
         if (slot == 0)

@@ -29,10 +29,23 @@ public:
     // The row has been reported: its date and title are not needed any more.
     void ReleaseCells(qsizetype row) { fCells.remove(row); }
 
+    // What the lookup hashes and compares for a URL, worked out without the table (any thread),
+    // so that a page's links can be made ready on the thread that read it.
+    struct TKey {
+        quint32 Hash = 0;
+        bool Plain = false; // ASCII without "%": the key is the URL's units upper-cased
+        QByteArray Bytes;   // the key, when not plain
+    };
+    static TKey LookupKey(const QString& url);
+
     // Appends a row with an empty date and title; returns its index.
     qsizetype Append(const QString& url, int priority, int depth = 0, qsizetype referrer = -1);
+    // The same with url's LookupKey.
+    qsizetype Append(const QString& url, const TKey& key, int priority, int depth, qsizetype referrer);
     // Index of the row whose URL is url to the lookup, or -1.
     qsizetype IndexOf(const QString& url) const;
+    // The same with url's LookupKey.
+    qsizetype IndexOf(const QString& url, const TKey& key) const;
     // Whether the lookup takes two URLs for the same: both in the one form, upper-cased, are equal.
     static bool SameURL(const QString& a, const QString& b);
 

@@ -606,7 +606,8 @@ void TestCrawl::scanPoolHoldsItsBudget()
         }
         QVERIFY2(page, qPrintable(QString::number(row)));
         QCOMPARE(page->Page.Title, QStringLiteral("T%1").arg(row));
-        QCOMPARE(page->Page.Links, QStringList{QStringLiteral("http://h/x%1.html").arg(row)});
+        QCOMPARE(page->Page.Links.size(), size_t(1));
+        QCOMPARE(page->Page.Links[0].Url, QStringLiteral("http://h/x%1.html").arg(row));
     }
     QVERIFY(pool.PeakScanning() >= 1 && pool.PeakScanning() <= 2);
     QVERIFY2(pool.PeakBytes() <= kBudget + largest + 16 * 1024, qPrintable(QString::number(pool.PeakBytes())));

@@ -233,6 +233,12 @@ void TestFastPaths::urlLookupKeys()
     table.Append(u"http://h/other"_qs, 10);
     table.Append(listed, 9);
     QCOMPARE(table.IndexOf(probe), found ? qsizetype(1) : qsizetype(-1));
+    // With the key made beforehand (on the thread that read the page), and a row added with one.
+    QCOMPARE(table.IndexOf(probe, TUrlTable::LookupKey(probe)), found ? qsizetype(1) : qsizetype(-1));
+    TUrlTable keyed;
+    keyed.Append(u"http://h/other"_qs, 10);
+    keyed.Append(listed, TUrlTable::LookupKey(listed), 9, 1, 0);
+    QCOMPARE(keyed.IndexOf(probe), found ? qsizetype(1) : qsizetype(-1));
     // The comparison alone (a lookup reaches it only when the hashes agree).
     QCOMPARE(TUrlTable::SameURL(listed, probe), found);
     QCOMPARE(TUrlTable::SameURL(probe, listed), found);
