@@ -8,6 +8,7 @@
 #include "text/Trimming.h"
 #include "url/LinkResolution.h"
 
+#include <QHash>
 #include <QSet>
 
 // A page's decoding names its code page, which the row text takes for the query.
@@ -244,9 +245,21 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
         return;
 
     const TIdURI pageUri(pageUrl); // split once, resolved against for every link
+    // A value the page has given already gives the same row text again, which the table would
+    // only find or leave out again: it is passed over (one over the length limit is kept, each
+    // such link being told). Pages repeat most of their links (menus, sidebars).
+    QHash<QString, QString> seen;
     fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
         if (stopping && stopping())
             return false;
+        QString captured = m.Captured(1);
+        const auto known = seen.constFind(captured);
+        if (known != seen.constEnd()) {
+            if (known->size() > kMaxUrlLength)
+                scan.Links.push_back({*known, TUrlTable::TKey()}); // told, never looked up
+            return true;
+        }
+        QString& url = seen[std::move(captured)];
         // References decoded as a browser decodes an attribute value; blanks around a value are
         // ignored everywhere, as a browser ignores them.
         const QString value = Trimmed(DecodeCharRefs(m.Captured(1)));
@@ -257,11 +270,9 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
             return true;
         if (!IsPageDocument(link.Document))
             return true;
-        QString url = RowURL(ResolveURL(pageUri, link), page);
-        if (!url.isEmpty()) {
-            TUrlTable::TKey key = TUrlTable::LookupKey(url);
-            scan.Links.push_back({std::move(url), std::move(key)});
-        }
+        url = RowURL(ResolveURL(pageUri, link), page);
+        if (!url.isEmpty())
+            scan.Links.push_back({url, TUrlTable::LookupKey(url)});
         return true;
     });
 }

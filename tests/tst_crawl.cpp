@@ -586,6 +586,7 @@ void TestCrawl::scanPoolHoldsItsBudget()
         page->Answer.Status = 200;
         page->Answer.Body = QStringLiteral("<title>T%1</title><a href=\"x%1.html\">").arg(row).toUtf8()
                             + QByteArray(row % 13 == 5 ? 200 * 1024 : (row * 997) % 9000, ' ');
+        page->Answer.Body.squeeze(); // a page counts its buffer: no room to spare in it here
         return page;
     };
     qint64 largest = 0;
