@@ -8,6 +8,7 @@
 #include "text/Trimming.h"
 #include "url/LinkResolution.h"
 
+#include <QHash>
 #include <QSet>
 
 // A page's decoding names its code page, which the row text takes for the query.
@@ -160,7 +161,18 @@ QString THarvester::RowURL(const QString& url, const TPage& page)
 
 QString THarvester::SiteURL(const QString& url, const TPage& page, const TUrlTable& table)
 {
-    const QString out = RowURL(url, page);
+    return SiteRow(RowURL(url, page), page, table);
+}
+
+QString THarvester::SiteRow(const QString& rowText, const TPage& page, const TUrlTable& table)
+{
+    return SiteRow(rowText, nullptr, page, table);
+}
+
+QString THarvester::SiteRow(const QString& rowText, const TUrlTable::TKey* key, const TPage& page,
+                            const TUrlTable& table)
+{
+    const QString& out = rowText;
     if (out.isEmpty())
         return QString();
     if (out.size() > kMaxUrlLength) {
@@ -173,14 +185,19 @@ QString THarvester::SiteURL(const QString& url, const TPage& page, const TUrlTab
         }
         return QString();
     }
-    if (table.IndexOf(out) != -1 || !InScope(out, page))
+    if ((key ? table.IndexOf(out, *key) : table.IndexOf(out)) != -1 || !InScope(out, page))
         return QString();
     return out;
 }
 
 qsizetype THarvester::AddFound(const QString& url, const TPage& page, TUrlTable& table)
 {
-    const QString siteUrl = SiteURL(url, page, table);
+    return AddRow(RowURL(url, page), page, table);
+}
+
+qsizetype THarvester::AddRow(const QString& rowText, const TPage& page, TUrlTable& table)
+{
+    const QString siteUrl = SiteRow(rowText, page, table);
     if (siteUrl.isEmpty())
         return -1;
     return table.Append(siteUrl, page.ChildPriority, page.Depth + 1, page.Row);
@@ -198,27 +215,51 @@ void THarvester::HarvestText(const QString& pageText, qsizetype ProcCnt, int chi
 
 THarvester::TSignals THarvester::HarvestPage(const QString& pageText, const TPage& page, TUrlTable& table)
 {
+    QString text = pageText; // shared; copied only where a comment goes
+    TScan scan;
+    ScanPage(text, table.URL(page.Row), page, scan);
+    return ApplyScan(scan, page, table);
+}
+
+void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage& page, TScan& scan,
+                          const std::function<bool()>& stopping)
+{
+    scan.Title.clear();
+    scan.Said = TSignals();
+    scan.Links.clear();
     // The searches try only the starts from which a match is still possible: same matches, and
     // linear work on pages full of openers that are never closed.
-    const QString text = fComment.ReplaceAll(pageText, QString(), TPatternStarts::Comment(pageText));
+    fComment.RemoveAll(pageText, TPatternStarts::Comment(pageText));
+    const QString& text = pageText;
 
     QStringView title;
     fTitle.ForEachMatch(text, TPatternStarts::Title(text), [&](const TRegex::TMatch& m) {
         title = m.CapturedView(1); // the last title of the page wins
         return true;
     });
-    table.SetTitle(page.Row, KeptTitle(DecodeCharRefs(title.toString())));
+    scan.Title = KeptTitle(DecodeCharRefs(title.toString()));
 
-    TSignals said;
     if (page.ReadSignals)
-        said = fSignalReader.Read(text);
-    if (!page.FollowLinks || said.NoFollow)
-        return said;
+        scan.Said = fSignalReader.Read(text);
+    if (!page.FollowLinks || scan.Said.NoFollow)
+        return;
 
-    const TIdURI pageUri(table.URL(page.Row)); // split once, resolved against for every link
+    const TIdURI pageUri(pageUrl); // split once, resolved against for every link
+    // A value the page has given already gives the same row text again, which the table would
+    // only find or leave out again: it is passed over (one over the length limit is kept, each
+    // such link being told). Pages repeat most of their links (menus, sidebars).
+    QHash<QString, QString> seen;
     fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
-        if (Stopping && Stopping())
-            return false; // a page of very many links must not hold up a stop
+        if (stopping && stopping())
+            return false;
+        QString captured = m.Captured(1);
+        const auto known = seen.constFind(captured);
+        if (known != seen.constEnd()) {
+            if (known->size() > kMaxUrlLength)
+                scan.Links.push_back({*known, TUrlTable::TKey()}); // told, never looked up
+            return true;
+        }
+        QString& url = seen[std::move(captured)];
         // References decoded as a browser decodes an attribute value; blanks around a value are
         // ignored everywhere, as a browser ignores them.
         const QString value = Trimmed(DecodeCharRefs(m.Captured(1)));
@@ -229,11 +270,23 @@ THarvester::TSignals THarvester::HarvestPage(const QString& pageText, const TPag
             return true;
         if (!IsPageDocument(link.Document))
             return true;
-        const QString url = SiteURL(ResolveURL(pageUri, link), page, table);
-        if (url.isEmpty())
-            return true;
-        table.Append(url, page.ChildPriority, page.Depth + 1, page.Row);
+        url = RowURL(ResolveURL(pageUri, link), page);
+        if (!url.isEmpty())
+            scan.Links.push_back({url, TUrlTable::LookupKey(url)});
         return true;
     });
-    return said;
+}
+
+THarvester::TSignals THarvester::ApplyScan(const TScan& scan, const TPage& page, TUrlTable& table)
+{
+    table.SetTitle(page.Row, scan.Title);
+    if (!page.FollowLinks || scan.Said.NoFollow)
+        return scan.Said;
+    for (const TLink& link : scan.Links) {
+        if (Stopping && Stopping())
+            break; // a page of very many links must not hold up a stop
+        if (!SiteRow(link.Url, &link.Key, page, table).isEmpty())
+            table.Append(link.Url, link.Key, page.ChildPriority, page.Depth + 1, page.Row);
+    }
+    return scan.Said;
 }

@@ -3,6 +3,7 @@
 // like a page on the start URL's site becomes a new row with the child priority. For an indexable
 // crawl it also reads the page's robots directives and canonical link.
 #include "page/TPageDecoder.h"
+#include "crawl/TUrlTable.h"
 #include "page/TSignalReader.h"
 #include "text/TRegex.h"
 #include "url/TIdURI.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-class TUrlTable;
 
 class THarvester {
 public:
@@ -46,6 +46,18 @@ public:
     // What the page says about itself (ReadSignals).
     using TSignals = TSignalReader::TSignals;
 
+    // What a page offers the table, read without the table (ScanPage), to be put into it in
+    // table order (ApplyScan).
+    struct TLink {
+        QString Url;          // a row's text
+        TUrlTable::TKey Key;  // its lookup key
+    };
+    struct TScan {
+        QString Title;            // as kept
+        TSignals Said;            // ReadSignals only
+        std::vector<TLink> Links; // the page's links on the site, in page order
+    };
+
     // base: the start URL's parts (host, port and protocol confine the crawl). productToken: the
     // name a <meta name="..."> may give besides "robots".
     explicit THarvester(const TIdURI& base);
@@ -55,12 +67,22 @@ public:
     // A page text (lines joined, each followed by CR LF) as the page of row ProcCnt.
     void HarvestText(const QString& pageText, qsizetype ProcCnt, int childPriority, TUrlTable& table);
     TSignals HarvestPage(const QString& pageText, const TPage& page, TUrlTable& table);
+    // The part of a harvest that needs no table, so that pages can be read on other threads (one
+    // harvester each): pageText (consumed: its comments are taken out in place) as the page whose
+    // row text is pageUrl. stopping, when set, is asked between links and ends the scan early.
+    void ScanPage(QString& pageText, const QString& pageUrl, const TPage& page, TScan& scan,
+                  const std::function<bool()>& stopping = {});
+    // The rest, in table order: the title into the page's row, the links into the table as
+    // HarvestPage adds them (Stopping asked between them). What the page said.
+    TSignals ApplyScan(const TScan& scan, const TPage& page, TUrlTable& table);
 
     // url as the site's row it would become: same site (scheme aligned to the start URL's), the
     // row's text (RowURL), not in the table yet and within the scope; empty when it is not to be
     // added. Counts and reports a URL over the length limit. The table is asked before the scope
     // patterns, which may be costly.
     QString SiteURL(const QString& url, const TPage& page, const TUrlTable& table);
+    // The same for a URL that is a row's text already (RowURL's result; empty gives empty).
+    QString SiteRow(const QString& rowText, const TPage& page, const TUrlTable& table);
     // url as the text of its row, were it found on page: OnSite, then TUrlNormal's row text in the
     // page's encoding; empty when it is on another site. No length or scope limits.
     QString RowURL(const QString& url, const TPage& page);
@@ -70,6 +92,8 @@ public:
     // Adds a URL found elsewhere than in a link (a redirect's target, a canonical link) when it
     // is on the site, within the scope and new; its row index, or -1.
     qsizetype AddFound(const QString& url, const TPage& page, TUrlTable& table);
+    // The same for a URL that is a row's text already.
+    qsizetype AddRow(const QString& rowText, const TPage& page, TUrlTable& table);
 
     // Called for a link whose URL is over kMaxUrlLength: the URL, the row of the page, its depth.
     std::function<void(const QString& url, qsizetype referrer, int depth)> OnTooLong;
@@ -91,6 +115,7 @@ private:
     // Text of the URLs remembered as left out by the patterns, in UTF-16 units (2 MiB).
     static constexpr qsizetype kMaxLeftOutUnits = 1024 * 1024;
 
+    QString SiteRow(const QString& rowText, const TUrlTable::TKey* key, const TPage& page, const TUrlTable& table);
     bool SameSite(const TIdURI& link) const;
     bool InScope(const QString& url, const TPage& page);
     bool PatternsLetIn(const QString& url, qsizetype referrer);

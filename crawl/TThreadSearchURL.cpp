@@ -2,21 +2,20 @@
 
 #include "crawl/ConvertGMT.h"
 #include "crawl/THarvester.h"
+#include "crawl/TPageScanner.h"
 #include "crawl/TRobotsTxt.h"
+#include "crawl/TScanPool.h"
 #include "net/THttpFetcher.h"
-#include "page/TPageDecoder.h"
-#include "page/TRobotsDirectives.h"
-#include "text/AsciiCase.h"
 #include "text/Exception.h"
-#include "text/TPageLineList.h"
-#include "text/Trimming.h"
-#include "url/LinkResolution.h"
 #include "url/TUrlNormal.h"
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -30,75 +29,14 @@ struct EAbandoned {};
 // and the run ends as stopped after the rows already reported.
 struct EStopped {};
 
+// The bytes of pages the pool may hold (see TScanPool): enough for several ordinary pages in
+// scan at once, while a huge one is scanned alone.
+constexpr qint64 kScanBudgetBytes = 4 * 1024 * 1024;
+
 qint64 NowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool IsHtml(const QByteArray& contentType)
-{
-    const qsizetype semicolon = contentType.indexOf(';');
-    const QString type = Trimmed(QString::fromLatin1(semicolon < 0 ? contentType : contentType.left(semicolon)));
-    return EqualsAsciiCaseless(type, QLatin1String("text/html"))
-        || EqualsAsciiCaseless(type, QLatin1String("application/xhtml+xml"));
-}
-
-// Whether a link value names an http or https resource: it has one of those schemes, or none (it is
-// relative to the page). A canonical of any other scheme (a file: URL left in by a documentation
-// generator, mailto:) names nothing a crawl can list.
-bool IsWebLink(QStringView link)
-{
-    const auto isSchemeChar = [](char16_t c, bool first) {
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        return letter || (!first && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
-    };
-    qsizetype i = 0;
-    while (i < link.size() && isSchemeChar(link[i].unicode(), i == 0))
-        ++i;
-    if (i == 0 || i >= link.size() || link[i] != u':')
-        return true; // no scheme
-    const QStringView scheme = link.first(i);
-    return EqualsAsciiCaseless(scheme, QLatin1String("http")) || EqualsAsciiCaseless(scheme, QLatin1String("https"));
-}
-
-// The target of the first Link header entry with rel="canonical", or empty text.
-QString CanonicalFromHeaders(const QList<QByteArray>& values)
-{
-    for (const QByteArray& value : values) {
-        const QString text = QString::fromLatin1(value);
-        qsizetype i = 0;
-        while (i < text.size()) {
-            const qsizetype open = text.indexOf(u'<', i);
-            if (open < 0)
-                break;
-            const qsizetype close = text.indexOf(u'>', open + 1);
-            if (close < 0)
-                break;
-            const QString target = text.mid(open + 1, close - open - 1);
-            // The parameters run to the next comma outside quotes.
-            qsizetype end = close + 1;
-            bool quoted = false;
-            while (end < text.size() && (quoted || text[end] != u',')) {
-                if (text[end] == u'"')
-                    quoted = !quoted;
-                ++end;
-            }
-            for (const QStringView param : QStringView(text).sliced(close + 1, end - close - 1).split(u';')) {
-                const qsizetype eq = param.indexOf(u'=');
-                if (eq < 0 || !EqualsAsciiCaseless(TrimmedView(param.left(eq)), QLatin1String("rel")))
-                    continue;
-                QStringView rel = TrimmedView(param.sliced(eq + 1));
-                if (rel.size() >= 2 && rel.front() == u'"' && rel.back() == u'"')
-                    rel = rel.sliced(1, rel.size() - 2);
-                for (const QStringView word : rel.split(u' ', Qt::SkipEmptyParts))
-                    if (EqualsAsciiCaseless(word, QLatin1String("canonical")))
-                        return Trimmed(target);
-            }
-            i = end + 1;
-        }
-    }
-    return QString();
 }
 
 } // namespace
@@ -165,6 +103,14 @@ template <auto Handler, class TEvent> void TThreadSearchURL::Send(const TEvent& 
 
 std::unique_ptr<TThreadSearchURL> TThreadSearchURL::Create(const TCrawlParams& params, TCrawlHandlers handlers)
 {
+#if defined(__GLIBC__)
+    // Pages keep their buffers up to a few MiB; larger ones take theirs from the system and give
+    // them back. glibc would instead raise its mmap threshold to the size of every large block
+    // freed, after which such blocks come from the heap of whichever thread asks, and the heap of
+    // every thread that read a huge page keeps what that page took.
+    static std::once_flag mallocSet;
+    std::call_once(mallocSet, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+#endif
     std::unique_ptr<TThreadSearchURL> worker(new TThreadSearchURL(params, std::move(handlers)));
     worker->Start();
     return worker;
@@ -199,7 +145,19 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
         Send<&TCrawlHandlers::OnPatternLimit>(limit, TRoute::Row);
     };
     fHarvester->Stopping = [this] { return Terminated(); };
-    fDecoder = std::make_unique<TPageDecoder>();
+    const int connections = std::clamp(params.Http.Connections, THttpSettings::kMinConnections,
+                                       THttpSettings::kMaxConnections);
+    const auto makeScanner = [this] {
+        return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable);
+    };
+    if (connections > 1) {
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        THttpFetcher* fetcher = fNetHTTPClient.get();
+        fPool = std::make_unique<TScanPool>(std::min(cores, connections), kScanBudgetBytes, makeScanner,
+                                            [fetcher] { fetcher->Wake(); });
+    } else {
+        fScanner = makeScanner();
+    }
 }
 
 TThreadSearchURL::~TThreadSearchURL()
@@ -222,11 +180,15 @@ void TThreadSearchURL::DetachHandlers()
 void TThreadSearchURL::OnTerminate()
 {
     fNetHTTPClient->Stop();
+    if (fPool)
+        fPool->Stop();
 }
 
 void TThreadSearchURL::OnCancel()
 {
     fNetHTTPClient->Abort();
+    if (fPool)
+        fPool->Stop();
 }
 
 QString TThreadSearchURL::ConvertGMT(const QString& value) const
@@ -334,17 +296,107 @@ void TThreadSearchURL::SubmitAhead(qsizetype from)
                                        THttpSettings::kMaxConnections);
     const qsizetype until = std::min(limit, from + connections + 1);
     fSubmitted = std::max(fSubmitted, from);
-    for (; fSubmitted < until; ++fSubmitted)
+    for (; fSubmitted < until; ++fSubmitted) {
         if (MayFetch(fSubmitted))
             fNetHTTPClient->Submit(fSubmitted, fTable.URL(fSubmitted), false);
+        else if (fPool)
+            fNotSubmitted.insert(fSubmitted);
+    }
 }
 
-void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& outcome)
+void TThreadSearchURL::Taken(qsizetype row)
 {
+    SetCurrent(QString());
+    // The next requests go out before this page is worked on (unless this is the last row a
+    // stop leaves).
+    if (!Terminated()) {
+        SubmitAhead(row + 1);
+        fNetHTTPClient->Kick();
+    }
+}
+
+std::unique_ptr<TPageScan> TThreadSearchURL::AwaitScan(qsizetype row)
+{
+    SubmitAhead(row);
+    SetCurrent(fTable.URL(row));
+    if (fPool)
+        return AwaitPooled(row);
+    THttpAnswer answer = Await(row);
+    Taken(row);
+    return ScanHere(row, std::move(answer));
+}
+
+std::unique_ptr<TPageScan> TThreadSearchURL::ScanHere(qsizetype row, THttpAnswer&& answer)
+{
+    auto page = std::make_unique<TPageScan>();
+    page->Row = row;
+    page->URL = fTable.URL(row);
+    page->Answer = std::move(answer);
+    fScanner->Scan(*page, [this] { return Terminated(); });
+    return page;
+}
+
+std::unique_ptr<TPageScan> TThreadSearchURL::AwaitPooled(qsizetype row)
+{
+    // Answers are taken in table order, as they arrive and while the pool has room, and handed
+    // to the pool; the awaited row's always is. This thread drives the transfers meanwhile and
+    // is woken by the pool whenever a scan ends.
+    if (fDispatched > row)
+        Taken(row); // its answer came while earlier rows were processed
+    while (fDispatched < row)
+        fNotSubmitted.remove(fDispatched++); // rows robots.txt kept out, processed already
+    for (;;) {
+        if (Cancelled())
+            throw EAbandoned();
+        const quint64 generation = fPool->Generation();
+        if (std::unique_ptr<TPageScan> page = fPool->Take(row)) {
+            if (page->Answer.Failure.Kind == TFailureKind::Aborted)
+                throw EStopped(); // taken ahead after a stop
+            return page;
+        }
+        bool added = false;
+        while (fDispatched < fSubmitted && (fDispatched == row || fPool->HasRoom())) {
+            const qsizetype next = fDispatched;
+            if (fNotSubmitted.remove(next)) {
+                ++fDispatched;
+                continue;
+            }
+            if (!fNetHTTPClient->Poll(next, 0))
+                break;
+            if (Cancelled())
+                throw EAbandoned();
+            THttpAnswer answer = fNetHTTPClient->Take(next);
+            if (next == row) {
+                // As in Await: outside a cancel only a stop aborts a request, one still waiting
+                // for the pause. (Rows after it are never processed once stopped.)
+                if (answer.Failure.Kind == TFailureKind::Aborted)
+                    throw EStopped();
+                Taken(row);
+            }
+            auto page = std::make_unique<TPageScan>();
+            page->Row = next;
+            page->URL = fTable.URL(next);
+            page->Answer = std::move(answer);
+            fPool->Add(std::move(page));
+            ++fDispatched;
+            added = true;
+        }
+        if (added || fPool->Generation() != generation)
+            continue;
+        if (fDispatched < fSubmitted && (fDispatched == row || fPool->HasRoom()))
+            fNetHTTPClient->Poll(fDispatched, 250); // an answer to take, or a scan ending, wakes it
+        else
+            fPool->WaitForScan(generation, 250);
+    }
+}
+
+void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, TOutcome& outcome)
+{
+    const THttpAnswer& answer = scan.Answer;
     outcome.Status = answer.Status;
     outcome.Failure = answer.Failure;
     outcome.FinalURL = answer.FinalURL;
-    if (answer.Failure.IsFailure() || answer.Status > 399) {
+    if (scan.Failed) {
         outcome.ConnectErr = true;
         outcome.Reason = answer.Failure.IsFailure() ? TRowReason::NoAnswer : TRowReason::HttpError;
         return;
@@ -354,6 +406,7 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
     page.Row = row;
     page.ChildPriority = std::max(1, fTable.Priority(row) - 1);
     page.Depth = fTable.Depth(row);
+    page.Decoding = scan.Decoding;
     QString gmt;
     try {
         gmt = ConvertGMT(answer.LastModified);
@@ -363,20 +416,13 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
     fTable.SetGMT(row, gmt);
 
     const bool indexable = fParams.Indexable;
-    bool html = true;
-    TRobotsDirectives header;
     if (indexable) {
-        html = IsHtml(answer.ContentType);
-        header.ReadHeaders(answer.XRobotsTag, fProductToken);
-        page.FollowLinks = !header.NoFollow;
+        page.FollowLinks = !scan.HeaderNoFollow;
         page.ReadSignals = true;
     }
     THarvester::TSignals said;
-    if (html) {
-        TPageLineList lines;
-        fDecoder->Decode(answer.Body, lines);
-        page.Decoding = fDecoder->LastRead();
-        said = fHarvester->HarvestPage(lines.Text(), page, fTable);
+    if (scan.Html) {
+        said = fHarvester->ApplyScan(scan.Page, page, fTable);
         if (Cancelled())
             throw EAbandoned(); // the harvest may have been cut short; the row is given up
     }
@@ -387,33 +433,28 @@ void TThreadSearchURL::Process(qsizetype row, THttpAnswer& answer, TOutcome& out
     outcome.Listed = false;
     if (answer.Redirected) {
         outcome.Reason = TRowReason::Redirect;
-        fHarvester->AddFound(answer.FinalURL, page, fTable);
-    } else if (!html) {
+        fHarvester->AddRow(scan.RedirectRow, page, fTable);
+    } else if (!scan.Html) {
         outcome.Reason = TRowReason::NotHtml;
-    } else if (header.NoIndex || said.NoIndex) {
+    } else if (scan.HeaderNoIndex || said.NoIndex) {
         outcome.Reason = TRowReason::NoIndex;
     } else {
-        const QString canonical = said.Canonical.isEmpty() ? CanonicalFromHeaders(answer.Link)
-                                                              : said.Canonical;
-        if (!canonical.isEmpty() && IsWebLink(canonical)) {
-            const QString own = fTable.URL(row);
-            const QString onSite = fHarvester->RowURL(ResolveURL(own, canonical), page);
-            if (onSite.isEmpty()) {
-                outcome.Reason = TRowReason::Canonical; // another site's page is the canonical one
+        if (scan.Canonical == TPageScan::TCanonical::OffSite) {
+            outcome.Reason = TRowReason::Canonical; // another site's page is the canonical one
+            return;
+        }
+        if (scan.Canonical == TPageScan::TCanonical::Other) {
+            // Two pages that name each other: the earlier one was left out for this one, so
+            // this one is listed, or neither would be.
+            const QString& onSite = scan.CanonicalRow;
+            const qsizetype named = fTable.IndexOf(onSite);
+            if (named < 0 || named >= row || !fCanonicalFrom.contains(row, named)) {
+                outcome.Reason = TRowReason::Canonical;
+                fHarvester->AddRow(scan.CanonicalAdd, page, fTable);
+                const qsizetype later = fTable.IndexOf(onSite);
+                if (later > row)
+                    fCanonicalFrom.insert(later, row);
                 return;
-            }
-            if (!TUrlTable::SameURL(onSite, own)) {
-                // Two pages that name each other: the earlier one was left out for this one, so
-                // this one is listed, or neither would be.
-                const qsizetype named = fTable.IndexOf(onSite);
-                if (named < 0 || named >= row || !fCanonicalFrom.contains(row, named)) {
-                    outcome.Reason = TRowReason::Canonical;
-                    fHarvester->AddFound(onSite, page, fTable);
-                    const qsizetype later = fTable.IndexOf(onSite);
-                    if (later > row)
-                        fCanonicalFrom.insert(later, row);
-                    return;
-                }
             }
         }
         outcome.Listed = true;
@@ -496,24 +537,17 @@ void TThreadSearchURL::Execute()
                 if (!MayFetch(ProcCnt)) {
                     outcome.Reason = TRowReason::Robots;
                 } else {
-                    SubmitAhead(ProcCnt);
-                    SetCurrent(fTable.URL(ProcCnt));
-                    THttpAnswer answer;
+                    std::unique_ptr<TPageScan> scan;
                     try {
-                        answer = Await(ProcCnt);
+                        scan = AwaitScan(ProcCnt);
                     } catch (const EStopped&) {
                         end.Reason = TEndReason::Stopped;
                         break;
                     }
-                    SetCurrent(QString());
-                    // The next requests go out before this page is worked on (unless this is
-                    // the last row a stop leaves).
-                    if (!Terminated()) {
-                        SubmitAhead(ProcCnt + 1);
-                        fNetHTTPClient->Kick();
-                    }
-                    Process(ProcCnt, answer, outcome);
-                    fNetHTTPClient->Recycle(std::move(answer.Body));
+                    if (Cancelled())
+                        throw EAbandoned(); // the page may have been read only in part
+                    Process(ProcCnt, *scan, outcome);
+                    fNetHTTPClient->Recycle(std::move(scan->Answer.Body));
                 }
                 ReportRow(ProcCnt, outcome);
                 fTable.ReleaseCells(ProcCnt);

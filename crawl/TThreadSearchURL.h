@@ -16,6 +16,7 @@
 #include "url/TIdURI.h"
 
 #include <QMultiHash>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -23,9 +24,11 @@
 
 class THarvester;
 class THttpFetcher;
-class TPageDecoder;
+class TPageScanner;
 class TRobotsTxt;
+class TScanPool;
 struct THttpAnswer;
+struct TPageScan;
 
 // Where a crawl stands, for a progress display on another thread.
 struct TCrawlProgress {
@@ -71,7 +74,13 @@ private:
     bool MayFetch(qsizetype row) const;
     void SubmitAhead(qsizetype from);
     THttpAnswer Await(qsizetype row);
-    void Process(qsizetype row, THttpAnswer& answer, TOutcome& outcome);
+    // The page of row, read: by this thread, or by the pool while earlier rows were processed.
+    std::unique_ptr<TPageScan> AwaitScan(qsizetype row);
+    std::unique_ptr<TPageScan> ScanHere(qsizetype row, THttpAnswer&& answer);
+    std::unique_ptr<TPageScan> AwaitPooled(qsizetype row);
+    // A taken answer: the next requests go out (unless this is the last row a stop leaves).
+    void Taken(qsizetype row);
+    void Process(qsizetype row, const TPageScan& scan, TOutcome& outcome);
     void ReportRow(qsizetype ProcCnt, const TOutcome& outcome);
     // How an event reaches its handler: like a row (on this thread under the gate's mutex, or
     // handed off to the main thread), or queued to the main thread.
@@ -88,7 +97,11 @@ private:
     TIdURI fBaseIdURI;
     std::unique_ptr<THttpFetcher> fNetHTTPClient;
     std::unique_ptr<THarvester> fHarvester;
-    std::unique_ptr<TPageDecoder> fDecoder;
+    std::unique_ptr<TPageScanner> fScanner; // one connection: pages are read here
+    // More than one: pages are read by the pool; it wakes the fetcher, so it ends before it.
+    std::unique_ptr<TScanPool> fPool;
+    qsizetype fDispatched = 0; // rows below this were taken from the fetcher (or need no fetch)
+    QSet<qsizetype> fNotSubmitted; // rows at or above fDispatched that robots.txt kept from a fetch
     std::unique_ptr<TRobotsTxt> fRobots; // indexable crawls only
     QString fProductToken;
     std::atomic<bool> fIsUrlOk{false};

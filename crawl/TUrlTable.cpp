@@ -107,7 +107,7 @@ QByteArray TUrlTable::Key(const QString& url)
 
 QByteArray TUrlTable::StoredKey(const TRow& row) const
 {
-    const char* s = fArena.data() + row.Offset;
+    const char* s = Text(row);
     if (!row.Plain)
         return Key(row.Ascii ? QString::fromLatin1(s, row.Length)
                              : QString(reinterpret_cast<const QChar*>(s), row.Length / 2));
@@ -122,7 +122,7 @@ bool TUrlTable::Matches(const TRow& row, const QByteArray& key, bool keyAscii) c
     if (row.Plain && keyAscii) {
         if (row.Length != key.size())
             return false;
-        const char* s = fArena.data() + row.Offset;
+        const char* s = Text(row);
         const char* k = key.constData();
         for (qint32 i = 0; i < row.Length; ++i)
             if (AsciiUpperByte(s[i]) != k[i])
@@ -135,7 +135,7 @@ bool TUrlTable::Matches(const TRow& row, const QByteArray& key, bool keyAscii) c
 QString TUrlTable::URL(qsizetype row) const
 {
     const TRow& r = fRows[size_t(row)];
-    const char* s = fArena.data() + r.Offset;
+    const char* s = Text(r);
     return r.Ascii ? QString::fromLatin1(s, r.Length)
                    : QString(reinterpret_cast<const QChar*>(s), r.Length / 2);
 }
@@ -164,33 +164,56 @@ void TUrlTable::Grow()
             Insert(oldSlots[i] - 1, hashes[i]);
 }
 
+TUrlTable::TKey TUrlTable::LookupKey(const QString& url)
+{
+    TKey key;
+    if (HashPlain(url, key.Hash)) {
+        key.Plain = true;
+        return key;
+    }
+    key.Bytes = Key(url);
+    key.Hash = HashKey(key.Bytes);
+    return key;
+}
+
 qsizetype TUrlTable::Append(const QString& url, int priority, int depth, qsizetype referrer)
 {
+    return Append(url, LookupKey(url), priority, depth, referrer);
+}
+
+qsizetype TUrlTable::Append(const QString& url, const TKey& lookupKey, int priority, int depth, qsizetype referrer)
+{
     TRow row;
-    row.Offset = qint64(fArena.size());
     row.Referrer = qint32(referrer);
     row.Depth = qint32(depth);
     row.Priority = qint8(priority);
     const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
     row.Ascii = std::all_of(s, s + url.size(), [](char16_t c) { return c < 0x80; });
     row.Plain = row.Ascii && !url.contains(u'%');
+    // Non-ASCII URLs are rare enough to be kept as they are, units and all.
+    row.Length = qint32(row.Ascii ? url.size() : url.size() * 2);
+    if (fChunks.empty() || fChunkUsed + row.Length > fChunkSize) {
+        fChunkSize = std::max(kChunkBytes, row.Length);
+        fChunks.emplace_back(new char[size_t(fChunkSize)]);
+        fChunkUsed = 0;
+    }
+    row.Chunk = qint32(fChunks.size() - 1);
+    row.At = fChunkUsed;
+    char* w = fChunks.back().get() + fChunkUsed;
+    fChunkUsed += row.Length;
     if (row.Ascii) {
-        row.Length = qint32(url.size());
         for (qsizetype i = 0; i < url.size(); ++i)
-            fArena.push_back(char(s[i]));
+            w[i] = char(s[i]);
     } else {
-        // Rare enough to be kept as they are, units and all.
-        row.Length = qint32(url.size() * 2);
-        const char* bytes = reinterpret_cast<const char*>(s);
-        fArena.insert(fArena.end(), bytes, bytes + row.Length);
+        std::memcpy(w, s, size_t(row.Length));
     }
     const qsizetype index = qsizetype(fRows.size());
     fRows.push_back(row);
 
     if ((fRows.size() + 1) * 2 > fSlots.size())
         Grow();
-    const QByteArray key = Key(url);
-    const quint32 hash = HashKey(key);
+    const QByteArray key = lookupKey.Plain ? Key(url) : lookupKey.Bytes;
+    const quint32 hash = lookupKey.Hash;
     // Harvesting appends only after IndexOf gave -1; a URL listed again takes over the lookup, as
     // the newest entry of its key.
     const bool keyAscii = IsAsciiBytes(key.constData(), key.size());
@@ -211,13 +234,18 @@ qsizetype TUrlTable::Append(const QString& url, int priority, int depth, qsizety
 
 qsizetype TUrlTable::IndexOf(const QString& url) const
 {
+    return fSlots.empty() ? -1 : IndexOf(url, LookupKey(url));
+}
+
+qsizetype TUrlTable::IndexOf(const QString& url, const TKey& lookupKey) const
+{
     if (fSlots.empty())
         return -1;
-    quint32 asciiHash = 0;
-    if (HashPlain(url, asciiHash)) {
+    const size_t mask = fSlots.size() - 1;
+    if (lookupKey.Plain) {
         // Plain ASCII, the common case: no key is built; stored plain URLs are compared unit by
         // unit, others by their keys.
-        const size_t mask = fSlots.size() - 1;
+        const quint32 asciiHash = lookupKey.Hash;
         const char16_t* u = reinterpret_cast<const char16_t*>(url.constData());
         for (size_t i = asciiHash & mask;; i = (i + 1) & mask) {
             const quint32 slot = fSlots[i];
@@ -229,7 +257,7 @@ qsizetype TUrlTable::IndexOf(const QString& url) const
             if (row.Plain) {
                 if (row.Length != url.size())
                     continue;
-                const char* s = fArena.data() + row.Offset;
+                const char* s = Text(row);
                 qint32 k = 0;
                 while (k < row.Length && AsciiUpperByte(s[k]) == char(AsciiUpper(u[k])))
                     ++k;
@@ -240,10 +268,9 @@ qsizetype TUrlTable::IndexOf(const QString& url) const
             }
         }
     }
-    const QByteArray key = Key(url);
-    const quint32 hash = HashKey(key);
+    const QByteArray& key = lookupKey.Bytes;
+    const quint32 hash = lookupKey.Hash;
     const bool keyAscii = IsAsciiBytes(key.constData(), key.size());
-    const size_t mask = fSlots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const quint32 slot = fSlots[i];
         if (slot == 0)

@@ -4,12 +4,15 @@
 // (TUrlNormal::SameFormText: "/%7Eu" is "/~u", "/%E6%97%A5" is "/日") and ignores letter case over
 // the whole of Unicode (both sides upper-cased).
 //
-// Built for large sites: URLs live in one arena (ASCII ones a byte a character), each row is a small fixed record, and
+// Built for large sites: URLs live in an arena of fixed chunks that never move (ASCII ones a byte a
+// character), each row is a small fixed record kept in blocks that never move either, and
 // the lookup is an open-addressing hash over the upper-cased URLs, so its cost does not grow with
 // the table. The date and title cells are needed only until a row has been reported, so they are
 // kept for those rows alone.
 #include <QHash>
 #include <QString>
+#include <deque>
+#include <memory>
 #include <vector>
 
 class TUrlTable {
@@ -29,16 +32,30 @@ public:
     // The row has been reported: its date and title are not needed any more.
     void ReleaseCells(qsizetype row) { fCells.remove(row); }
 
+    // What the lookup hashes and compares for a URL, worked out without the table (any thread),
+    // so that a page's links can be made ready on the thread that read it.
+    struct TKey {
+        quint32 Hash = 0;
+        bool Plain = false; // ASCII without "%": the key is the URL's units upper-cased
+        QByteArray Bytes;   // the key, when not plain
+    };
+    static TKey LookupKey(const QString& url);
+
     // Appends a row with an empty date and title; returns its index.
     qsizetype Append(const QString& url, int priority, int depth = 0, qsizetype referrer = -1);
+    // The same with url's LookupKey.
+    qsizetype Append(const QString& url, const TKey& key, int priority, int depth, qsizetype referrer);
     // Index of the row whose URL is url to the lookup, or -1.
     qsizetype IndexOf(const QString& url) const;
+    // The same with url's LookupKey.
+    qsizetype IndexOf(const QString& url, const TKey& key) const;
     // Whether the lookup takes two URLs for the same: both in the one form, upper-cased, are equal.
     static bool SameURL(const QString& a, const QString& b);
 
 private:
     struct TRow {
-        qint64 Offset = 0;    // of the URL in the arena
+        qint32 Chunk = 0;     // where the URL is in the arena
+        qint32 At = 0;
         qint32 Length = 0;    // in bytes: ASCII URLs a byte a character, others their UTF-16 units
         qint32 Referrer = -1;
         qint32 Depth = 0;
@@ -53,13 +70,19 @@ private:
     // The URL in the one form, upper-cased, as UTF-8 (lone surrogates kept): what the lookup
     // hashes and compares.
     static QByteArray Key(const QString& url);
+    const char* Text(const TRow& row) const { return fChunks[size_t(row.Chunk)].get() + row.At; }
     QByteArray StoredKey(const TRow& row) const;
     bool Matches(const TRow& row, const QByteArray& key, bool keyAscii) const;
     void Grow();
     void Insert(quint32 row, quint32 hash);
 
-    std::vector<char> fArena;
-    std::vector<TRow> fRows;
+    // The arena grows a chunk at a time: nothing is copied, and a large table never holds its
+    // old and new arena at once.
+    static constexpr qint32 kChunkBytes = 1024 * 1024;
+    std::vector<std::unique_ptr<char[]>> fChunks;
+    qint32 fChunkSize = 0; // of the last chunk
+    qint32 fChunkUsed = 0;
+    std::deque<TRow> fRows;
     std::vector<quint32> fSlots;  // row + 1; 0 is free
     std::vector<quint32> fHashes; // the key's hash of each slot, to skip most comparisons
     QHash<qsizetype, TCells> fCells;

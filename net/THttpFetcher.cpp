@@ -268,7 +268,16 @@ size_t THttpFetcher::TImpl::WriteBody(char* data, size_t size, size_t n, void* u
         return CURL_WRITEFUNC_ERROR; // stops the transfer at once
     }
     if (!job->Head) {
-        job->Answer.Body.append(data, qsizetype(bytes));
+        QByteArray& body = job->Answer.Body;
+        if (body.isEmpty()) {
+            // A body of announced length gets its buffer at once, at that size: growing it by
+            // doubling copies it over and over and leaves up to half of it unused.
+            curl_off_t length = -1;
+            curl_easy_getinfo(slot->Easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > body.capacity() && length <= owner.fSettings.MaxBodyBytes)
+                body.reserve(qsizetype(length));
+        }
+        body.append(data, qsizetype(bytes));
         owner.fPending += qint64(bytes);
         owner.fPeakPending = std::max(owner.fPeakPending, owner.fPending);
     }
@@ -847,8 +856,7 @@ void THttpFetcher::SetDelay(qint64 delayMs)
 void THttpFetcher::Recycle(QByteArray&& body)
 {
     // A buffer that grew for a huge page is not worth keeping.
-    constexpr qsizetype kKeepUpTo = 4 * 1024 * 1024;
-    if (body.isNull() || body.capacity() > kKeepUpTo || d->fPool.size() > d->fSlots.size() + 1)
+    if (body.isNull() || body.capacity() > kRecycleUpTo || d->fPool.size() > d->fSlots.size() + 1)
         return;
     body.resize(0);
     d->fPool.push_back(std::move(body));

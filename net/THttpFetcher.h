@@ -63,7 +63,9 @@ public:
     // The next request starts without waiting for the pause (the start URL's check and its
     // first request go back to back).
     void SkipPause();
-    // Hands a processed body back so its buffer serves a later request.
+    // Hands a processed body back so its buffer serves a later request. A buffer whose capacity
+    // is over kRecycleUpTo is let go: one huge page does not pin its memory for the whole crawl.
+    static constexpr qsizetype kRecycleUpTo = 1024 * 1024;
     void Recycle(QByteArray&& body);
 
     // The most body bytes ever counted against MaxPendingBytes at once, and how many transfers

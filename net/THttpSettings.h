@@ -23,7 +23,9 @@ struct THttpSettings {
     qint64 MaxBodyBytes = kDefaultMaxBodyBytes;     // received body bytes; more fails the request
     // Body bytes of the rows after the one awaited, received so far (in flight or finished and
     // not yet taken): a transfer that would pass this waits. The awaited row never waits.
-    qint64 MaxPendingBytes = 256LL * 1024 * 1024;
+    // Small: a page's text takes twice its bytes and more while it is read, and a few ordinary
+    // pages ahead keep the connections busy.
+    qint64 MaxPendingBytes = 8LL * 1024 * 1024;
     int MaxRedirects = kDefaultMaxRedirects;
     // A file of certificate authorities (PEM) to trust, as curl's --cacert takes it (it stands in
     // for the system's bundle; the system's certificate folder still counts). Empty: the system's.

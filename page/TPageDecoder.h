@@ -3,7 +3,8 @@
 // in a meta tag: EUC-JP, UTF-8, Shift_JIS or ISO-2022-JP; any other declaration, or none, is read
 // as Shift_JIS. The body is first read in the ANSI code page only to find the declaration.
 //
-// One object per worker thread: it compiles its patterns once and keeps its converters.
+// One object per thread: it compiles its patterns once and keeps its converters. The text is made
+// in the caller's buffer, which a caller that keeps it reuses page after page.
 #include "text/TCodePage.h"
 #include "text/TPageLineList.h"
 #include "text/TRegex.h"
@@ -12,6 +13,8 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // How a page is read: a code page (its number), or the program's own UTF-8 decoder.
 enum class TDecoding : int {
@@ -33,6 +36,10 @@ public:
     // ANSI code page fails or a needed converter cannot be opened; a failure of the declared
     // decoding itself falls back to the ANSI code page silently.
     void Decode(const QByteArray& Body, TPageLineList& Lines);
+    // The same, the lines joined (TPageLineList::Text()) into Text, in Text's own buffer when it
+    // is large enough and not shared. The first reading is made in that buffer too, so the page
+    // is never held twice.
+    void Decode(const QByteArray& Body, QString& Text);
 
     // The charset name that the last page declared, ASCII letters lower-cased; empty for none.
     QString LastCharset() const { return fCharset; }
@@ -49,11 +56,16 @@ public:
 
 private:
     TCodePage& Converter(int CodePage);
+    // The one-line comments out of Text, in place, kept aside; and put back where they were.
+    void CutComments(QString& Text);
+    void RestoreComments(QString& Text);
 
     TRegex fComment;
     TRegex fMetaCharset;
     TRegex fMetaContentType;
     std::map<int, std::unique_ptr<TCodePage>> fConverters;
+    std::vector<std::pair<qsizetype, qsizetype>> fCuts; // start and end of each, in the whole text
+    QString fCutText;                                  // their text, one after another
     QString fCharset;
     TDecoding fDecoding = TDecoding::ShiftJis;
     bool fFellBack = false;

@@ -1,4 +1,5 @@
 // The crawl worker against a loopback server: probe, loop, hand-off, stop, lifetime, HTTP rules.
+#include "crawl/TScanPool.h"
 #include "crawl/TThreadSearchURL.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
@@ -78,6 +79,8 @@ private slots:
     void stopWithRequestsInFlight();
     void stopWhileRowsWait();
     void failureWithRequestsInFlight();
+    void stopDuringParallelScans();
+    void scanPoolHoldsItsBudget();
 };
 
 void TestCrawl::probe_data()
@@ -532,6 +535,83 @@ void TestCrawl::failureWithRequestsInFlight()
     QCOMPARE(rec.events.size(), 3);
     QVERIFY(worker->Finished());
     worker.reset(); // nothing left running or referring to the worker
+}
+
+void TestCrawl::stopDuringParallelScans()
+{
+    // Pages full of links keep the pool's threads reading while rows are reported; a stop in
+    // row 3's event shows row 4 and nothing after it.
+    TestServer server;
+    for (int i = 0; i < 30; ++i) {
+        std::string html = "<title>Page " + std::to_string(i) + "</title>";
+        for (int k = 0; k < 4000; ++k)
+            html += "<a href=\"/p" + std::to_string(i + 1) + ".html?k=" + std::to_string(k) + "\">x</a>\n";
+        html += "<a href=\"/p" + std::to_string(i + 1) + ".html\">next</a>";
+        server.Page(i == 0 ? "/" : "/p" + std::to_string(i) + ".html", html);
+    }
+    CrawlRecorder rec;
+    THttpSettings http = quickSettings();
+    http.Connections = 4;
+    std::unique_ptr<TThreadSearchURL> worker;
+    rec.onEvent = [&](const TReadEvent& e) {
+        if (e.c == 3)
+            worker->Terminate();
+    };
+    worker = StartCrawl(CrawlParams(server.Url("/"), http), rec);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), 30000);
+    QCOMPARE(rec.Reason(), TEndReason::Stopped);
+    QCOMPARE(rec.events.size(), 4);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rec.events.size(), 4);
+    QCOMPARE(rec.events.last().c, 4);
+    QCOMPARE(rec.events.last().title, u"Page 1"_qs); // every row after the first is one of its links
+    QCOMPARE(rec.ends, 1);
+    worker.reset(); // the pool's threads end with the worker
+}
+
+void TestCrawl::scanPoolHoldsItsBudget()
+{
+    // Pages of many sizes, some over the budget, added as a worker adds them: each comes back in
+    // turn with what it says, the pool never deadlocks on a large one, and it holds no more than
+    // the budget and one page (and what pages read add).
+    constexpr qint64 kBudget = 64 * 1024;
+    constexpr int kPages = 40;
+    TScanPool pool(2, kBudget,
+                   [] { return std::make_unique<TPageScanner>(TIdURI(u"http://h/"_qs), u"Lintrove"_qs, false); },
+                   {});
+    auto makePage = [](int row) {
+        auto page = std::make_unique<TPageScan>();
+        page->Row = row;
+        page->URL = QStringLiteral("http://h/p%1.html").arg(row);
+        page->Answer.Status = 200;
+        page->Answer.Body = QStringLiteral("<title>T%1</title><a href=\"x%1.html\">").arg(row).toUtf8()
+                            + QByteArray(row % 13 == 5 ? 200 * 1024 : (row * 997) % 9000, ' ');
+        page->Answer.Body.squeeze(); // a page counts its buffer: no room to spare in it here
+        return page;
+    };
+    qint64 largest = 0;
+    int added = 0;
+    for (int row = 0; row < kPages; ++row) {
+        std::unique_ptr<TPageScan> page;
+        QDeadlineTimer deadline(10000);
+        while (!page && !deadline.hasExpired()) {
+            const quint64 generation = pool.Generation();
+            while (added < kPages && (added == row || pool.HasRoom())) {
+                auto next = makePage(added++);
+                largest = std::max(largest, qint64(next->Answer.Body.size()));
+                pool.Add(std::move(next));
+            }
+            page = pool.Take(row);
+            if (!page)
+                pool.WaitForScan(generation, 100);
+        }
+        QVERIFY2(page, qPrintable(QString::number(row)));
+        QCOMPARE(page->Page.Title, QStringLiteral("T%1").arg(row));
+        QCOMPARE(page->Page.Links.size(), size_t(1));
+        QCOMPARE(page->Page.Links[0].Url, QStringLiteral("http://h/x%1.html").arg(row));
+    }
+    QVERIFY(pool.PeakScanning() >= 1 && pool.PeakScanning() <= 2);
+    QVERIFY2(pool.PeakBytes() <= kBudget + largest + 16 * 1024, qPrintable(QString::number(pool.PeakBytes())));
 }
 
 QTEST_GUILESS_MAIN(TestCrawl)

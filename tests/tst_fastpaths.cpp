@@ -85,6 +85,7 @@ private slots:
     void urlLookupKeys_data();
     void urlLookupKeys();
     void urlListedTwiceFindsTheNewestRow();
+    void urlTableOverManyChunks();
     void siteTestWithoutSplitting_data();
     void siteTestWithoutSplitting();
 };
@@ -184,6 +185,18 @@ void TestFastPaths::lineSplitRandom()
         for (const QString& line : expected)
             joined += line + u"\r\n"_qs;
         QCOMPARE(list.Text(), joined);
+        // Joined in place in a buffer with room, and in a new one without.
+        QString roomy;
+        roomy.reserve(2 * text.size() + 2);
+        roomy.append(text);
+        const QChar* buffer = roomy.constData();
+        TPageLineList::Join(roomy);
+        QCOMPARE(roomy, joined);
+        QVERIFY(text.isEmpty() || roomy.constData() == buffer);
+        QString tight = text;
+        tight.squeeze();
+        TPageLineList::Join(tight);
+        QCOMPARE(tight, joined);
     }
 }
 
@@ -221,6 +234,12 @@ void TestFastPaths::urlLookupKeys()
     table.Append(u"http://h/other"_qs, 10);
     table.Append(listed, 9);
     QCOMPARE(table.IndexOf(probe), found ? qsizetype(1) : qsizetype(-1));
+    // With the key made beforehand (on the thread that read the page), and a row added with one.
+    QCOMPARE(table.IndexOf(probe, TUrlTable::LookupKey(probe)), found ? qsizetype(1) : qsizetype(-1));
+    TUrlTable keyed;
+    keyed.Append(u"http://h/other"_qs, 10);
+    keyed.Append(listed, TUrlTable::LookupKey(listed), 9, 1, 0);
+    QCOMPARE(keyed.IndexOf(probe), found ? qsizetype(1) : qsizetype(-1));
     // The comparison alone (a lookup reaches it only when the hashes agree).
     QCOMPARE(TUrlTable::SameURL(listed, probe), found);
     QCOMPARE(TUrlTable::SameURL(probe, listed), found);
@@ -248,6 +267,28 @@ void TestFastPaths::urlListedTwiceFindsTheNewestRow()
     QCOMPARE(table.IndexOf(u"http://h/B"_qs), qsizetype(1));
     QCOMPARE(table.IndexOf(u"http://h/\u00E9"_qs), qsizetype(4));
     QCOMPARE(table.IndexOf(u"http://h/c"_qs), qsizetype(-1));
+}
+
+void TestFastPaths::urlTableOverManyChunks()
+{
+    // Enough URLs, some non-ASCII and some far longer than a link may be, to fill several chunks
+    // of the arena: each keeps its text and is found.
+    TUrlTable table;
+    auto url = [](int i) {
+        QString u = QStringLiteral("http://h/folder%1/page%2.html").arg(i % 97).arg(i);
+        if (i % 7 == 0)
+            u += QStringLiteral("?q=\u00E9%1").arg(i);
+        if (i % 5000 == 1)
+            u += QString(600000, QChar(0xE9)); // more than a chunk by itself
+        return u;
+    };
+    constexpr int kRows = 40000;
+    for (int i = 0; i < kRows; ++i)
+        QCOMPARE(table.Append(url(i), 9, 1, 0), qsizetype(i));
+    for (int i = 0; i < kRows; ++i) {
+        QCOMPARE(table.URL(i), url(i));
+        QCOMPARE(table.IndexOf(url(i).toUpper()), qsizetype(i));
+    }
 }
 
 void TestFastPaths::siteTestWithoutSplitting_data()

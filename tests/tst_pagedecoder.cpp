@@ -365,17 +365,22 @@ void TestPageDecoder::converterStateDoesNotLeakBetweenPages()
 void TestPageDecoder::randomBodiesDecode()
 {
     // Garbage after every kind of declaration decodes without a failure, and the line list stays
-    // consistent: its text is its lines, each followed by CR LF.
+    // consistent: its text is its lines, each followed by CR LF. The decoder and the list keep
+    // their buffers from page to page, and each page reads as it does alone.
     static const char* const kHeads[] = {"", "<meta charset=\"utf-8\">", "<meta charset=\"euc-jp\">",
-                                         "<meta charset=\"iso-2022-jp\">", "<meta charset=\"shift_jis\">"};
+                                         "<meta charset=\"iso-2022-jp\">", "<meta charset=\"shift_jis\">",
+                                         "<!-- x --><meta charset=\"utf-8\"><!---->",
+                                         "<!-- <meta charset=\"utf-8\"> -->", "<!--\n<meta charset=\"euc-jp\">-->"};
+    constexpr int kHeadCount = int(sizeof kHeads / sizeof kHeads[0]);
+    TPageDecoder alone;
     static const uchar kBytes[] = {0x0a, 0x0d, 0x00, 0x1b, 0x24, 0x28, 0x42, 0x49, 0x41, 0x3c, 0x3e, 0x22,
                                    0x80, 0x81, 0x8e, 0x8f, 0x9f, 0xa1, 0xc3, 0xe3, 0xef, 0xf0, 0xfc, 0xff};
     QRandomGenerator random(99);
     TPageDecoder decoder;
     TPageLineList lines;
     for (int round = 0; round < 500; ++round) {
-        QByteArray body = kHeads[round % 5];
-        const int n = int(random.bounded(0, 200));
+        QByteArray body = kHeads[round % kHeadCount];
+        const int n = int(random.bounded(0, round % 7 == 0 ? 3000 : 200));
         for (int k = 0; k < n; ++k)
             body += char(random.bounded(2) ? kBytes[random.bounded(int(sizeof kBytes))] : random.bounded(256));
         decoder.Decode(body, lines);
@@ -385,6 +390,11 @@ void TestPageDecoder::randomBodiesDecode()
             joined += line + QStringLiteral("\r\n");
         }
         QCOMPARE(lines.Text(), joined);
+        QString text; // a buffer of its own
+        alone.Decode(body, text);
+        QCOMPARE(text, joined);
+        QCOMPARE(alone.LastCharset(), decoder.LastCharset());
+        QCOMPARE(alone.LastFellBack(), decoder.LastFellBack());
     }
 }
 

@@ -189,6 +189,19 @@ void TestRegex::replaceAll()
     for (int engine : kEngines) {
         TRegex re(pattern, engine | (dotAll ? TRegex::DotAll : 0));
         QCOMPARE(re.ReplaceAll(subject, replacement), result);
+        if (!replacement.isEmpty())
+            continue;
+        // In place, in the subject's own buffer when nothing shares it, else in a copy.
+        QString own;
+        own.reserve(subject.size());
+        own.append(subject);
+        const QChar* buffer = own.constData();
+        QCOMPARE(re.RemoveAll(own, {}), result != subject);
+        QCOMPARE(own, result);
+        QVERIFY(own.constData() == buffer);
+        QString shared = subject;
+        re.RemoveAll(shared, {});
+        QCOMPARE(shared, result);
     }
 }
 
@@ -311,6 +324,10 @@ void TestRegex::jitAndInterpreterAgreeOnPages()
                 }
                 QCOMPARE(DescribeAll(jit, subject), DescribeAll(interpreter, subject));
                 QCOMPARE(jit.ReplaceAll(subject), interpreter.ReplaceAll(subject));
+                QString removed = subject;
+                removed.detach();
+                jit.RemoveAll(removed, {});
+                QCOMPARE(removed, interpreter.ReplaceAll(subject));
             }
         }
     }

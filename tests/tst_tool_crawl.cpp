@@ -76,6 +76,52 @@ void buildSite(TestServer& server)
     server.Page("/q.html", "<title>Q</title>");
 }
 
+// A site whose pages differ in size from a few bytes to a few MiB and answer out of order (some
+// wait before answering), with what the scope and an indexable crawl decide on: folders deeper
+// than a depth limit, a path a pattern excludes and one it gives up on, robots.txt, noindex,
+// nofollow (in a header, and in a meta tag for our product token), canonical pages, a redirect,
+// an answer that is not HTML, a link too long to list, Japanese text in UTF-8 and Shift_JIS.
+void mixedSite(TestServer& server)
+{
+    const std::string heavy = "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout"; // (\w+/?)+logout gives up on it
+    std::string top = "<html><head><title>Top</title></head><body>\n<!-- <a href=\"/hidden.html\"> -->\n";
+    for (int k = 1; k <= 12; ++k)
+        top += "<a href=\"p" + std::to_string(k) + ".html\">p" + std::to_string(k) + "</a>\n";
+    top += "<a href=\"/old\">old</a><a href=\"c1.html\">c1</a><a href=\"c2.html\">c2</a>"
+           "<a href=\"c3.html\">c3</a><a href=\"noindex.html\">n</a><a href=\"nofollow.html\">f</a><a href=\"ours.html\">o</a>"
+           "<a href=\"/private/x.html\">x</a><a href=\"data\">d</a><a href=\"" + heavy + "\">h</a>"
+           "<a href=\"/long/" + std::string(2100, 'l') + ".html\">long</a></body></html>";
+    server.Page("/", top);
+    server.Route("/robots.txt", TestRoute{200, {}, "User-agent: *\nDisallow: /private/\n", "text/plain"});
+    for (int k = 1; k <= 12; ++k) {
+        const std::string name = "p" + std::to_string(k);
+        // p4 and p8 are large, the rest small; a third of the pages keep the connection waiting.
+        const size_t filler = k == 4 ? 2 * 1024 * 1024 : k == 8 ? 1024 * 1024 : size_t(k * k * 40);
+        std::string html = k % 2 ? "<meta charset=\"utf-8\"><title>" + name + " \xE6\x97\xA5\xE6\x9C\xAC</title>\n"
+                                 : "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
+                                   "<title>" + name + " \x93\xFA\x96\x7B</title>\r\n";
+        std::string line = "text <!-- a comment --> more text <b>bold</b> " + name + "\n";
+        for (size_t n = 0; n < filler; n += line.size())
+            html += line;
+        html += "<a href=\"/d/" + name + "-a.html\">a</a><a href=\"d/" + name + "-b.html?x=1&amp;y=2\">b</a>"
+                "<a href=\"p" + std::to_string(k % 12 + 1) + ".html\">next</a><a href=\"/\">top</a>\n";
+        server.Route("/" + name + ".html", TestRoute{200, {}, html, "text/html", k % 3 == 1 ? 60 : 0});
+        server.Page("/d/" + name + "-a.html", "<title>" + name + "-a</title><a href=\"e/" + name + ".html\">deeper</a>");
+        server.Page("/d/" + name + "-b.html", "<title>" + name + "-b</title>");
+        server.Page("/d/e/" + name + ".html", "<title>deep " + name + "</title>");
+    }
+    server.Route("/old", TestRoute{301, {{"Location", "/new.html"}}, ""});
+    server.Page("/new.html", "<title>New</title>");
+    server.Page("/c1.html", "<link rel=\"canonical\" href=\"/c2.html\"><title>C1</title>");
+    server.Page("/c2.html", "<link rel=\"canonical\" href=\"c1.html\"><title>C2</title>");
+    server.Route("/c3.html", TestRoute{200, {{"Link", "<http://other.invalid/c3>; rel=\"canonical\""}}, "<title>C3</title>"});
+    server.Page("/noindex.html", "<meta name=\"robots\" content=\"noindex\"><title>N</title><a href=\"/d/p1-a.html\">a</a>");
+    server.Route("/nofollow.html", TestRoute{200, {{"X-Robots-Tag", "nofollow"}}, "<title>F</title><a href=\"/unseen.html\">u</a>"});
+    server.Route("/data", TestRoute{200, {}, "a,b\n", "text/csv"});
+    server.Page(heavy, "<title>heavy</title>");
+    server.Page("/private/x.html", "<title>private</title>");
+}
+
 // The engine's own events for a crawl, recorded in this process like the window receives them.
 QVector<TReadEvent> engineEvents(const QString& url)
 {
@@ -128,6 +174,8 @@ private slots:
     void proxy();
     void interruptStopsAfterThePageInFlight();
     void secondInterruptAbandonsThePageInFlight();
+    void connectionsGiveTheSameOutput_data();
+    void connectionsGiveTheSameOutput();
 };
 
 void TestToolCrawl::refusedArguments_data()
@@ -468,6 +516,55 @@ void TestToolCrawl::secondInterruptAbandonsThePageInFlight()
     const QByteArray bytes = readFile(path);
     QVERIFY(bytes.contains(QStringLiteral("<loc>%1</loc>").arg(server.Url()).toUtf8()));
     QVERIFY(!bytes.contains("slow.html"));
+}
+
+void TestToolCrawl::connectionsGiveTheSameOutput_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("shown"); // in the report or the warnings: the site did its part
+    QTest::newRow("listing") << QStringList() << "blogout";
+    QTest::newRow("indexable") << QStringList{"--indexable"} << ",canonical,";
+    QTest::newRow("depth and patterns")
+        << QStringList{"--indexable", "--max-depth", "2", "--include", "\\.html|/$|old$|data$|logout$",
+                       "--exclude", "(\\w+/?)+logout", "--exclude", "-b\\.html"}
+        << "(\\w+/?)+logout";
+}
+
+void TestToolCrawl::connectionsGiveTheSameOutput()
+{
+    // Pages read on several threads at once still enter the table in table order: every output,
+    // the warnings included, is byte for byte the one-connection crawl's.
+    QFETCH(QStringList, options);
+    QFETCH(QString, shown);
+    TestServer server;
+    mixedSite(server);
+    QTemporaryDir dir;
+    struct TOutput {
+        ToolResult run;
+        QByteArray sitemap;
+        QByteArray report;
+    };
+    auto crawl = [&](const QString& connections) {
+        const QString sitemap = dir.filePath("s" + connections + ".xml");
+        const QString report = dir.filePath("r" + connections + ".csv");
+        TOutput out;
+        out.run = runTool(QStringList{"--quiet", "--events", "--output", sitemap, "--report", report,
+                                      "--connections", connections}
+                          + options + QStringList{server.Url()});
+        out.sitemap = readFile(sitemap);
+        out.report = readFile(report);
+        return out;
+    };
+    const TOutput one = crawl("1");
+    const TOutput four = crawl("4");
+    QCOMPARE(one.run.exitCode, 0);
+    QVERIFY(parseEvents(one.run.out).size() > 20);
+    QVERIFY2((QString::fromUtf8(one.report) + one.run.err).contains(shown), qPrintable(one.run.err));
+    QCOMPARE(four.run.exitCode, one.run.exitCode);
+    QCOMPARE(four.run.out, one.run.out);
+    QCOMPARE(four.run.err, one.run.err);
+    QCOMPARE(four.sitemap, one.sitemap);
+    QCOMPARE(four.report, one.report);
 }
 
 QTEST_GUILESS_MAIN(TestToolCrawl)

@@ -229,6 +229,19 @@ const TShiftJisTable& ShiftJisTable()
     return table;
 }
 
+// Makes Text n units long (contents undefined) in its own buffer when that is large enough and
+// not shared; otherwise in a new one, with room to spare for a slightly larger next page.
+void SizeBuffer(QString& Text, qsizetype n)
+{
+    if (Text.isDetached() && Text.capacity() >= n) {
+        Text.resize(n);
+        return;
+    }
+    Text = QString();
+    Text.reserve(n + n / 8);
+    Text.resize(n);
+}
+
 } // namespace
 
 void TCodePage::TConverterClose::operator()(UConverter* p) const
@@ -258,10 +271,22 @@ TCodePage::~TCodePage() = default;
 QString TCodePage::ToUnicode(const QByteArray& Bytes)
 {
     QString text;
+    ToUnicode(Bytes, text);
+    return text;
+}
+
+void TCodePage::ToUnicode(const QByteArray& Bytes, QString& Text)
+{
     if (fAsciiRuns && !Bytes.isEmpty() && Bytes.size() <= std::numeric_limits<int32_t>::max()
-        && ConvertSplit(Bytes, text))
-        return text;
-    return ToUnicodeWhole(Bytes);
+        && ConvertSplit(Bytes, Text))
+        return;
+    if (Bytes.isEmpty()) {
+        Text.truncate(0);
+        return;
+    }
+    if (Bytes.size() > std::numeric_limits<int32_t>::max())
+        throw Exception(QStringLiteral("Text too large for code page %1").arg(fCodePage));
+    ConvertWhole(Bytes, Text);
 }
 
 QString TCodePage::ToUnicodeWhole(const QByteArray& Bytes)
@@ -270,7 +295,9 @@ QString TCodePage::ToUnicodeWhole(const QByteArray& Bytes)
         return QString();
     if (Bytes.size() > std::numeric_limits<int32_t>::max())
         throw Exception(QStringLiteral("Text too large for code page %1").arg(fCodePage));
-    return ConvertWhole(Bytes);
+    QString text;
+    ConvertWhole(Bytes, text);
+    return text;
 }
 
 bool TCodePage::FromUnicode(QStringView Text, QByteArray& Bytes)
@@ -306,8 +333,8 @@ bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
     const TShiftJisTable& table = ShiftJisTable();
     const qsizetype n = Bytes.size();
     const auto* s = reinterpret_cast<const uchar*>(Bytes.constData());
-    QString text(n, Qt::Uninitialized);
-    char16_t* const w = reinterpret_cast<char16_t*>(text.data());
+    SizeBuffer(Text, n);
+    char16_t* const w = reinterpret_cast<char16_t*>(Text.data());
     qsizetype out = 0;
     qsizetype i = 0;
     while (i < n) {
@@ -376,23 +403,22 @@ bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
     }
     if (out <= 0)
         return false;
-    text.truncate(out);
-    Text = std::move(text);
+    Text.truncate(out);
     return true;
 }
 
-QString TCodePage::ConvertWhole(const QByteArray& Bytes)
+void TCodePage::ConvertWhole(const QByteArray& Bytes, QString& text)
 {
     const int32_t n = int32_t(Bytes.size());
 
     // One byte never yields more than one UTF-16 unit in these code pages; the retry covers a
     // converter that does better than that.
-    QString text(n, Qt::Uninitialized);
+    SizeBuffer(text, n);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = ToUChars(fConverter.get(), fCodePage == 932, reinterpret_cast<UChar*>(text.data()), n,
                               Bytes.constData(), n, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
-        text = QString(length, Qt::Uninitialized);
+        SizeBuffer(text, length);
         status = U_ZERO_ERROR;
         length = ToUChars(fConverter.get(), fCodePage == 932, reinterpret_cast<UChar*>(text.data()), length,
                           Bytes.constData(), n, &status);
@@ -403,5 +429,4 @@ QString TCodePage::ConvertWhole(const QByteArray& Bytes)
     if (length <= 0)
         throw Exception(QStringLiteral("Conversion from code page %1 yielded no text").arg(fCodePage));
     text.truncate(length);
-    return text;
 }

@@ -26,6 +26,9 @@ public:
     // publishes them, where ICU reads a few otherwise. Throws Exception when a non-empty input
     // yields no characters at all.
     QString ToUnicode(const QByteArray& Bytes);
+    // The same into Text, in Text's own buffer when it is large enough and not shared: a worker
+    // that reads page after page allocates nothing once its buffer has grown.
+    void ToUnicode(const QByteArray& Bytes, QString& Text);
     // The same result, always through ICU over all of Bytes, never from the table that ToUnicode
     // takes for most of 932: the reference that table is checked against.
     QString ToUnicodeWhole(const QByteArray& Bytes);
@@ -35,7 +38,7 @@ public:
 
 private:
     // ICU over all of Bytes at once.
-    QString ConvertWhole(const QByteArray& Bytes);
+    void ConvertWhole(const QByteArray& Bytes, QString& Text);
     // The same result, with runs of plain ASCII copied directly and ICU run only on the rest;
     // false when that cannot be done (the caller then converts whole).
     bool ConvertSplit(const QByteArray& Bytes, QString& Text);

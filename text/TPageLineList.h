@@ -13,6 +13,14 @@ class TPageLineList {
 public:
     // Replaces the contents with the lines of Text.
     void SetText(const QString& Text);
+    // The same, taking Text's buffer: the lines are joined in it where it has room.
+    void SetText(QString&& Text);
+    // Hands the joined text over and leaves the list empty, so that its buffer can serve again.
+    QString TakeText();
+    // Text in the joined form, in place: each line break (CR LF, lone CR, lone LF) becomes CR LF,
+    // and a last line without one gets one. Text keeps its buffer when that is large enough and
+    // not shared; nothing is copied when Text is in that form already.
+    static void Join(QString& Text);
     // The lines, each followed by CR LF; empty for an empty list.
     QString Text() const { return fText; }
 

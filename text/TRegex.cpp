@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -231,6 +234,40 @@ QString TRegex::ReplaceAll(const QString& Subject, const QString& Replacement)
 QString TRegex::ReplaceAll(const QString& Subject, const QString& Replacement, const TBounds& Bounds)
 {
     return Replace(Subject, Replacement, &Bounds);
+}
+
+bool TRegex::RemoveAll(QString& Subject, TBounds Bounds)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> found; // start, end of each match
+    Scan(Subject, Bounds ? &Bounds : nullptr, [&](const TMatch& m) {
+        found.emplace_back(m.Start(), m.End());
+        return true;
+    });
+    Bounds = nullptr;
+    if (found.empty())
+        return false;
+    if (!Subject.isDetached()) {
+        QString result;
+        result.reserve(Subject.size());
+        qsizetype copied = 0;
+        for (const auto& [start, end] : found) {
+            result.append(QStringView(Subject).sliced(copied, start - copied));
+            copied = end;
+        }
+        result.append(QStringView(Subject).sliced(copied));
+        Subject = std::move(result);
+        return true;
+    }
+    char16_t* w = reinterpret_cast<char16_t*>(Subject.data());
+    qsizetype at = found.front().first;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const qsizetype from = found[k].second;
+        const qsizetype to = k + 1 < found.size() ? found[k + 1].first : Subject.size();
+        std::memmove(w + at, w + from, size_t(to - from) * sizeof(char16_t));
+        at += to - from;
+    }
+    Subject.truncate(at);
+    return true;
 }
 
 bool TRegex::FindFirst(const QString& Subject, TMatch& Match)

@@ -90,6 +90,11 @@ public:
     // Every non-overlapping match, left to right, replaced by Replacement taken literally.
     QString ReplaceAll(const QString& Subject, const QString& Replacement = QString());
     QString ReplaceAll(const QString& Subject, const QString& Replacement, const TBounds& Bounds);
+    // ReplaceAll with an empty replacement, in place: Subject keeps its buffer unless something
+    // else shares it. Bounds is dropped before Subject changes, so a window that holds the
+    // subject does not keep it shared; an empty Bounds tries every start. Whether anything was
+    // removed.
+    bool RemoveAll(QString& Subject, TBounds Bounds);
     // The first (leftmost) match; false when there is none.
     bool FindFirst(const QString& Subject, TMatch& Match);
     bool FindFirst(const QString& Subject, TMatch& Match, const TBounds& Bounds);

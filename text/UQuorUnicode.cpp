@@ -206,13 +206,28 @@ void UTF8ToUTF16Bytes(const QByteArray& Source, QByteArray& Dest)
 
 QString UTF8ToUTF16Text(const QByteArray& Source)
 {
+    QString out;
+    UTF8ToUTF16Text(Source, out);
+    return out;
+}
+
+void UTF8ToUTF16Text(const QByteArray& Source, QString& Dest)
+{
     const qsizetype n = Source.size();
-    if (n == 0)
-        return QString();
-    QString out(n, Qt::Uninitialized); // every source byte yields at most one unit
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    if (n == 0) {
+        Dest.truncate(0);
+        return;
+    }
+    // Every source byte yields at most one unit.
+    if (Dest.isDetached() && Dest.capacity() >= n) {
+        Dest.resize(n);
+    } else {
+        Dest = QString();
+        Dest.reserve(n + n / 8); // room for a slightly larger next page
+        Dest.resize(n);
+    }
+    char16_t* const begin = reinterpret_cast<char16_t*>(Dest.data());
     char16_t* const w = DecodeRuns(reinterpret_cast<const uchar*>(Source.constData()), n, begin,
                                    [](char16_t* out, uint p, uint h, uint l) { return PutUnits(out, p, h, l); });
-    out.truncate(w - begin);
-    return out;
+    Dest.truncate(w - begin);
 }

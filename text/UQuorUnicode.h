@@ -14,6 +14,8 @@ void UTF8ToUTF16Bytes(const QByteArray& Source, QByteArray& Dest);
 // UTF-8 bytes -> the text that UTF8ToUTF16Bytes' output reads as (its units, low byte first),
 // made directly as text.
 QString UTF8ToUTF16Text(const QByteArray& Source);
+// The same into Dest, in Dest's own buffer when it is large enough and not shared.
+void UTF8ToUTF16Text(const QByteArray& Source, QString& Dest);
 
 // UTF-8 bytes -> three bytes per character: plane, high, low.
 void UTF8ToCodePoints24(const QByteArray& Source, QByteArray& Dest);
