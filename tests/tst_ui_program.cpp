@@ -87,6 +87,8 @@ void TstUiProgram::signalEndsTheProgram()
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    QTemporaryDir config; // the program's settings: none of the user's
+    env.insert(u"XDG_CONFIG_HOME"_qs, config.path());
     // The program's test hook: the crawl starts as if the URL had been typed and started.
     env.insert(u"LINTROVE_TEST_START_URL"_qs, duringProbe ? silent->Url() : server.Url());
     program.setProcessEnvironment(env);
