@@ -6,6 +6,7 @@
 // written there as a PNG (run under xvfb-run with QT_QPA_PLATFORM=xcb for the picture in the
 // README).
 #include "support/TestServer.h"
+#include "support_ui/IsolatedSettings.h"
 #include "support_ui/OnNextModal.h"
 #include "ui/TForm1.h"
 #include "ui/TResultsGrid.h"
@@ -39,6 +40,7 @@ private slots:
 void TstUiEndToEnd::initTestCase()
 {
     QApplication::setApplicationName(u"Lintrove"_qs);
+    IsolateSettings();
 }
 
 void TstUiEndToEnd::crawlAndSaveWithRealDialogs()

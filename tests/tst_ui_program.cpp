@@ -1,11 +1,13 @@
 // The window as programs: `lintrove` ended by a signal while its crawl waits on the network exits
 // with 128 + the signal's number, not a crash; and the window saves the very files that
-// `lintrove-crawl` writes for the same site, split into an index and parts too.
+// `lintrove-crawl` writes for the same site, split into an index and parts too, also as chosen in
+// its 詳細設定 (split, limits, base URL, gzip) against the same options of the tool.
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 #include "support_ui/FakeDialogs.h"
 #include "support_ui/WindowUnderTest.h"
 #include "ui/TForm1.h"
+#include "ui/TWindowSettings.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -87,6 +89,8 @@ void TstUiProgram::signalEndsTheProgram()
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    QTemporaryDir config; // the program's settings: none of the user's
+    env.insert(u"XDG_CONFIG_HOME"_qs, config.path());
     // The program's test hook: the crawl starts as if the URL had been typed and started.
     env.insert(u"LINTROVE_TEST_START_URL"_qs, duringProbe ? silent->Url() : server.Url());
     program.setProcessEnvironment(env);
@@ -120,13 +124,27 @@ void TstUiProgram::windowAndToolSaveTheSameFiles_data()
     QTest::addColumn<bool>("priority");
     QTest::addColumn<bool>("lastmod");
     QTest::addColumn<qint64>("maxUrls"); // 0: the protocol's limits
-    QTest::newRow("one file") << QStringList() << true << true << qint64(0);
+    QTest::addColumn<QStringList>("settings"); // the window's 詳細設定, "name=value"
+    QTest::addColumn<int>("files");
+    QTest::newRow("one file") << QStringList() << true << true << qint64(0) << QStringList() << 1;
     QTest::newRow("one file, neither priority nor date")
-        << QStringList{u"--no-priority"_qs, u"--no-lastmod"_qs} << false << false << qint64(0);
+        << QStringList{u"--no-priority"_qs, u"--no-lastmod"_qs} << false << false << qint64(0) << QStringList() << 1;
     QTest::newRow("split, two URLs a file")
-        << QStringList{u"--split"_qs, u"--split-urls"_qs, u"2"_qs} << true << true << qint64(2);
+        << QStringList{u"--split"_qs, u"--split-urls"_qs, u"2"_qs} << true << true << qint64(2) << QStringList() << 4;
     QTest::newRow("split, no date")
-        << QStringList{u"--split"_qs, u"--split-urls"_qs, u"3"_qs, u"--no-lastmod"_qs} << true << false << qint64(3);
+        << QStringList{u"--split"_qs, u"--split-urls"_qs, u"3"_qs, u"--no-lastmod"_qs} << true << false << qint64(3)
+        << QStringList() << 3;
+    // Chosen in the settings: nothing is asked at the save.
+    QTest::newRow("settings: split, two URLs a file, base URL")
+        << QStringList{u"--split"_qs, u"--split-urls"_qs, u"2"_qs, u"--base-url"_qs, u"https://maps.example.com/s"_qs}
+        << true << true << qint64(0)
+        << QStringList{u"split=true"_qs, u"split-urls=2"_qs, u"base-url=https://maps.example.com/s"_qs} << 4;
+    QTest::newRow("settings: never split, one file over the limit")
+        << QStringList{u"--split-urls"_qs, u"2"_qs} << true << true << qint64(0)
+        << QStringList{u"split=false"_qs, u"split-urls=2"_qs} << 1;
+    QTest::newRow("settings: gzip, split")
+        << QStringList{u"--gzip"_qs, u"--split"_qs, u"--split-bytes"_qs, u"700"_qs} << true << true << qint64(0)
+        << QStringList{u"gzip=true"_qs, u"split=true"_qs, u"split-bytes=700"_qs} << 3;
 }
 
 void TstUiProgram::windowAndToolSaveTheSameFiles()
@@ -135,11 +153,24 @@ void TstUiProgram::windowAndToolSaveTheSameFiles()
     QFETCH(bool, priority);
     QFETCH(bool, lastmod);
     QFETCH(qint64, maxUrls);
+    QFETCH(QStringList, settings);
+    QFETCH(int, files);
     TestServer server;
     BuildSite(server);
 
     QTemporaryDir windowDir;
     {
+        TCrawlSettings chosen;
+        for (const QString& pair : settings) {
+            const qsizetype equals = pair.indexOf(u'=');
+            const TSetting* setting = TSettingsTable::Find(pair.left(equals));
+            QVERIFY(setting);
+            const QString value = pair.mid(equals + 1);
+            QVERIFY(!chosen.Set(setting->Id, setting->Type == TSettingType::Flag ? QVariant(value == u"true") : QVariant(value))
+                         .IsProblem());
+        }
+        IsolateSettings();
+        TWindowSettings::Save(chosen); // as a run before this one left them
         WindowUnderTest w;
         w->CB_priority->setChecked(priority);
         w->CB_lastmod->setChecked(lastmod);
@@ -154,6 +185,7 @@ void TstUiProgram::windowAndToolSaveTheSameFiles()
         w->Button2->click();
         QCOMPARE(w.dialogs->infos, (QStringList{kCompleted, kSaved}));
         QCOMPARE(w.dialogs->questions.size(), maxUrls > 0 ? 1 : 0);
+        TWindowSettings::Save(TCrawlSettings());
     }
 
     QTemporaryDir toolDir;
@@ -167,7 +199,7 @@ void TstUiProgram::windowAndToolSaveTheSameFiles()
     const QMap<QString, QByteArray> fromWindow = Files(windowDir.path());
     const QMap<QString, QByteArray> fromTool = Files(toolDir.path());
     QCOMPARE(fromWindow.keys(), fromTool.keys());
-    QCOMPARE(fromWindow.size(), maxUrls > 0 ? 1 + int((5 + maxUrls - 1) / maxUrls) : 1);
+    QCOMPARE(fromWindow.size(), files);
     for (auto it = fromWindow.begin(); it != fromWindow.end(); ++it)
         QCOMPARE(it.value(), fromTool.value(it.key()));
 }

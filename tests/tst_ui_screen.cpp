@@ -10,7 +10,9 @@
 #include "support_ui/FakeDialogs.h"
 #include "support_ui/WindowUnderTest.h"
 #include "ui/TForm1.h"
+#include "ui/TCrawlSettingsDialog.h"
 #include "ui/TResultsGrid.h"
+#include "ui/TSettingsButton.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -90,6 +92,7 @@ private slots:
     void paintsWhileRowsArrive();
     void silentProbeKeepsPainting();
     void longTitleIsCutAndPaintsFast();
+    void settingsDialogOnScreen();
 };
 
 void TstUiScreen::initTestCase()
@@ -250,6 +253,44 @@ void TstUiScreen::longTitleIsCutAndPaintsFast()
     QVERIFY2(ms < 50, qPrintable(u"%1 ms"_qs.arg(ms)));
     QVERIFY(RunUntil([&] { return Look::Take(form).GridOnScreen(); }, 5000));
     SaveShot(OnScreen(form), u"long-title"_qs);
+}
+
+// The window with its 詳細設定 button, and the dialog as the program shows it (its group titles in
+// Japanese), whole on the screen, with a refused value told at its field.
+void TstUiScreen::settingsDialogOnScreen()
+{
+    QTranslator tableTexts;
+    QVERIFY(TCrawlSettingsDialog::LoadTableTexts(tableTexts));
+    QApplication::installTranslator(&tableTexts);
+    const auto w = Open();
+    QVERIFY(w);
+    TForm1* form = w->form.get();
+    SaveShot(OnScreen(form), u"win-settings-window"_qs);
+    const QRect button = RectIn(form, form->B_Settings);
+    QVERIFY(button.left() > RectIn(form, form->CB_lastmod).right());
+    QVERIFY(form->rect().contains(button));
+
+    TCrawlSettingsDialog dialog(form->B_Settings->Settings(), form);
+    dialog.move(0, 0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList titles;
+    for (const QGroupBox* group : dialog.findChildren<QGroupBox*>())
+        titles << group->title();
+    titles.sort();
+    QCOMPARE(titles, (QStringList{u"インデックス"_qs, u"サーバーへの配慮"_qs, u"出力"_qs, u"範囲"_qs}));
+    QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    QVERIFY(RunUntil([&] { return OnScreen(&dialog) == Painted(&dialog, dialog.rect()); }, 5000));
+    SaveShot(OnScreen(&dialog), u"win-settings-dialog"_qs);
+
+    dialog.findChild<QPlainTextEdit*>(u"exclude"_qs)->setPlainText(u"/a(b"_qs);
+    dialog.findChild<QLineEdit*>(u"max-pages"_qs)->setText(u"0"_qs);
+    QVERIFY(!dialog.OkButton()->isEnabled());
+    QVERIFY(RunUntil([&] { return OnScreen(&dialog) == Painted(&dialog, dialog.rect()); }, 5000));
+    QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    SaveShot(OnScreen(&dialog), u"win-settings-dialog-refused"_qs);
+    dialog.reject();
+    QApplication::removeTranslator(&tableTexts);
 }
 
 int main(int argc, char* argv[])

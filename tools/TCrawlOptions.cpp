@@ -1,43 +1,20 @@
 #include "tools/TCrawlOptions.h"
 
+#include "app/TCrawlSettings.h"
 #include "app/TOutputTarget.h"
 #include "app/TSettingsTable.h"
 #include "text/AsciiCase.h"
-#include "text/TRegex.h"
 #include "text/Trimming.h"
 #include "url/TIdURI.h"
 #include "tools/TToolText.h"
 #include "tools/ToolWording.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// Whether path is a file that can be read; the system's reason when not.
-bool ReadableFile(const QString& path, QString& cause)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    struct stat st {};
-    if (fd >= 0) {
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-            error = EISDIR;
-        ::close(fd);
-    }
-    if (error != 0)
-        cause = ToolWording::FileCause(error, QString::fromLocal8Bit(std::strerror(error)));
-    return error == 0;
-}
 
 QString Dashed(const QString& name)
 {
@@ -58,37 +35,34 @@ QList<QCommandLineOption> DeclaredOptions()
     return options;
 }
 
-// A whole number in the setting's range; false with a message naming the option otherwise.
-bool Number(const QCommandLineParser& parser, const TSetting& setting, qint64& value, QString& error)
+// The tool's words for a value the settings refused, naming its option.
+QString ProblemText(const TSettingProblem& p)
 {
-    const QString text = parser.value(setting.Long);
-    bool ok = false;
-    const qint64 n = Trimmed(text).toLongLong(&ok);
-    if (!ok || n < setting.Min || n > setting.Max) {
-        error = TToolText::tr("--%1 needs a whole number from %2 to %3, not \"%4\"")
-                    .arg(setting.Long)
-                    .arg(setting.Min)
-                    .arg(setting.Max)
-                    .arg(text);
-        return false;
+    const TSetting& s = TSettingsTable::Setting(p.Id);
+    using K = TSettingProblem::TKind;
+    switch (p.Kind) {
+    case K::None: break;
+    case K::Number:
+        return TToolText::tr("--%1 needs a whole number from %2 to %3, not \"%4\"").arg(s.Long).arg(s.Min).arg(s.Max).arg(p.Text);
+    case K::Blank:
+        return s.Type == TSettingType::File ? TToolText::tr("--%1 needs a file name").arg(s.Long)
+                                            : TToolText::tr("--%1 needs a text").arg(s.Long);
+    case K::Pattern:
+        return TToolText::tr("invalid pattern \"%1\" at offset %2: %3").arg(p.Text).arg(p.Offset).arg(p.Reason);
+    case K::UrlNotHttp:
+        return TToolText::tr("--base-url needs an http or https URL with a host, not \"%1\"").arg(p.Text);
+    case K::UrlSpaces:
+        return TToolText::tr("--base-url must not hold spaces or control characters: \"%1\"").arg(p.Text);
+    case K::UrlPort:
+        return TToolText::tr("--base-url has a port that is not a number from 1 to 65535: \"%1\"").arg(p.Text);
+    case K::UrlHost:
+        return TToolText::tr("--base-url has a host that is not valid: \"%1\"").arg(p.Text);
+    case K::UrlInvalid:
+        return TToolText::tr("--base-url is not a valid URL: \"%1\"").arg(p.Text);
+    case K::Unreadable:
+        return TToolText::tr("--ca-file cannot read \"%1\": %2").arg(p.Text, ToolWording::FileCause(p.Error, p.Reason));
     }
-    value = n;
-    return true;
-}
-
-// The value of a file or text option; false with a message when there is none to use.
-bool Value(const QCommandLineParser& parser, const TSetting& setting, QString& value, QString& error)
-{
-    value = parser.value(setting.Long);
-    if (setting.Type == TSettingType::File && value.isEmpty()) {
-        error = TToolText::tr("--%1 needs a file name").arg(setting.Long);
-        return false;
-    }
-    if (setting.Type == TSettingType::Text && IsBlank(value)) {
-        error = TToolText::tr("--%1 needs a text").arg(setting.Long);
-        return false;
-    }
-    return true;
+    return QString();
 }
 
 // What QCommandLineParser found wrong, in the run's language (its own texts are Qt's, in
@@ -131,13 +105,6 @@ QString ParseErrorText(const QCommandLineParser& parser, const QStringList& argu
     return parser.errorText();
 }
 
-bool IsHttpUrlWithHost(const TIdURI& uri)
-{
-    return (EqualsAsciiCaseless(uri.Protocol, QLatin1String("http"))
-            || EqualsAsciiCaseless(uri.Protocol, QLatin1String("https")))
-        && !uri.Host.isEmpty();
-}
-
 } // namespace
 
 bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, QString& error)
@@ -148,6 +115,19 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     using I = TSettingId;
     auto isSet = [&](I id) { return parser.isSet(all.at(qsizetype(id))); };
     auto setting = [](I id) -> const TSetting& { return TSettingsTable::Setting(id); };
+    // The settings given, checked by the rules the window's settings follow too; in the order
+    // in which they are checked, so the first wrong one is told.
+    TCrawlSettings settings;
+    auto take = [&](I id) {
+        const TSetting& s = setting(id);
+        const QVariant value = s.Repeatable ? QVariant(parser.values(s.Long))
+                             : s.ArgName.isEmpty() ? QVariant(true) : QVariant(parser.value(s.Long));
+        const TSettingProblem problem = settings.Set(id, value);
+        if (problem.IsProblem())
+            error = ProblemText(problem);
+        return !problem.IsProblem();
+    };
+    auto takeIfSet = [&](I id) { return !isSet(id) || take(id); };
 
     if (!parser.parse(arguments)) {
         error = ParseErrorText(parser, arguments);
@@ -179,8 +159,9 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     options.Events = isSet(I::Events);
     options.Quiet = isSet(I::Quiet);
     if (isSet(I::Output)) {
-        if (!Value(parser, setting(I::Output), options.OutputPath, error))
+        if (!take(I::Output))
             return false;
+        options.OutputPath = settings.Value(I::Output).toString();
     } else if (!options.Events) {
         options.OutputPath = TOutputTarget::StandardOutputPath(); // nothing else asked for: the sitemap itself
     }
@@ -188,62 +169,22 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         error = TToolText::tr("--events and --output - both want standard output");
         return false;
     }
-    options.Sitemap.Priority = !isSet(I::NoPriority);
-    options.Sitemap.LastMod = !isSet(I::NoLastmod);
-    options.Sitemap.Split = isSet(I::Split);
-    options.Sitemap.Gzip = isSet(I::Gzip);
+    for (const I flag : {I::NoPriority, I::NoLastmod, I::Split, I::Gzip})
+        takeIfSet(flag);
+    settings.ApplyTo(options.Sitemap);
     if (options.Sitemap.Split && TOutputTarget(options.OutputPath).IsStandardOutput()) {
         error = TToolText::tr("--split writes several files: it needs --output FILE");
         return false;
     }
-    qint64 n = 0;
-    if (isSet(I::SplitUrls)) {
-        if (!Number(parser, setting(I::SplitUrls), n, error))
+    for (const I id : {I::SplitUrls, I::SplitBytes, I::BaseUrl})
+        if (!takeIfSet(id))
             return false;
-        options.Sitemap.Limits.MaxUrls = n;
-    }
-    if (isSet(I::SplitBytes)) {
-        if (!Number(parser, setting(I::SplitBytes), n, error))
-            return false;
-        options.Sitemap.Limits.MaxBytes = n;
-    }
-    if (isSet(I::BaseUrl)) {
-        QString base = Trimmed(parser.value(setting(I::BaseUrl).Long));
-        const TIdURI split(base);
-        if (!IsHttpUrlWithHost(split)) {
-            error = TToolText::tr("--base-url needs an http or https URL with a host, not \"%1\"").arg(base);
-            return false;
-        }
-        // The index's every <loc> starts with it: a base that is no URL makes an index no reader
-        // can follow.
-        if (std::any_of(base.cbegin(), base.cend(),
-                        [](QChar c) { return c.isSpace() || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); })) {
-            error = TToolText::tr("--base-url must not hold spaces or control characters: \"%1\"").arg(base);
-            return false;
-        }
-        bool portOk = true;
-        const int port = split.Port.toInt(&portOk);
-        if (!split.Port.isEmpty()
-            && (!portOk || port < 1 || port > 65535
-                || !std::all_of(split.Port.cbegin(), split.Port.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))) {
-            error = TToolText::tr("--base-url has a port that is not a number from 1 to 65535: \"%1\"").arg(base);
-            return false;
-        }
-        const QUrl url(base, QUrl::StrictMode);
-        if (!url.isValid()) {
-            error = url.host().isEmpty()
-                ? TToolText::tr("--base-url has a host that is not valid: \"%1\"").arg(base)
-                : TToolText::tr("--base-url is not a valid URL: \"%1\"").arg(base);
-            return false;
-        }
-        if (!base.endsWith(u'/'))
-            base += u'/'; // the parts' names follow it
-        options.Sitemap.BaseUrl = base;
-        options.BaseUrlGiven = true;
-    }
+    settings.ApplyTo(options.Sitemap);
+    options.BaseUrlGiven = settings.IsGiven(I::BaseUrl);
     if (isSet(I::Report)) {
-        if (!Value(parser, setting(I::Report), options.ReportPath, error))
+        if (!take(I::Report))
             return false;
+        options.ReportPath = settings.Value(I::Report).toString();
         if (TOutputTarget(options.ReportPath).IsStandardOutput()
             && (options.Events || TOutputTarget(options.OutputPath).IsStandardOutput())) {
             error = options.Events ? TToolText::tr("--events and --report - both want standard output")
@@ -259,56 +200,15 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         }
     }
 
-    // Scope.
-    if (isSet(I::MaxPages)) {
-        if (!Number(parser, setting(I::MaxPages), n, error))
+    // Scope and politeness.
+    for (const I id : {I::MaxPages, I::MaxDepth})
+        if (!takeIfSet(id))
             return false;
-        options.Scope.MaxPages = n;
-    }
-    if (isSet(I::MaxDepth)) {
-        if (!Number(parser, setting(I::MaxDepth), n, error))
+    if (!take(I::Include) || !take(I::Exclude))
+        return false;
+    for (const I id : {I::UserAgent, I::Delay, I::Retries, I::Timeout, I::Connections})
+        if (!takeIfSet(id))
             return false;
-        options.Scope.MaxDepth = int(n);
-    }
-    options.Scope.Include = parser.values(setting(I::Include).Long);
-    options.Scope.Exclude = parser.values(setting(I::Exclude).Long);
-    for (const QString& pattern : options.Scope.Include + options.Scope.Exclude) {
-        try {
-            TRegex check(pattern, TRegex::Plain);
-        } catch (const ERegexError& e) {
-            error = TToolText::tr("invalid pattern \"%1\" at offset %2: %3").arg(pattern).arg(e.Offset()).arg(e.Reason());
-            return false;
-        }
-    }
-
-    // Politeness.
-    if (isSet(I::UserAgent)) {
-        if (!Value(parser, setting(I::UserAgent), options.Http.UserAgent, error))
-            return false;
-    }
-    options.Http.DelayMs = -1; // unset: robots.txt's Crawl-delay may apply
-    if (isSet(I::Delay)) {
-        if (!Number(parser, setting(I::Delay), n, error))
-            return false;
-        options.Http.DelayMs = n;
-    }
-    if (isSet(I::Retries)) {
-        if (!Number(parser, setting(I::Retries), n, error))
-            return false;
-        options.Http.Retries = int(n);
-    }
-    if (isSet(I::Timeout)) {
-        if (!Number(parser, setting(I::Timeout), n, error))
-            return false;
-        options.Http.ConnectTimeoutMs = long(n * 1000);
-        options.Http.StallTimeoutSec = long(n);
-        options.Http.RequestLimitMs = n * THttpSettings::kRequestLimitFactor * 1000; // as by default
-    }
-    if (isSet(I::Connections)) {
-        if (!Number(parser, setting(I::Connections), n, error))
-            return false;
-        options.Http.Connections = int(n);
-    }
     // Stricter than the window's boxes: an address or port that cannot be used is an error, not
     // a silent "no proxy" or 8080.
     if (isSet(I::ProxyPort) && !isSet(I::Proxy)) {
@@ -331,9 +231,9 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         options.Proxy.Host = split.Host;
         options.Proxy.Port = TProxySetting::kDefaultPort;
         if (isSet(I::ProxyPort)) {
-            if (!Number(parser, setting(I::ProxyPort), n, error))
+            if (!take(I::ProxyPort))
                 return false;
-            options.Proxy.Port = int(n);
+            options.Proxy.Port = int(settings.Value(I::ProxyPort).toLongLong());
         } else if (!split.Port.isEmpty()) {
             bool ok = false;
             const int port = split.Port.toInt(&ok);
@@ -344,18 +244,14 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
             options.Proxy.Port = port;
         }
     }
-    options.Http.Compression = !isSet(I::NoCompression);
-    if (isSet(I::CaFile)) {
-        if (!Value(parser, setting(I::CaFile), options.Http.CaFile, error))
+    for (const I id : {I::NoCompression, I::CaFile, I::Indexable})
+        if (!takeIfSet(id))
             return false;
-        // Found now, not at the first https request (where curl would only say it cannot use it).
-        QString cause;
-        if (!ReadableFile(options.Http.CaFile, cause)) {
-            error = TToolText::tr("--ca-file cannot read \"%1\": %2").arg(options.Http.CaFile, cause);
-            return false;
-        }
-    }
-    options.Indexable = isSet(I::Indexable);
+
+    const TCrawlParams params = settings.ToParams(QString(), options.Proxy);
+    options.Scope = params.Scope;
+    options.Http = params.Http;
+    options.Indexable = params.Indexable;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "text/Exception.h"
 #include "ui/FileErrorText.h"
 #include "ui/TResultsGrid.h"
+#include "ui/TSettingsButton.h"
 #include "ui/TUserDialogs.h"
 
 #include <QApplication>
@@ -182,6 +183,7 @@ void TForm1::CreateControls()
     CB_priority = Make<QCheckBox>(Panel5, "CB_priority", QRect(368, 39, 185, 17));
     CB_priority->setText(QStringLiteral("優先度を入れる"));
     CB_priority->setChecked(true);
+    B_Settings = new TSettingsButton(Panel5);
 
     SaveDialog1 = new QFileDialog(this, QStringLiteral("sitemap.xmlファイルの保存"));
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -405,10 +407,7 @@ void TForm1::Button1Click()
         return; // the start URL is being checked: one start at a time
 
     const QString url = TCrawlStart::ComposeStartURL(Edit1->text());
-    TCrawlParams params;
-    params.URL = url;
-    params.Proxy = proxy;
-    params.Http = fHttpSettings;
+    const TCrawlParams params = B_Settings->Settings().ToParams(url, proxy, fHttpSettings);
     // The handlers reach the window only while it exists, whatever a worker does later.
     const QPointer<TForm1> self(this);
     TCrawlHandlers handlers;
@@ -480,9 +479,15 @@ void TForm1::SearchURLEnd(TThreadSearchURL* Sender, const TRunEnd& End)
         SetIdle();
         fDialogs->Information(this, QStringLiteral("探索が途中で終了しました\r\nsitemap.xmlの出力が可能です"));
         break;
+    case TEndReason::PageLimit: // only with a page limit set in 詳細設定
+        if (!IsStart)
+            break; // stopped already
+        SetIdle();
+        fDialogs->Information(this, tr("ページ数の上限（%1ページ）に達したので探索を終了しました\r\n"
+                                       "sitemap.xmlの出力が可能です").arg(End.Processed));
+        break;
     case TEndReason::Unreachable: // the probe's answer told the user already
     case TEndReason::Stopped:
-    case TEndReason::PageLimit:
     case TEndReason::Abandoned:
         break;
     }
@@ -497,13 +502,15 @@ void TForm1::Button2Click()
     options.Priority = CB_priority->isChecked();
     options.LastMod = CB_lastmod->isChecked();
     options.Limits = fSitemapLimits;
+    const TCrawlSettings& settings = B_Settings->Settings();
+    settings.ApplyTo(options); // split chosen in advance, limits, base URL, gzip
     const TSitemapMeasure measure = MeasureSitemap(rows, options);
     // An empty set would not even be a valid sitemap: say so instead of writing one.
     if (measure.Urls == 0) {
         fDialogs->Information(this, QStringLiteral("sitemap.xmlに出力できるページがありません"));
         return;
     }
-    if (measure.OverLimits) {
+    if (measure.OverLimits && !settings.IsGiven(TSettingId::Split)) {
         const QString question =
             QStringLiteral("保存するURLは%1件、%2バイトで、1つのサイトマップに入る上限（%3件・%4バイト）を超えています。\r\n"
                            "サイトマップインデックスと、分割したファイルに分けて保存しますか？")
@@ -513,12 +520,13 @@ void TForm1::Button2Click()
             return;
         case TUserDialogs::TSplitAnswer::Split:
             options.Split = true;
-            options.BaseUrl = TCrawlStart::SiteRoot(JvStringGrid1->Model()->Row(0).Url);
             break;
         case TUserDialogs::TSplitAnswer::Single:
             break;
         }
     }
+    if (options.BaseUrl.isEmpty()) // only an index names it
+        options.BaseUrl = TCrawlStart::SiteRoot(JvStringGrid1->Model()->Row(0).Url);
     const QString path = fDialogs->ChooseSaveFile(SaveDialog1);
     if (path.isEmpty())
         return;

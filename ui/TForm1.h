@@ -19,6 +19,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class TResultsGrid;
+class TSettingsButton;
 class TUserDialogs;
 
 class TForm1 : public QWidget {
@@ -53,6 +54,8 @@ public:
     QCheckBox* CB_lastmod;
     QCheckBox* CB_priority;
     QFileDialog* SaveDialog1;
+    // "詳細設定…": the settings the window crawls and saves with.
+    TSettingsButton* B_Settings;
 
     // The worker of the current or the last crawl. Destroying it abandons what it does and waits
     // for its thread, which takes well under a second.

@@ -1,6 +1,7 @@
 // Lintrove: builds the sitemap of a web site from a crawl that starts at a URL the user types.
 //   lintrove [START_URL]   with a start URL, the window opens with it typed in and starts at once
 #include "app/TSignalPipe.h"
+#include "ui/TCrawlSettingsDialog.h"
 #include "ui/TForm1.h"
 
 #include <QApplication>
@@ -26,6 +27,9 @@ int main(int argc, char* argv[])
     QTranslator qtbase;
     if (qtbase.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtbase);
+    QTranslator tableTexts; // the settings dialog's group titles and help
+    if (TCrawlSettingsDialog::LoadTableTexts(tableTexts))
+        QApplication::installTranslator(&tableTexts);
 
     // SIGTERM, SIGINT and SIGHUP close the window as its close box does: the crawl is let go of
     // in order, and the status says which signal ended the program. A signal ignored from the start

@@ -4,6 +4,7 @@
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 #include "support_ui/FakeDialogs.h"
+#include "support_ui/IsolatedSettings.h"
 #include "ui/TForm1.h"
 #include "ui/TResultsGrid.h"
 
@@ -123,7 +124,7 @@ inline QStringList RowCells(const TResultsGrid* grid, int row)
 class WindowUnderTest {
 public:
     explicit WindowUnderTest(const THttpSettings& http = quickSettings())
-        : dialogs(std::make_unique<FakeDialogs>()), form(std::make_unique<TForm1>())
+        : dialogs(std::make_unique<FakeDialogs>()), form((IsolateSettings(), std::make_unique<TForm1>()))
     {
         form->SetDialogs(dialogs.get());
         form->SetHttpSettings(http);

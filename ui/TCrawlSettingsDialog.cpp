@@ -1,0 +1,363 @@
+#include "ui/TCrawlSettingsDialog.h"
+
+#include "ui/TWindowSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+namespace {
+
+// "1,000,000,000", as the tool's help writes its ranges.
+QString Grouped(qint64 n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype i = digits.size() - 3; i > (n < 0 ? 1 : 0); i -= 3)
+        digits.insert(i, u',');
+    return digits;
+}
+
+// The split question's three answers, in the box's order.
+enum { kSplitAsk, kSplitAlways, kSplitNever };
+
+} // namespace
+
+TCrawlSettingsDialog::TCrawlSettingsDialog(const TCrawlSettings& settings, QWidget* parent)
+    : QDialog(parent), fSettings(settings)
+{
+    setObjectName(QStringLiteral("CrawlSettingsDialog"));
+    setWindowTitle(tr("詳細設定"));
+    QFont face = parent ? parent->font() : font();
+    face.setPixelSize(13);
+    setFont(face);
+
+    // Two columns: what is crawled and what is written on the left, how on the right.
+    QGroupBox* groups[5] = {};
+    auto group = [&](TSettingGroup g) {
+        QGroupBox*& box = groups[int(g)];
+        if (!box) {
+            box = new QGroupBox(TSettingsTable::GroupTitle(g), this);
+            auto* form = new QFormLayout(box);
+            form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+            form->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
+        }
+        return box;
+    };
+    for (const TSetting& s : TSettingsTable::All()) {
+        if (!TWindowSettings::Offers(s.Id))
+            continue;
+        TField field;
+        field.Id = s.Id;
+        QWidget* row = MakeField(s, field);
+        auto* form = static_cast<QFormLayout*>(group(s.Group)->layout());
+        QString label;
+        switch (s.Id) {
+        case TSettingId::MaxPages: label = tr("最大ページ数"); break;
+        case TSettingId::MaxDepth: label = tr("リンクの深さの上限"); break;
+        case TSettingId::Include: label = tr("対象にするURL"); break;
+        case TSettingId::Exclude: label = tr("除外するURL"); break;
+        case TSettingId::UserAgent: label = tr("User-Agent"); break;
+        case TSettingId::Delay: label = tr("リクエストの間隔（ミリ秒）"); break;
+        case TSettingId::Retries: label = tr("再試行の回数"); break;
+        case TSettingId::Timeout: label = tr("タイムアウト（秒）"); break;
+        case TSettingId::Connections: label = tr("同時接続数"); break;
+        case TSettingId::CaFile: label = tr("CA証明書ファイル"); break;
+        case TSettingId::Split: label = tr("ファイルの分割"); break;
+        case TSettingId::SplitUrls: label = tr("1ファイルのURL数の上限"); break;
+        case TSettingId::SplitBytes: label = tr("1ファイルのバイト数の上限"); break;
+        case TSettingId::BaseUrl: label = tr("公開先のURL"); break;
+        default: break; // a check box says it itself
+        }
+        if (label.isEmpty()) {
+            form->addRow(row);
+        } else {
+            auto* caption = new QLabel(label, this);
+            caption->setToolTip(row->toolTip());
+            caption->setBuddy(field.Editor);
+            form->addRow(caption, row);
+        }
+        fFields.push_back(field);
+    }
+
+    fButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                                        | QDialogButtonBox::RestoreDefaults, this);
+    fButtons->button(QDialogButtonBox::RestoreDefaults)->setText(tr("既定に戻す"));
+    fButtons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+    fButtons->button(QDialogButtonBox::Cancel)->setText(tr("キャンセル"));
+    connect(fButtons, &QDialogButtonBox::accepted, this, &TCrawlSettingsDialog::accept);
+    connect(fButtons, &QDialogButtonBox::rejected, this, &TCrawlSettingsDialog::reject);
+    connect(fButtons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
+            &TCrawlSettingsDialog::RestoreDefaults);
+
+    auto* columns = new QGridLayout;
+    auto place = [&](TSettingGroup g, int row, int column) {
+        if (groups[int(g)])
+            columns->addWidget(groups[int(g)], row, column);
+    };
+    place(TSettingGroup::Scope, 0, 0);
+    place(TSettingGroup::Output, 1, 0);
+    place(TSettingGroup::Politeness, 0, 1);
+    place(TSettingGroup::Indexing, 1, 1);
+    columns->setRowStretch(2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addWidget(fButtons);
+
+    Show(fSettings);
+}
+
+QWidget* TCrawlSettingsDialog::MakeField(const TSetting& s, TField& field)
+{
+    auto* row = new QWidget(this);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // a box's extra height stays below its fields
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    QString help = s.HelpText();
+    if (s.Type == TSettingType::PatternList)
+        help += u'\n' + TSettingsTable::PatternNote();
+    const QString none = tr("なし");
+    QString hint;
+    auto onChange = [this] { Validate(); };
+
+    switch (s.Type) {
+    case TSettingType::Flag:
+        if (s.Id == TSettingId::Split) {
+            auto* box = new QComboBox(row);
+            box->addItems({tr("保存するときに確認する"), tr("上限を超えたら分割する"), tr("分割しない")});
+            connect(box, &QComboBox::currentIndexChanged, this, onChange);
+            field.Editor = box;
+            hint = tr("既定: %1").arg(box->itemText(kSplitAsk));
+        } else {
+            QString text;
+            switch (s.Id) {
+            case TSettingId::NoCompression: text = tr("圧縮した応答を受け取らない"); break;
+            case TSettingId::Indexable: text = tr("検索エンジンに登録させたいページだけを載せる"); break;
+            case TSettingId::Gzip: text = tr("gzipで圧縮して保存する（名前に .gz が付きます）"); break;
+            default: text = s.Long; break;
+            }
+            auto* box = new QCheckBox(text, row);
+            connect(box, &QCheckBox::toggled, this, onChange);
+            field.Editor = box;
+            hint = tr("既定: %1").arg(s.Default.toBool() ? tr("オン") : tr("オフ"));
+        }
+        break;
+    case TSettingType::Integer: {
+        auto* edit = new QLineEdit(row);
+        // Whatever digits are typed stay, so a number out of range is told rather than refused.
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*[-+]?[0-9]{0,12}\\s*")), edit));
+        edit->setMaximumWidth(160);
+        if (!s.Default.isValid())
+            edit->setPlaceholderText(none);
+        connect(edit, &QLineEdit::textChanged, this, onChange);
+        field.Editor = edit;
+        hint = tr("%1〜%2　既定: %3")
+                   .arg(Grouped(s.Min), Grouped(s.Max), s.Default.isValid() ? Grouped(s.Default.toLongLong()) : none);
+        break;
+    }
+    case TSettingType::Text:
+    case TSettingType::Url: {
+        auto* edit = new QLineEdit(row);
+        connect(edit, &QLineEdit::textChanged, this, onChange);
+        field.Editor = edit;
+        if (s.Default.isValid()) {
+            hint = tr("既定: %1").arg(s.Default.toString());
+        } else {
+            edit->setPlaceholderText(tr("起点URLのサイトのルート"));
+            hint = tr("既定: %1").arg(edit->placeholderText());
+        }
+        break;
+    }
+    case TSettingType::File: {
+        auto* line = new QWidget(row);
+        auto* lineLayout = new QHBoxLayout(line);
+        lineLayout->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new QLineEdit(line);
+        auto* browse = new QPushButton(tr("参照…"), line);
+        browse->setObjectName(s.Long + QStringLiteral("-browse"));
+        lineLayout->addWidget(edit, 1);
+        lineLayout->addWidget(browse);
+        connect(edit, &QLineEdit::textChanged, this, onChange);
+        connect(browse, &QPushButton::clicked, this, [this, edit] {
+            const QString path = QFileDialog::getOpenFileName(this, tr("CA証明書ファイルの選択"), edit->text(),
+                                                              tr("証明書 (*.pem *.crt);;すべてのファイル (*)"));
+            if (!path.isEmpty())
+                edit->setText(path);
+        });
+        field.Editor = edit;
+        layout->addWidget(line);
+        hint = tr("既定: %1").arg(tr("システムの証明書だけ"));
+        break;
+    }
+    case TSettingType::PatternList: {
+        auto* edit = new QPlainTextEdit(row);
+        edit->setTabChangesFocus(true);
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 3 + 12);
+        connect(edit, &QPlainTextEdit::textChanged, this, onChange);
+        field.Editor = edit;
+        hint = tr("1行に1つ（PCRE2）　既定: %1").arg(none);
+        break;
+    }
+    }
+    field.Editor->setObjectName(s.Long);
+    field.Editor->setToolTip(help);
+    if (field.Editor->parentWidget() == row)
+        layout->addWidget(field.Editor);
+
+    auto* hintLabel = new QLabel(hint, row);
+    hintLabel->setObjectName(s.Long + QStringLiteral("-hint"));
+    hintLabel->setTextFormat(Qt::PlainText);
+    QFont small = hintLabel->font();
+    small.setPixelSize(11);
+    hintLabel->setFont(small);
+    QPalette grey = hintLabel->palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::PlaceholderText));
+    hintLabel->setPalette(grey);
+    layout->addWidget(hintLabel);
+
+    field.Problem = new QLabel(row);
+    field.Problem->setObjectName(s.Long + QStringLiteral("-problem"));
+    field.Problem->setTextFormat(Qt::PlainText);
+    field.Problem->setWordWrap(true);
+    QPalette red = field.Problem->palette();
+    red.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
+    field.Problem->setPalette(red);
+    field.Problem->hide();
+    layout->addWidget(field.Problem);
+    row->setToolTip(help);
+    return row;
+}
+
+QPushButton* TCrawlSettingsDialog::OkButton() const
+{
+    return fButtons->button(QDialogButtonBox::Ok);
+}
+
+void TCrawlSettingsDialog::Show(const TCrawlSettings& settings)
+{
+    for (const TField& f : fFields) {
+        const QVariant value = settings.Value(f.Id);
+        if (auto* combo = qobject_cast<QComboBox*>(f.Editor))
+            combo->setCurrentIndex(!settings.IsGiven(f.Id) ? kSplitAsk : value.toBool() ? kSplitAlways : kSplitNever);
+        else if (auto* box = qobject_cast<QCheckBox*>(f.Editor))
+            box->setChecked(value.toBool());
+        else if (auto* edit = qobject_cast<QLineEdit*>(f.Editor))
+            edit->setText(value.isValid() ? value.toString() : QString());
+        else if (auto* lines = qobject_cast<QPlainTextEdit*>(f.Editor))
+            lines->setPlainText(value.toStringList().join(u'\n'));
+    }
+    Validate();
+}
+
+bool TCrawlSettingsDialog::Read(TCrawlSettings& settings)
+{
+    bool ok = true;
+    for (const TField& f : fFields) {
+        const TSetting& s = TSettingsTable::Setting(f.Id);
+        TSettingProblem problem;
+        // A field at the table's default gives nothing: the crawl then is what it is without it.
+        auto set = [&](const QVariant& value) {
+            problem = settings.Set(f.Id, value);
+            if (!problem.IsProblem() && settings.Value(f.Id) == s.Default)
+                settings.Reset(f.Id);
+        };
+        if (auto* combo = qobject_cast<QComboBox*>(f.Editor)) {
+            if (combo->currentIndex() == kSplitAsk)
+                settings.Reset(f.Id);
+            else
+                settings.Set(f.Id, combo->currentIndex() == kSplitAlways);
+        } else if (auto* box = qobject_cast<QCheckBox*>(f.Editor)) {
+            set(box->isChecked());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(f.Editor)) {
+            if (edit->text().trimmed().isEmpty() && !s.Default.isValid())
+                settings.Reset(f.Id);
+            else
+                set(edit->text());
+        } else if (auto* lines = qobject_cast<QPlainTextEdit*>(f.Editor)) {
+            QStringList patterns = lines->toPlainText().split(u'\n');
+            patterns.removeAll(QString());
+            if (patterns.isEmpty())
+                settings.Reset(f.Id);
+            else
+                set(patterns);
+        }
+        f.Problem->setText(problem.IsProblem() ? ProblemText(problem) : QString());
+        f.Problem->setVisible(problem.IsProblem());
+        ok = ok && !problem.IsProblem();
+    }
+    return ok;
+}
+
+void TCrawlSettingsDialog::Validate()
+{
+    if (!fButtons)
+        return; // still being built
+    TCrawlSettings settings = fSettings;
+    OkButton()->setEnabled(Read(settings));
+    // A message shown at a field takes lines of its own: the dialog grows rather than letting
+    // the fields overlap (a window's minimum size does not follow wrapped text by itself).
+    if (isVisible()) {
+        layout()->activate();
+        const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                         : layout()->totalMinimumSize().height();
+        if (needed > height())
+            resize(width(), needed);
+    }
+}
+
+void TCrawlSettingsDialog::RestoreDefaults()
+{
+    TCrawlSettings settings = fSettings;
+    for (const TField& f : fFields)
+        settings.Reset(f.Id);
+    Show(settings);
+}
+
+void TCrawlSettingsDialog::accept()
+{
+    TCrawlSettings settings = fSettings;
+    const bool ok = Read(settings); // again: a CA file may have gone meanwhile
+    OkButton()->setEnabled(ok);
+    if (!ok)
+        return;
+    fSettings = settings;
+    QDialog::accept();
+}
+
+bool TCrawlSettingsDialog::LoadTableTexts(QTranslator& translator)
+{
+    return translator.load(QStringLiteral(":/i18n/window/lintrove-crawl_ja.qm"));
+}
+
+QString TCrawlSettingsDialog::ProblemText(const TSettingProblem& p)
+{
+    const TSetting& s = TSettingsTable::Setting(p.Id);
+    using K = TSettingProblem::TKind;
+    switch (p.Kind) {
+    case K::None: break;
+    case K::Number: return tr("%1 から %2 までの整数を入力してください").arg(Grouped(s.Min), Grouped(s.Max));
+    case K::Blank: return tr("空にはできません");
+    case K::Pattern:
+        return tr("正規表現 \"%1\" の位置 %2 に誤りがあります：%3").arg(p.Text).arg(p.Offset).arg(p.Reason);
+    case K::UrlNotHttp: return tr("ホストを含む http または https の URL を入力してください");
+    case K::UrlSpaces: return tr("空白や制御文字は使えません");
+    case K::UrlPort: return tr("ポートが 1 から 65535 までの数値ではありません");
+    case K::UrlHost: return tr("ホストが正しくありません");
+    case K::UrlInvalid: return tr("正しい URL ではありません");
+    case K::Unreadable: return tr("ファイル \"%1\" を読み込めません。%2").arg(p.Text, p.Reason);
+    }
+    return QString();
+}

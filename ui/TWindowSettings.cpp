@@ -1,0 +1,56 @@
+#include "ui/TWindowSettings.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString kGroup = QStringLiteral("crawl");
+
+} // namespace
+
+bool TWindowSettings::Offers(TSettingId id)
+{
+    switch (id) {
+    case TSettingId::Output:
+    case TSettingId::NoPriority:
+    case TSettingId::NoLastmod:
+    case TSettingId::Proxy:
+    case TSettingId::ProxyPort:
+    case TSettingId::Events:
+    case TSettingId::Report:
+    case TSettingId::Quiet:
+    case TSettingId::Help:
+    case TSettingId::Version:
+        return false;
+    default:
+        return true;
+    }
+}
+
+TCrawlSettings TWindowSettings::Load()
+{
+    TCrawlSettings settings;
+    QSettings store(QStringLiteral("Lintrove"), QStringLiteral("Lintrove"));
+    store.beginGroup(kGroup);
+    for (const TSetting& s : TSettingsTable::All()) {
+        if (!Offers(s.Id) || !store.contains(s.Long))
+            continue;
+        QVariant value = store.value(s.Long);
+        if (s.Type == TSettingType::PatternList)
+            value = value.toStringList(); // a list of one comes back as its text
+        settings.Set(s.Id, value); // refused: the default stands
+    }
+    return settings;
+}
+
+void TWindowSettings::Save(const TCrawlSettings& settings)
+{
+    QSettings store(QStringLiteral("Lintrove"), QStringLiteral("Lintrove"));
+    store.beginGroup(kGroup);
+    store.remove(QString()); // the group's keys: a setting back at its default has none
+    for (const TSetting& s : TSettingsTable::All())
+        if (Offers(s.Id) && settings.IsGiven(s.Id))
+            store.setValue(s.Long, settings.Value(s.Id));
+    store.endGroup();
+    store.sync();
+}
