@@ -7,6 +7,9 @@ namespace {
 
 constexpr qsizetype kChunkSize = 256 * 1024; // arena block; a longer row gets a block of its own
 constexpr qsizetype kRecordsPerBlock = 8192;
+// A row's URL is kept as the bytes it shares with the row before it and the rest; every
+// kRestart-th row keeps its whole URL, so reading a row decodes at most kRestart URLs.
+constexpr qsizetype kRestart = 16;
 
 enum TTextKind : quint8 { kLatin1 = 0, kUtf8 = 1, kUtf16 = 2 };
 enum TDateKind : quint8 { kNoDate = 0, kPackedDate = 1, kTextDate = 2 };
@@ -146,7 +149,7 @@ QString UnpackDate(quint64 packed)
 
 } // namespace
 
-// Where the row's bytes are: [length << 2 | kind][URL] then, by DateKind, nothing, the packed
+// Where the row's bytes are: [length << 2 | kind][shared][URL's bytes after the shared ones] then, by DateKind, nothing, the packed
 // date, or [length << 2 | kind][text].
 struct TSitemapRowStore::TRecord {
     quint64 Chunk : 24;
@@ -179,8 +182,18 @@ void TSitemapRowStore::Append(const TSitemapRow& row)
 {
     static_assert(sizeof(TRecord) == 8);
     const TEncoded url = Encode(row.Url);
-    const quint64 urlHead = quint64(url.Bytes.size()) << 2 | url.Kind;
-    qsizetype size = VarintSize(urlHead) + url.Bytes.size();
+    // Rows come in crawl order, so a URL mostly repeats its predecessor's site and folders.
+    qsizetype shared = 0;
+    if (fCount % kRestart != 0) {
+        const qsizetype most = std::min(url.Bytes.size(), fLastUrl.size());
+        const char* a = url.Bytes.constData();
+        const char* b = fLastUrl.constData();
+        while (shared < most && a[shared] == b[shared])
+            ++shared;
+    }
+    const qsizetype rest = url.Bytes.size() - shared;
+    const quint64 urlHead = quint64(rest) << 2 | url.Kind;
+    qsizetype size = VarintSize(urlHead) + VarintSize(quint64(shared)) + rest;
 
     quint64 packed = 0;
     TEncoded date;
@@ -209,8 +222,9 @@ void TSitemapRowStore::Append(const TSitemapRow& row)
     record.DateKind = dateKind;
 
     out = PutVarint(out, urlHead);
-    std::memcpy(out, url.Bytes.constData(), size_t(url.Bytes.size()));
-    out += url.Bytes.size();
+    out = PutVarint(out, quint64(shared));
+    std::memcpy(out, url.Bytes.constData() + shared, size_t(rest));
+    out += rest;
     if (dateKind == kPackedDate) {
         for (qsizetype k = 0; k < kPackedDateSize; ++k)
             *out++ = char((packed >> (8 * k)) & 0xFF);
@@ -218,6 +232,7 @@ void TSitemapRowStore::Append(const TSitemapRow& row)
         out = PutVarint(out, dateHead);
         std::memcpy(out, date.Bytes.constData(), size_t(date.Bytes.size()));
     }
+    fLastUrl = url.Bytes;
     ++fCount;
 }
 
@@ -225,20 +240,35 @@ void TSitemapRowStore::Clear()
 {
     std::vector<TChunk>().swap(fChunks);
     std::vector<std::unique_ptr<TRecord[]>>().swap(fRecords);
+    fLastUrl = QByteArray();
     fCount = 0;
+}
+
+const char* TSitemapRowStore::At(qsizetype i) const
+{
+    const TRecord& record = fRecords[size_t(i / kRecordsPerBlock)][i % kRecordsPerBlock];
+    return fChunks[size_t(record.Chunk)].Data.get() + record.Offset;
 }
 
 TSitemapRow TSitemapRowStore::Row(qsizetype i) const
 {
+    // The URL's bytes, built up from the last row that keeps its whole URL.
+    QByteArray url;
+    quint64 head = 0;
+    const char* in = nullptr;
+    for (qsizetype j = i - i % kRestart; j <= i; ++j) {
+        in = GetVarint(At(j), head);
+        quint64 shared = 0;
+        in = GetVarint(in, shared);
+        url.truncate(qsizetype(shared));
+        url.append(in, qsizetype(head >> 2));
+        in += head >> 2;
+    }
     const TRecord& record = fRecords[size_t(i / kRecordsPerBlock)][i % kRecordsPerBlock];
-    const char* in = fChunks[size_t(record.Chunk)].Data.get() + record.Offset;
     TSitemapRow row;
     row.Failed = record.Failed;
     row.Priority = int(record.Priority);
-    quint64 head = 0;
-    in = GetVarint(in, head);
-    row.Url = Decode(in, qsizetype(head >> 2), quint8(head & 3));
-    in += head >> 2;
+    row.Url = Decode(url.constData(), url.size(), quint8(head & 3));
     if (record.DateKind == kPackedDate) {
         quint64 packed = 0;
         for (qsizetype k = 0; k < kPackedDateSize; ++k)

@@ -719,6 +719,8 @@ void TstSitemapWriter::storeKeepsRows()
     QCOMPARE(back.Failed, row.Failed);
     QCOMPARE(back.Priority, priority);
     QCOMPARE(back.LastMod, row.LastMod);
+    for (int i = 0; i < 3000; ++i) // each URL rebuilt from the ones before it
+        QCOMPARE(store.Row(i).Url, u"http://example.jp/before/%1"_qs.arg(i));
     const TSitemapRow before = store.Row(2999);
     QCOMPARE(before.Url, u"http://example.jp/before/2999"_qs);
     QCOMPARE(before.LastMod, kDate);
@@ -748,9 +750,17 @@ void TstSitemapWriter::storeIsCompact()
         store.Append({url, false, 1 + i % 10, u"2024-03-%1T12:%2:00+09:00"_qs.arg(1 + i % 28, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0'))});
     }
     const qint64 used = heap() - start;
-    if (used < 6000000)
-        QSKIP("the heap figures do not see this allocator (sanitizer build)");
-    QVERIFY2(used < 8500000, qPrintable(u"%1 bytes for %2 rows"_qs.arg(used).arg(kRows)));
+    {
+        const qint64 before = heap();
+        static char* volatile probe = nullptr; // seen from outside: the allocation stays
+        probe = new char[1000000];
+        const qint64 seen = heap() - before;
+        delete[] probe;
+        if (seen < 1000000)
+            QSKIP("the heap figures do not see this allocator (sanitizer build)");
+    }
+    // Each row keeps what its URL does not share with the row before it.
+    QVERIFY2(used < 4000000, qPrintable(u"%1 bytes for %2 rows"_qs.arg(used).arg(kRows)));
     QCOMPARE(store.Row(12345).Url, base + u"00012345/index.html"_qs);
     QCOMPARE(store.Row(12345).LastMod, u"2024-03-26T12:45:00+09:00"_qs);
     store.Clear();
