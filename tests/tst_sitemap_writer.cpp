@@ -689,6 +689,7 @@ void TstSitemapWriter::storeKeepsRows_data()
     QTest::newRow("ASCII, packed date") << TSitemapRow{u"http://example.jp/"_qs, false, 10, kDate} << 10;
     QTest::newRow("Latin-1, negative offset") << TSitemapRow{u"http://example.jp/café"_qs, false, 1, u"1999-12-31T23:59:59-05:30"_qs} << 1;
     QTest::newRow("Japanese, year 0") << TSitemapRow{u"http://example.jp/日本語"_qs, false, 5, u"0000-01-01T00:00:00+00:00"_qs} << 5;
+    QTest::newRow("Japanese text, shorter in UTF-16") << TSitemapRow{u"サイトマップの日本語のページ"_qs, false, 6, kDate} << 6;
     QTest::newRow("emoji, date only") << TSitemapRow{u"http://example.jp/😀"_qs, false, 0, u"2024-03-01"_qs} << 0;
     QTest::newRow("lone surrogate") << TSitemapRow{u"http://example.jp/"_qs + QChar(0xD800) + u"日"_qs, false, 3,
                                                    u"x"_qs + QChar(0xDC00)} << 3;
