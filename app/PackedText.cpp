@@ -19,18 +19,64 @@ bool HasLoneSurrogate(const QString& text)
     return false;
 }
 
+bool IsLatin1(const QString& text)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        if (s[i] > 0xFF)
+            return false;
+    return true;
+}
+
+quint64 Head(qsizetype size, TTextKind kind)
+{
+    return quint64(size) << 2 | kind;
+}
+
 } // namespace
+
+qsizetype PutSize(const QString& text)
+{
+    if (IsLatin1(text))
+        return VarintSize(Head(text.size(), kLatin1)) + text.size();
+    const TEncoded encoded = Encode(text);
+    return VarintSize(Head(encoded.Bytes.size(), encoded.Kind)) + encoded.Bytes.size();
+}
+
+char* Put(char* out, const QString& text)
+{
+    if (IsLatin1(text)) {
+        out = PutVarint(out, Head(text.size(), kLatin1));
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+        for (qsizetype i = 0, n = text.size(); i < n; ++i)
+            *out++ = char(s[i]);
+        return out;
+    }
+    const TEncoded encoded = Encode(text);
+    out = PutVarint(out, Head(encoded.Bytes.size(), encoded.Kind));
+    std::memcpy(out, encoded.Bytes.constData(), size_t(encoded.Bytes.size()));
+    return out + encoded.Bytes.size();
+}
+
+QString Take(const char*& in)
+{
+    quint64 head = 0;
+    in = GetVarint(in, head);
+    const QString text = Decode(in, qsizetype(head >> 2), quint8(head & 3));
+    in += head >> 2;
+    return text;
+}
+
+void Skip(const char*& in)
+{
+    quint64 head = 0;
+    in = GetVarint(in, head);
+    in += head >> 2;
+}
 
 TEncoded Encode(const QString& text)
 {
-    bool latin1 = true;
-    for (QChar ch : text) {
-        if (ch.unicode() > 0xFF) {
-            latin1 = false;
-            break;
-        }
-    }
-    if (latin1)
+    if (IsLatin1(text))
         return {text.toLatin1(), kLatin1};
     if (!HasLoneSurrogate(text)) {
         QByteArray utf8 = text.toUtf8();

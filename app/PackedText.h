@@ -17,6 +17,15 @@ struct TEncoded {
 };
 
 TEncoded Encode(const QString& text);
+// The size Put() writes for text: its varint head and bytes.
+qsizetype PutSize(const QString& text);
+// Writes text as Encode() would pack it, its head first; returns the end. Latin-1 text goes
+// straight in, with no encoded copy on the way.
+char* Put(char* out, const QString& text);
+// Reads a text written by Put(); `in` moves past it.
+QString Take(const char*& in);
+// Moves `in` past a text written by Put().
+void Skip(const char*& in);
 QString Decode(const char* data, qsizetype size, quint8 kind);
 
 qsizetype VarintSize(quint64 value);

@@ -3,8 +3,6 @@
 #include "app/PackedText.h"
 #include "app/VisibleText.h"
 
-#include <cstring>
-
 namespace {
 
 // A cell is drawn on one line: line breaks in a page title show as blanks.
@@ -45,32 +43,19 @@ TResultsModel::TPacked TResultsModel::Pack(const TResultRow& row)
     packed.Failed = row.Failed;
     if (row.Url.isEmpty() && row.LastMod.isEmpty() && row.Title.isEmpty())
         return packed;
-    const TEncoded url = Encode(row.Url);
-    const TEncoded title = Encode(row.Title);
-    TEncoded date;
-    quint64 packedDate = 0;
-    packed.PackedDate = PackDate(row.LastMod, packedDate);
-    if (!packed.PackedDate)
-        date = Encode(row.LastMod);
-    const auto head = [](const TEncoded& text) { return quint64(text.Bytes.size()) << 2 | text.Kind; };
-    const qsizetype size = VarintSize(head(url)) + url.Bytes.size()
-                           + (packed.PackedDate ? kPackedDateSize : VarintSize(head(date)) + date.Bytes.size())
-                           + VarintSize(head(title)) + title.Bytes.size();
+    quint64 date = 0;
+    packed.PackedDate = PackDate(row.LastMod, date);
+    const qsizetype size = PutSize(row.Url) + (packed.PackedDate ? kPackedDateSize : PutSize(row.LastMod))
+                           + PutSize(row.Title);
     packed.Texts = std::make_unique_for_overwrite<char[]>(size_t(size));
-    char* out = packed.Texts.get();
-    const auto put = [&out, &head](const TEncoded& text) {
-        out = PutVarint(out, head(text));
-        std::memcpy(out, text.Bytes.constData(), size_t(text.Bytes.size()));
-        out += text.Bytes.size();
-    };
-    put(url);
+    char* out = Put(packed.Texts.get(), row.Url);
     if (packed.PackedDate) {
         for (qsizetype k = 0; k < kPackedDateSize; ++k)
-            *out++ = char((packedDate >> (8 * k)) & 0xFF);
+            *out++ = char((date >> (8 * k)) & 0xFF);
     } else {
-        put(date);
+        out = Put(out, row.LastMod);
     }
-    put(title);
+    Put(out, row.Title);
     return packed;
 }
 
@@ -91,11 +76,9 @@ QString TResultsModel::Text(const TPacked& row, int upTo)
             in += kPackedDateSize;
             continue;
         }
-        quint64 head = 0;
-        in = GetVarint(in, head);
         if (column == upTo)
-            return Decode(in, qsizetype(head >> 2), quint8(head & 3));
-        in += head >> 2;
+            return Take(in);
+        Skip(in);
     }
 }
 
