@@ -54,16 +54,17 @@ public:
     static bool SameURL(const QString& a, const QString& b);
 
 private:
-    // 16 bytes a row: where its text is, and what the crawl needs of it.
+    // 16 bytes a row: where its text is, and what the crawl needs of it. The text is in the arena
+    // at chunk << kChunkBits | offset (Place, then PlaceHigh above its 32 bits), its length first.
     struct TRow {
-        quint32 Place = 0;      // where the text is in the arena: chunk << kChunkBits | offset,
-        qint32 Referrer = -1;   // continued by PlaceHigh
+        quint32 Place = 0;
+        qint32 Referrer = -1;
         qint32 Depth = 0;
         quint32 PlaceHigh : 6 = 0;
-        quint32 Prefix : 16 = 0;    // the row's scheme://host:port/, 0 for none
-        quint32 Ascii : 1 = 0;      // the text a byte a character; else its UTF-16 units
-        quint32 Plain : 1 = 0;      // ASCII without "%": the key is the URL's bytes upper-cased
-        quint32 Priority : 8 = 0;
+        quint32 Prefix : 16 = 0;  // the row's scheme://host:port/, 0 for none
+        quint32 Ascii : 1 = 0;    // the text a byte a character; else its UTF-16 units
+        quint32 Plain : 1 = 0;    // ASCII without "%": the key is the URL's bytes upper-cased
+        quint32 Priority : 8 = 0; // as a qint8
     };
     static_assert(sizeof(TRow) == 16);
     // A row's URL as stored: its prefix, then the rest (ASCII bytes or UTF-16 units).
