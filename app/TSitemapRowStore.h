@@ -1,11 +1,10 @@
 #pragma once
 // The rows of a crawl kept compactly until the sitemap is written: hundreds of thousands of
 // rows must not cost a QString per cell. Each row is one small fixed record (where its bytes
-// start, priority, failed flag) plus its URL and date in a byte arena, as Latin-1 where the
-// text allows, else UTF-8 (raw UTF-16 for the rare text with a lone surrogate, which UTF-8
-// cannot carry and LocText encodes differently from U+FFFD). A date of the form
-// "YYYY-MM-DDThh:mm:ss+hh:mm" takes 7 bytes. 100,000 rows of 60-character URLs with such dates
-// take about 7.7 MB.
+// start, priority, failed flag) plus its URL and date in a byte arena, packed as PackedText
+// says. A URL keeps only the bytes that differ from the row before it (a crawl's rows share
+// their site and mostly their folders). 100,000 rows of 60-character URLs of one folder with
+// dates take about 3.5 MB.
 #include "app/TSitemapWriter.h"
 
 #include <memory>
@@ -35,8 +34,10 @@ private:
     };
 
     char* Reserve(qsizetype size, quint64& chunk, quint64& offset);
+    const char* At(qsizetype i) const;
 
     std::vector<TChunk> fChunks;
     std::vector<std::unique_ptr<TRecord[]>> fRecords; // fixed blocks: no regrowth copies
     qsizetype fCount = 0;
+    QByteArray fLastUrl; // the last row's URL, encoded
 };

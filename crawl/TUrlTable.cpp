@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -86,7 +87,93 @@ bool HashPlain(const QString& url, quint32& hash)
     return true;
 }
 
+// The length of a row's text, before it in the arena.
+char* PutLength(char* out, quint32 value)
+{
+    while (value >= 0x80) {
+        *out++ = char(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    *out++ = char(value);
+    return out;
+}
+
+int LengthSize(quint32 value)
+{
+    int n = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+const char* GetLength(const char* in, qint32& value)
+{
+    quint32 v = 0;
+    int shift = 0;
+    for (;;) {
+        const auto b = static_cast<unsigned char>(*in++);
+        v |= quint32(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+        shift += 7;
+    }
+    value = qint32(v);
+    return in;
+}
+
+// The length of a URL's "scheme://host:port/", or 0 when it has none.
+qsizetype PrefixLength(const char16_t* s, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n && s[i] != u':' && s[i] != u'/')
+        ++i;
+    if (i == 0 || i + 2 >= n || s[i] != u':' || s[i + 1] != u'/' || s[i + 2] != u'/')
+        return 0;
+    for (i += 3; i < n; ++i)
+        if (s[i] == u'/')
+            return i + 1;
+    return 0;
+}
+
 } // namespace
+
+TUrlTable::TText TUrlTable::Text(const TRow& row) const
+{
+    const quint64 place = quint64(row.PlaceHigh) << 32 | row.Place;
+    const char* at = fChunks[size_t(place >> kChunkBits)].get() + (place & (kChunkBytes - 1));
+    TText text;
+    text.Prefix = &fPrefixes[row.Prefix];
+    text.Upper = &fUpperPrefixes[row.Prefix];
+    text.Rest = GetLength(at, text.RestBytes);
+    return text;
+}
+
+quint16 TUrlTable::PrefixId(const char16_t* url, qsizetype length)
+{
+    const qsizetype n = PrefixLength(url, length);
+    if (n == 0)
+        return 0;
+    const QByteArray& last = fPrefixes[fLastPrefix];
+    if (last.size() == n && std::equal(url, url + n, last.constData(), [](char16_t a, char b) { return a == char16_t(uchar(b)); }))
+        return fLastPrefix;
+    QByteArray prefix(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        prefix[i] = char(url[i]);
+    if (const auto found = fPrefixIds.constFind(prefix); found != fPrefixIds.cend())
+        return fLastPrefix = found.value();
+    if (fPrefixes.size() > kMaxPrefixes)
+        return 0;
+    const auto id = quint16(fPrefixes.size());
+    QByteArray upper = prefix;
+    for (char& c : upper)
+        c = AsciiUpperByte(c);
+    fPrefixes.push_back(prefix);
+    fUpperPrefixes.push_back(upper);
+    fPrefixIds.insert(prefix, id);
+    return fLastPrefix = id;
+}
 
 QByteArray TUrlTable::Key(const QString& url)
 {
@@ -107,25 +194,30 @@ QByteArray TUrlTable::Key(const QString& url)
 
 QByteArray TUrlTable::StoredKey(const TRow& row) const
 {
-    const char* s = Text(row);
+    const TText text = Text(row);
     if (!row.Plain)
-        return Key(row.Ascii ? QString::fromLatin1(s, row.Length)
-                             : QString(reinterpret_cast<const QChar*>(s), row.Length / 2));
-    QByteArray key(row.Length, Qt::Uninitialized);
-    for (qint32 i = 0; i < row.Length; ++i)
-        key[i] = AsciiUpperByte(s[i]);
+        return Key(row.Ascii ? QString::fromLatin1(*text.Prefix + QByteArray(text.Rest, text.RestBytes))
+                             : QString(reinterpret_cast<const QChar*>(text.Rest), text.RestBytes / 2));
+    QByteArray key = *text.Upper;
+    key.resize(text.Length());
+    char* w = key.data() + text.Prefix->size();
+    for (qint32 i = 0; i < text.RestBytes; ++i)
+        w[i] = AsciiUpperByte(text.Rest[i]);
     return key;
 }
 
 bool TUrlTable::Matches(const TRow& row, const QByteArray& key, bool keyAscii) const
 {
     if (row.Plain && keyAscii) {
-        if (row.Length != key.size())
+        const TText text = Text(row);
+        if (text.Length() != key.size())
             return false;
-        const char* s = Text(row);
-        const char* k = key.constData();
-        for (qint32 i = 0; i < row.Length; ++i)
-            if (AsciiUpperByte(s[i]) != k[i])
+        const qsizetype p = text.Upper->size();
+        if (std::memcmp(text.Upper->constData(), key.constData(), size_t(p)) != 0)
+            return false;
+        const char* k = key.constData() + p;
+        for (qint32 i = 0; i < text.RestBytes; ++i)
+            if (AsciiUpperByte(text.Rest[i]) != k[i])
                 return false;
         return true;
     }
@@ -135,9 +227,16 @@ bool TUrlTable::Matches(const TRow& row, const QByteArray& key, bool keyAscii) c
 QString TUrlTable::URL(qsizetype row) const
 {
     const TRow& r = fRows[size_t(row)];
-    const char* s = Text(r);
-    return r.Ascii ? QString::fromLatin1(s, r.Length)
-                   : QString(reinterpret_cast<const QChar*>(s), r.Length / 2);
+    const TText text = Text(r);
+    if (!r.Ascii)
+        return QString(reinterpret_cast<const QChar*>(text.Rest), text.RestBytes / 2);
+    QString url(text.Length(), Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(url.data());
+    for (char c : *text.Prefix)
+        *w++ = char16_t(uchar(c));
+    for (qint32 i = 0; i < text.RestBytes; ++i)
+        *w++ = char16_t(uchar(text.Rest[i]));
+    return url;
 }
 
 void TUrlTable::Insert(quint32 row, quint32 hash)
@@ -186,26 +285,38 @@ qsizetype TUrlTable::Append(const QString& url, const TKey& lookupKey, int prior
     TRow row;
     row.Referrer = qint32(referrer);
     row.Depth = qint32(depth);
-    row.Priority = qint8(priority);
+    row.Priority = quint8(qint8(priority));
     const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
-    row.Ascii = std::all_of(s, s + url.size(), [](char16_t c) { return c < 0x80; });
-    row.Plain = row.Ascii && !url.contains(u'%');
+    const bool ascii = std::all_of(s, s + url.size(), [](char16_t c) { return c < 0x80; });
+    row.Ascii = ascii;
+    row.Plain = ascii && !url.contains(u'%');
     // Non-ASCII URLs are rare enough to be kept as they are, units and all.
-    row.Length = qint32(row.Ascii ? url.size() : url.size() * 2);
-    if (fChunks.empty() || fChunkUsed + row.Length > fChunkSize) {
-        fChunkSize = std::max(kChunkBytes, row.Length);
+    qsizetype skip = 0;
+    if (ascii) {
+        row.Prefix = PrefixId(s, url.size());
+        skip = fPrefixes[row.Prefix].size();
+    } else {
+        row.Prefix = 0;
+    }
+    const auto restBytes = quint32(ascii ? url.size() - skip : url.size() * 2);
+    const qint32 size = qint32(LengthSize(restBytes) + restBytes);
+    if (fChunks.empty() || fChunkUsed + size > fChunkSize) {
+        fChunkSize = std::max(kChunkBytes, size);
         fChunks.emplace_back(new char[size_t(fChunkSize)]);
         fChunkUsed = 0;
     }
-    row.Chunk = qint32(fChunks.size() - 1);
-    row.At = fChunkUsed;
-    char* w = fChunks.back().get() + fChunkUsed;
-    fChunkUsed += row.Length;
-    if (row.Ascii) {
-        for (qsizetype i = 0; i < url.size(); ++i)
-            w[i] = char(s[i]);
+    const quint64 place = quint64(fChunks.size() - 1) << kChunkBits | quint64(fChunkUsed);
+    if (place >> 38)
+        throw std::bad_alloc(); // 256 GiB of URLs
+    row.Place = quint32(place);
+    row.PlaceHigh = quint32(place >> 32);
+    char* w = PutLength(fChunks.back().get() + fChunkUsed, restBytes);
+    fChunkUsed += size;
+    if (ascii) {
+        for (qsizetype i = skip; i < url.size(); ++i)
+            *w++ = char(s[i]);
     } else {
-        std::memcpy(w, s, size_t(row.Length));
+        std::memcpy(w, s, size_t(restBytes));
     }
     const qsizetype index = qsizetype(fRows.size());
     fRows.push_back(row);
@@ -255,13 +366,21 @@ qsizetype TUrlTable::IndexOf(const QString& url, const TKey& lookupKey) const
                 continue;
             const TRow& row = fRows[slot - 1];
             if (row.Plain) {
-                if (row.Length != url.size())
+                const TText text = Text(row);
+                if (text.Length() != url.size())
                     continue;
-                const char* s = Text(row);
+                const char* p = text.Upper->constData();
+                const qint32 n = qint32(text.Upper->size());
                 qint32 k = 0;
-                while (k < row.Length && AsciiUpperByte(s[k]) == char(AsciiUpper(u[k])))
+                while (k < n && p[k] == char(AsciiUpper(u[k])))
                     ++k;
-                if (k == row.Length)
+                if (k < n)
+                    continue;
+                const char16_t* v = u + n;
+                k = 0;
+                while (k < text.RestBytes && AsciiUpperByte(text.Rest[k]) == char(AsciiUpper(v[k])))
+                    ++k;
+                if (k == text.RestBytes)
                     return qsizetype(slot - 1);
             } else if (StoredKey(row) == Key(url)) {
                 return qsizetype(slot - 1);

@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <malloc.h>
+
 #include <memory>
 #include <random>
 
@@ -86,6 +88,7 @@ private slots:
     void urlLookupKeys();
     void urlListedTwiceFindsTheNewestRow();
     void urlTableOverManyChunks();
+    void urlTableIsCompact();
     void siteTestWithoutSplitting_data();
     void siteTestWithoutSplitting();
 };
@@ -274,8 +277,13 @@ void TestFastPaths::urlTableOverManyChunks()
     // Enough URLs, some non-ASCII and some far longer than a link may be, to fill several chunks
     // of the arena: each keeps its text and is found.
     TUrlTable table;
+    // Rows keep their scheme://host:port/ apart, once for all its rows: hosts alternate, differ
+    // only in case, carry escapes, or have no such part at all.
+    static const QString kHosts[] = {u"http://h/"_qs, u"https://H:8443/"_qs, u"http://h:80/"_qs,
+                                     u"HTTP://h/"_qs, u"http://h"_qs, u"mailto:"_qs, u""_qs,
+                                     u"http://%41/"_qs, u"http:///"_qs, u"http:/"_qs};
     auto url = [](int i) {
-        QString u = QStringLiteral("http://h/folder%1/page%2.html").arg(i % 97).arg(i);
+        QString u = kHosts[i % 10] + QStringLiteral("folder%1/page%2.html").arg(i % 97).arg(i);
         if (i % 7 == 0)
             u += QStringLiteral("?q=\u00E9%1").arg(i);
         if (i % 5000 == 1)
@@ -289,6 +297,46 @@ void TestFastPaths::urlTableOverManyChunks()
         QCOMPARE(table.URL(i), url(i));
         QCOMPARE(table.IndexOf(url(i).toUpper()), qsizetype(i));
     }
+    // More hosts than the table names: the later ones keep their whole URL.
+    TUrlTable hosts;
+    constexpr int kHostRows = 70000;
+    for (int i = 0; i < kHostRows; ++i)
+        hosts.Append(u"http://h%1/p"_qs.arg(i), 9, 1, 0);
+    for (int i = 0; i < kHostRows; ++i) {
+        QCOMPARE(hosts.URL(i), u"http://h%1/p"_qs.arg(i));
+        QCOMPARE(hosts.IndexOf(u"HTTP://H%1/P"_qs.arg(i)), qsizetype(i));
+    }
+}
+
+void TestFastPaths::urlTableIsCompact()
+{
+    // A large crawl's table: 16 bytes a row, its URLs without their shared site.
+    constexpr int kRows = 100000;
+    const QString base = u"https://www.example.jp/catalogue/items/"_qs;
+    const auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    {
+        const qint64 before = heap();
+        static char* volatile probe = nullptr; // seen from outside: the allocation stays
+        probe = new char[1000000];
+        const qint64 seen = heap() - before;
+        delete[] probe;
+        if (seen < 1000000)
+            QSKIP("the heap figures do not see this allocator (sanitizer build)");
+    }
+    const qint64 start = heap();
+    TUrlTable table;
+    for (int i = 0; i < kRows; ++i)
+        table.Append(base + u"%1/index.html"_qs.arg(i, 8, 10, QChar(u'0')), 1 + i % 10, i % 30, i - 1); // 60 characters
+    const qint64 used = heap() - start;
+    QVERIFY2(used < 8500000, qPrintable(u"%1 bytes for %2 rows"_qs.arg(used).arg(kRows)));
+    QCOMPARE(table.URL(12345), base + u"00012345/index.html"_qs);
+    QCOMPARE(table.Priority(12345), 1 + 12345 % 10);
+    QCOMPARE(table.Depth(12345), 12345 % 30);
+    QCOMPARE(table.Referrer(12345), qsizetype(12344));
+    QCOMPARE(table.IndexOf(base.toUpper() + u"00012345/INDEX.HTML"_qs), qsizetype(12345));
 }
 
 void TestFastPaths::siteTestWithoutSplitting_data()

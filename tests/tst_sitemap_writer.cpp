@@ -689,6 +689,7 @@ void TstSitemapWriter::storeKeepsRows_data()
     QTest::newRow("ASCII, packed date") << TSitemapRow{u"http://example.jp/"_qs, false, 10, kDate} << 10;
     QTest::newRow("Latin-1, negative offset") << TSitemapRow{u"http://example.jp/café"_qs, false, 1, u"1999-12-31T23:59:59-05:30"_qs} << 1;
     QTest::newRow("Japanese, year 0") << TSitemapRow{u"http://example.jp/日本語"_qs, false, 5, u"0000-01-01T00:00:00+00:00"_qs} << 5;
+    QTest::newRow("Japanese text, shorter in UTF-16") << TSitemapRow{u"サイトマップの日本語のページ"_qs, false, 6, kDate} << 6;
     QTest::newRow("emoji, date only") << TSitemapRow{u"http://example.jp/😀"_qs, false, 0, u"2024-03-01"_qs} << 0;
     QTest::newRow("lone surrogate") << TSitemapRow{u"http://example.jp/"_qs + QChar(0xD800) + u"日"_qs, false, 3,
                                                    u"x"_qs + QChar(0xDC00)} << 3;
@@ -719,6 +720,8 @@ void TstSitemapWriter::storeKeepsRows()
     QCOMPARE(back.Failed, row.Failed);
     QCOMPARE(back.Priority, priority);
     QCOMPARE(back.LastMod, row.LastMod);
+    for (int i = 0; i < 3000; ++i) // each URL rebuilt from the ones before it
+        QCOMPARE(store.Row(i).Url, u"http://example.jp/before/%1"_qs.arg(i));
     const TSitemapRow before = store.Row(2999);
     QCOMPARE(before.Url, u"http://example.jp/before/2999"_qs);
     QCOMPARE(before.LastMod, kDate);
@@ -748,9 +751,17 @@ void TstSitemapWriter::storeIsCompact()
         store.Append({url, false, 1 + i % 10, u"2024-03-%1T12:%2:00+09:00"_qs.arg(1 + i % 28, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0'))});
     }
     const qint64 used = heap() - start;
-    if (used < 6000000)
-        QSKIP("the heap figures do not see this allocator (sanitizer build)");
-    QVERIFY2(used < 8500000, qPrintable(u"%1 bytes for %2 rows"_qs.arg(used).arg(kRows)));
+    {
+        const qint64 before = heap();
+        static char* volatile probe = nullptr; // seen from outside: the allocation stays
+        probe = new char[1000000];
+        const qint64 seen = heap() - before;
+        delete[] probe;
+        if (seen < 1000000)
+            QSKIP("the heap figures do not see this allocator (sanitizer build)");
+    }
+    // Each row keeps what its URL does not share with the row before it.
+    QVERIFY2(used < 4000000, qPrintable(u"%1 bytes for %2 rows"_qs.arg(used).arg(kRows)));
     QCOMPARE(store.Row(12345).Url, base + u"00012345/index.html"_qs);
     QCOMPARE(store.Row(12345).LastMod, u"2024-03-26T12:45:00+09:00"_qs);
     store.Clear();

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -54,6 +55,9 @@ private slots:
     void tabOrder();
     void showFocusesStartUrl();
     void gridSetup();
+    void gridKeepsRowTexts_data();
+    void gridKeepsRowTexts();
+    void gridRowsAreCompact();
     void bandsFollowTheSize_data();
     void bandsFollowTheSize();
     void proxyCheckBox();
@@ -257,6 +261,81 @@ void TstUiWindow::gridSetup()
     QVERIFY(!(grid->model()->flags(cell) & Qt::ItemIsEditable));
     QCOMPARE(grid->model()->data(cell, Qt::TextAlignmentRole).value<Qt::Alignment>(),
              Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TstUiWindow::gridKeepsRowTexts_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("lastMod");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("failed");
+    const QString date = u"2024-03-01T12:34:56+09:00"_qs;
+    QTest::newRow("ASCII, packed date") << u"http://h/a.html"_qs << date << u"Page"_qs << false;
+    QTest::newRow("Latin-1, negative offset") << u"http://h/café"_qs << u"1999-12-31T23:59:59-05:30"_qs << u"Café"_qs << false;
+    QTest::newRow("Japanese title") << u"http://h/日本"_qs << date << u"サイトマップの日本語のページ"_qs << false;
+    QTest::newRow("emoji, date as written") << u"http://h/😀"_qs << u"2024-03-01"_qs << u"😀 x"_qs << false;
+    QTest::newRow("lone surrogate") << u"http://h/"_qs + QChar(0xD800) << u"x"_qs + QChar(0xDC00) << QString(QChar(0xDBFF)) << false;
+    QTest::newRow("only a title") << QString() << QString() << u"t"_qs << false;
+    QTest::newRow("failed") << u"http://h/x"_qs << QString() << QString() << true;
+    QTest::newRow("all blank") << QString() << QString() << QString() << false;
+}
+
+void TstUiWindow::gridKeepsRowTexts()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, lastMod);
+    QFETCH(QString, title);
+    QFETCH(bool, failed);
+    TResultsGrid grid;
+    grid.SetRowCount(4);
+    const TResultRow row{url, failed, 7, lastMod, title};
+    grid.SetRowCells(2, row);
+    grid.SetRowCells(1, TResultRow{u"http://h/before"_qs, false, 3, QString(), u"b"_qs});
+    grid.SetRowCells(1, TResultRow{u"http://h/again"_qs, false, 4, QString(), u"c"_qs}); // replaced
+    grid.Flush();
+    const TResultRow back = grid.Model()->Row(1);
+    QCOMPARE(back.Url, url);
+    QCOMPARE(back.Failed, failed);
+    QCOMPARE(back.Priority, 7);
+    QCOMPARE(back.LastMod, lastMod);
+    QCOMPARE(back.Title, title);
+    const QString err = u"err"_qs;
+    QCOMPARE(grid.Cells(0, 2), url);
+    QCOMPARE(grid.Cells(2, 2), failed ? err : lastMod);
+    QCOMPARE(grid.Cells(3, 2), failed ? err : title);
+    QCOMPARE(grid.Cells(0, 1), u"http://h/again"_qs);
+    QCOMPARE(grid.Cells(3, 1), u"c"_qs);
+    QCOMPARE(grid.Cells(1, 1), DisplayPriority(4));
+    QCOMPARE(RowCells(&grid, 3), (QStringList{{}, {}, {}, {}})); // grown, never set
+}
+
+void TstUiWindow::gridRowsAreCompact()
+{
+    // The grid of a large crawl: each row one packed block, not three QStrings.
+    const auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    {
+        const qint64 before = heap();
+        static char* volatile probe = nullptr; // seen from outside: the allocation stays
+        probe = new char[1000000];
+        const qint64 seen = heap() - before;
+        delete[] probe;
+        if (seen < 1000000)
+            QSKIP("the heap figures do not see this allocator (sanitizer build)");
+    }
+    constexpr int kRows = 10000;
+    TResultsGrid grid;
+    const qint64 start = heap();
+    for (int i = 1; i <= kRows; ++i) {
+        grid.SetRowCount(i + 1);
+        grid.SetRowCells(i, TResultRow{u"https://www.example.jp/catalogue/items/%1/index.html"_qs.arg(i, 8, 10, QChar(u'0')),
+                                       false, 5, u"2024-03-01T12:34:56+09:00"_qs, u"Catalogue item %1"_qs.arg(i)});
+    }
+    const qint64 used = heap() - start;
+    QVERIFY2(used < 1700000, qPrintable(u"%1 bytes for %2 rows"_qs.arg(used).arg(kRows)));
+    QCOMPARE(grid.Cells(3, 1234), u"Catalogue item 1234"_qs);
 }
 
 void TstUiWindow::bandsFollowTheSize_data()

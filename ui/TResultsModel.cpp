@@ -1,5 +1,6 @@
 #include "ui/TResultsModel.h"
 
+#include "app/PackedText.h"
 #include "app/VisibleText.h"
 
 namespace {
@@ -34,17 +35,76 @@ int TResultsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : kColumns;
 }
 
+TResultsModel::TPacked TResultsModel::Pack(const TResultRow& row)
+{
+    using namespace PackedText;
+    TPacked packed;
+    packed.Priority = row.Priority;
+    packed.Failed = row.Failed;
+    if (row.Url.isEmpty() && row.LastMod.isEmpty() && row.Title.isEmpty())
+        return packed;
+    quint64 date = 0;
+    packed.PackedDate = PackDate(row.LastMod, date);
+    const qsizetype size = PutSize(row.Url) + (packed.PackedDate ? kPackedDateSize : PutSize(row.LastMod))
+                           + PutSize(row.Title);
+    packed.Texts = std::make_unique_for_overwrite<char[]>(size_t(size));
+    char* out = Put(packed.Texts.get(), row.Url);
+    if (packed.PackedDate) {
+        for (qsizetype k = 0; k < kPackedDateSize; ++k)
+            *out++ = char((date >> (8 * k)) & 0xFF);
+    } else {
+        out = Put(out, row.LastMod);
+    }
+    Put(out, row.Title);
+    return packed;
+}
+
+QString TResultsModel::Text(const TPacked& row, int upTo)
+{
+    using namespace PackedText;
+    if (!row.Texts)
+        return QString();
+    const char* in = row.Texts.get();
+    for (int column = 0;; ++column) {
+        if (column == 1 && row.PackedDate) {
+            if (upTo == 1) {
+                quint64 packed = 0;
+                for (qsizetype k = 0; k < kPackedDateSize; ++k)
+                    packed |= quint64(static_cast<unsigned char>(in[k])) << (8 * k);
+                return UnpackDate(packed);
+            }
+            in += kPackedDateSize;
+            continue;
+        }
+        if (column == upTo)
+            return Take(in);
+        Skip(in);
+    }
+}
+
+TResultRow TResultsModel::Row(int row) const
+{
+    const TPacked& packed = fRows.at(size_t(row));
+    TResultRow out;
+    out.Failed = packed.Failed;
+    out.Priority = packed.Priority;
+    out.Url = Text(packed, 0);
+    out.LastMod = Text(packed, 1);
+    out.Title = Text(packed, 2);
+    return out;
+}
+
 QString TResultsModel::Cell(int row, int column) const
 {
-    const TResultRow& r = fRows.at(size_t(row));
+    const TPacked& r = fRows.at(size_t(row));
     if (column == 0)
-        return r.Url;
+        return Text(r, 0);
     if (r.Failed)
         return kErr;
     switch (column) {
     case 1: return DisplayPriority(r.Priority);
-    case 2: return r.LastMod;
-    default: return r.Title;
+    case 2: return Text(r, 1);
+    default: return Text(r, 2);
     }
 }
 
@@ -110,7 +170,7 @@ void TResultsModel::SetCount(int count)
 
 void TResultsModel::SetRow(int row, const TResultRow& cells)
 {
-    fRows.at(size_t(row)) = cells;
+    fRows.at(size_t(row)) = Pack(cells);
     if (row < fShown)
         emit dataChanged(index(row, 0), index(row, kColumns - 1));
 }

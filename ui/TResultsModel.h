@@ -1,6 +1,8 @@
 #pragma once
 // The rows of the results grid: four text columns under one header row. Rows live in one vector,
-// so appending at the end costs the same at row 100,000 as at row 10.
+// so appending at the end costs the same at row 100,000 as at row 10, each as one packed block of
+// its texts (PackedText: mostly Latin-1, the date in 7 bytes) rather than three QStrings; the
+// view asks only for the cells it shows.
 //
 // Rows can arrive thousands of times a second. New rows are kept without telling the view, and
 // Flush() announces all of them at once, so the view does its bookkeeping once per repaint rather
@@ -10,6 +12,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <array>
+#include <memory>
 #include <vector>
 
 class TResultsModel : public QAbstractTableModel {
@@ -34,7 +37,7 @@ public:
     // shrinking drops the rows at the end (and is announced at once).
     int Count() const { return int(fRows.size()); }
     void SetCount(int count);
-    const TResultRow& Row(int row) const { return fRows.at(size_t(row)); }
+    TResultRow Row(int row) const;
     void SetRow(int row, const TResultRow& cells);
     // The text of a cell: "err" in columns 1 to 3 of a failed row, the priority in the locale's
     // form. The display role shows it on one line, its bidirectional controls as escapes.
@@ -44,7 +47,19 @@ public:
     void Flush();
 
 private:
-    std::vector<TResultRow> fRows;
+    // A row's texts packed: [URL][date][title], each a varint head (length << 2 | kind) and its
+    // bytes, the date as 7 bytes when it packs; no block when all three are empty.
+    struct TPacked {
+        std::unique_ptr<char[]> Texts;
+        qint32 Priority = 0;
+        bool Failed = false;
+        bool PackedDate = false;
+    };
+    static TPacked Pack(const TResultRow& row);
+    // The row's texts: those before column `upTo` are skipped, that one is decoded.
+    static QString Text(const TPacked& row, int upTo);
+
+    std::vector<TPacked> fRows;
     int fShown = 0; // rows the view knows of
     std::array<QString, kColumns> fHeader;
 };
