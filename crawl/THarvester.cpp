@@ -22,6 +22,18 @@ QString EffectivePort(const TIdURI& uri)
     return uri.Port == TIdURI::DefaultPort(uri.Protocol) ? QString() : uri.Port;
 }
 
+// The part of a link value that decides where it leads: the value before its fragment when the
+// fragment can change nothing, else all of it. TIdURI cuts a query off first (so a "#" in front of
+// a "?" stays in the path) and looks for ":" and "://" anywhere in the text, so only a fragment
+// without "?" or ":" in a value without "?" is dropped.
+QString Deciding(const QString& value)
+{
+    const qsizetype hash = value.indexOf(u'#');
+    if (hash < 0 || value.contains(u'?') || QStringView(value).sliced(hash + 1).contains(u':'))
+        return value;
+    return value.left(hash);
+}
+
 } // namespace
 
 THarvester::THarvester(const TIdURI& base) : THarvester(base, TScope(), QString()) {}
@@ -247,8 +259,11 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
     const TIdURI pageUri(pageUrl); // split once, resolved against for every link
     // A value the page has given already gives the same row text again, which the table would
     // only find or leave out again: it is passed over (one over the length limit is kept, each
-    // such link being told). Pages repeat most of their links (menus, sidebars).
-    QHash<QString, QString> seen;
+    // such link being told). Pages repeat most of their links (menus, sidebars), and index pages
+    // link to many places in one page (the same page with other fragments): such a value is
+    // resolved once too.
+    QHash<QString, QString> seen;     // the value as given: its row text, or empty
+    QHash<QString, QString> resolved; // the value as it decides (Deciding): the same
     fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
         if (stopping && stopping())
             return false;
@@ -265,14 +280,22 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
         const QString value = Trimmed(DecodeCharRefs(m.Captured(1)));
         if (value.isEmpty())
             return true;
+        QString deciding = Deciding(value);
+        const auto same = resolved.constFind(deciding);
+        if (same != resolved.constEnd()) {
+            url = *same;
+            if (url.size() > kMaxUrlLength)
+                scan.Links.push_back({url, TUrlTable::TKey()}); // told, never looked up
+            return true;
+        }
         const TIdURI link(value);
-        if (link.Document.contains(u':')) // mailto:, javascript:, tel: ...
-            return true;
-        if (!IsPageDocument(link.Document))
-            return true;
-        url = RowURL(ResolveURL(pageUri, link), page);
-        if (!url.isEmpty())
-            scan.Links.push_back({url, TUrlTable::LookupKey(url)});
+        // Not mailto:, javascript:, tel: ..., and a page's document.
+        if (!link.Document.contains(u':') && IsPageDocument(link.Document)) {
+            url = RowURL(ResolveURL(pageUri, link), page);
+            if (!url.isEmpty())
+                scan.Links.push_back({url, TUrlTable::LookupKey(url)});
+        }
+        resolved.insert(std::move(deciding), url);
         return true;
     });
 }

@@ -133,6 +133,12 @@ void TestHarvester::links_data()
         << QStringList{"http://h/y.html"};
     QTest::newRow("a network-path link takes the page's scheme")
         << "<a href=\"//h/y.html\">" << "https://h/" << QStringList{"https://h/y.html"};
+    QTest::newRow("fragments of one page are one row; a \"#\" before a \"?\" or a \":\" stays")
+        << "<a href=\"p.html#1\"><a href=\"p.html#2\"><a href=\"p.html\"><a href=\"p.html#x.html?y\">"
+           "<a href=\"p.html#q://h/x.html\"><a href=\"d\\e.html#1\"><a href=\"d\\e.html#x:y\"><a href=\"#top\">"
+        << h
+        << QStringList{"http://h/a/b/p.html", "http://h/a/b/p.html#x.html?y", "http://h/x.html",
+                       "http://h/a/b/d/e.html", "http://h/a/b/d%5Ce.html"};
     QTest::newRow("mixed-case attribute over lines")
         << "<a\r\n class=\"x\"\r\n HrEf=\"multi.html\"\r\n>m</a>" << h << QStringList{"http://h/a/b/multi.html"};
 }
