@@ -2,7 +2,7 @@
 
 #include "crawl/TUrlTable.h"
 #include "page/TPagePatterns.h"
-#include "page/TPatternStarts.h"
+#include "page/TPageSearch.h"
 #include "text/AsciiCase.h"
 #include "text/THtmlCharRefs.h"
 #include "text/Trimming.h"
@@ -43,9 +43,6 @@ THarvester::THarvester(const TIdURI& base, const TScope& scope, const QString& p
       fBaseHost(AsciiLowered(base.Host)),
       fBasePort(EffectivePort(base)),
       fMaxDepth(scope.MaxDepth),
-      fComment(TPagePatterns::Comment, TRegex::DotAll),
-      fTitle(TPagePatterns::Title, TRegex::DotAll),
-      fLink(TPagePatterns::Link, TRegex::DotAll),
       fSignalReader(productToken)
 {
     fSchemePrefix = fBase.Protocol + QStringLiteral("://");
@@ -239,14 +236,12 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
     scan.Title.clear();
     scan.Said = TSignals();
     scan.Links.clear();
-    // The searches try only the starts from which a match is still possible: same matches, and
-    // linear work on pages full of openers that are never closed.
-    fComment.RemoveAll(pageText, TPatternStarts::Comment(pageText));
+    TPageSearch::RemoveComments(pageText);
     const QString& text = pageText;
 
     QStringView title;
-    fTitle.ForEachMatch(text, TPatternStarts::Title(text), [&](const TRegex::TMatch& m) {
-        title = m.CapturedView(1); // the last title of the page wins
+    TPageSearch::Titles(text, [&](const TPageSearch::TFound& m) {
+        title = QStringView(text).sliced(m.GroupStart, m.GroupEnd - m.GroupStart); // the last title wins
         return true;
     });
     scan.Title = KeptTitle(DecodeCharRefs(title.toString()));
@@ -264,20 +259,21 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
     // resolved once too.
     QHash<QString, QString> seen;     // the value as given: its row text, or empty
     QHash<QString, QString> resolved; // the value as it decides (Deciding): the same
-    fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
+    TPageSearch::Links(text, [&](const TPageSearch::TFound& m) {
         if (stopping && stopping())
             return false;
-        QString captured = m.Captured(1);
+        QString captured = QStringView(text).sliced(m.GroupStart, m.GroupEnd - m.GroupStart).toString();
         const auto known = seen.constFind(captured);
         if (known != seen.constEnd()) {
             if (known->size() > kMaxUrlLength)
                 scan.Links.push_back({*known, TUrlTable::TKey()}); // told, never looked up
             return true;
         }
-        QString& url = seen[std::move(captured)];
+        const auto entry = seen.insert(std::move(captured), QString());
+        QString& url = entry.value();
         // References decoded as a browser decodes an attribute value; blanks around a value are
         // ignored everywhere, as a browser ignores them.
-        const QString value = Trimmed(DecodeCharRefs(m.Captured(1)));
+        const QString value = Trimmed(DecodeCharRefs(entry.key()));
         if (value.isEmpty())
             return true;
         QString deciding = Deciding(value);

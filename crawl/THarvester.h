@@ -131,9 +131,6 @@ private:
     int fMaxDepth = -1;
     std::vector<std::unique_ptr<TRegex>> fInclude;
     std::vector<std::unique_ptr<TRegex>> fExclude;
-    TRegex fComment;
-    TRegex fTitle;
-    TRegex fLink;
     TSignalReader fSignalReader;
     QSet<size_t> fToldTooLong; // hashes of the over-long URLs told already
     QSet<const TRegex*> fToldPatternLimit;
