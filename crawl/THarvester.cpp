@@ -1,7 +1,6 @@
 #include "crawl/THarvester.h"
 
 #include "crawl/TUrlTable.h"
-#include "page/TPagePatterns.h"
 #include "page/TPageSearch.h"
 #include "text/AsciiCase.h"
 #include "text/THtmlCharRefs.h"
@@ -26,12 +25,12 @@ QString EffectivePort(const TIdURI& uri)
 // fragment can change nothing, else all of it. TIdURI cuts a query off first (so a "#" in front of
 // a "?" stays in the path) and looks for ":" and "://" anywhere in the text, so only a fragment
 // without "?" or ":" in a value without "?" is dropped.
-QString Deciding(const QString& value)
+QStringView Deciding(QStringView value)
 {
     const qsizetype hash = value.indexOf(u'#');
-    if (hash < 0 || value.contains(u'?') || QStringView(value).sliced(hash + 1).contains(u':'))
+    if (hash < 0 || value.contains(u'?') || value.sliced(hash + 1).contains(u':'))
         return value;
-    return value.left(hash);
+    return value.first(hash);
 }
 
 } // namespace
@@ -257,26 +256,33 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
     // such link being told). Pages repeat most of their links (menus, sidebars), and index pages
     // link to many places in one page (the same page with other fragments): such a value is
     // resolved once too.
-    QHash<QString, QString> seen;     // the value as given: its row text, or empty
-    QHash<QString, QString> resolved; // the value as it decides (Deciding): the same
+    // The keys are views of the text, which stays as it is meanwhile, or of the values that
+    // references or blanks changed (kept in decoded), so a value costs no copy until it is
+    // resolved.
+    QHash<QStringView, QString> seen;     // the value as given: its row text, or empty
+    QHash<QStringView, QString> resolved; // the value as it decides (Deciding): the same
+    std::vector<QString> decoded;
     TPageSearch::Links(text, [&](const TPageSearch::TFound& m) {
         if (stopping && stopping())
             return false;
-        QString captured = QStringView(text).sliced(m.GroupStart, m.GroupEnd - m.GroupStart).toString();
-        const auto known = seen.constFind(captured);
+        const QStringView given = QStringView(text).sliced(m.GroupStart, m.GroupEnd - m.GroupStart);
+        const auto known = seen.constFind(given);
         if (known != seen.constEnd()) {
             if (known->size() > kMaxUrlLength)
                 scan.Links.push_back({*known, TUrlTable::TKey()}); // told, never looked up
             return true;
         }
-        const auto entry = seen.insert(std::move(captured), QString());
-        QString& url = entry.value();
+        QString& url = seen[given];
         // References decoded as a browser decodes an attribute value; blanks around a value are
         // ignored everywhere, as a browser ignores them.
-        const QString value = Trimmed(DecodeCharRefs(entry.key()));
+        QStringView value = TrimmedView(given);
+        if (given.contains(u'&')) {
+            decoded.push_back(Trimmed(DecodeCharRefs(given.toString())));
+            value = decoded.back();
+        }
         if (value.isEmpty())
             return true;
-        QString deciding = Deciding(value);
+        const QStringView deciding = Deciding(value);
         const auto same = resolved.constFind(deciding);
         if (same != resolved.constEnd()) {
             url = *same;
@@ -284,14 +290,14 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
                 scan.Links.push_back({url, TUrlTable::TKey()}); // told, never looked up
             return true;
         }
-        const TIdURI link(value);
+        const TIdURI link(value.toString());
         // Not mailto:, javascript:, tel: ..., and a page's document.
         if (!link.Document.contains(u':') && IsPageDocument(link.Document)) {
             url = RowURL(ResolveURL(pageUri, link), page);
             if (!url.isEmpty())
                 scan.Links.push_back({url, TUrlTable::LookupKey(url)});
         }
-        resolved.insert(std::move(deciding), url);
+        resolved.insert(deciding, url);
         return true;
     });
 }
