@@ -251,6 +251,16 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
         return;
 
     const TIdURI pageUri(pageUrl); // split once, resolved against for every link
+    QString base = QString::number(int(page.Decoding));
+    base += u' ';
+    base += pageUri.Protocol;
+    base += QStringLiteral("://");
+    base += pageUri.HostAndPort();
+    base += pageUri.Path;
+    if (base != fLinkBase || fBaseLinks.size() > kMaxBaseLinks) {
+        fBaseLinks.clear();
+        fLinkBase = base;
+    }
     // A value the page has given already gives the same row text again, which the table would
     // only find or leave out again: it is passed over (one over the length limit is kept, each
     // such link being told). Pages repeat most of their links (menus, sidebars), and index pages
@@ -290,14 +300,31 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
                 scan.Links.push_back({url, TUrlTable::TKey()}); // told, never looked up
             return true;
         }
+        QString decidingText = deciding.toString();
+        const auto before = fBaseLinks.constFind(decidingText);
+        if (before != fBaseLinks.constEnd()) {
+            url = before->Url;
+            if (!url.isEmpty())
+                scan.Links.push_back(*before);
+            resolved.insert(deciding, url);
+            return true;
+        }
         const TIdURI link(value.toString());
+        TLink found;
         // Not mailto:, javascript:, tel: ..., and a page's document.
         if (!link.Document.contains(u':') && IsPageDocument(link.Document)) {
-            url = RowURL(ResolveURL(pageUri, link), page);
-            if (!url.isEmpty())
-                scan.Links.push_back({url, TUrlTable::LookupKey(url)});
+            found.Url = RowURL(ResolveURL(pageUri, link), page);
+            if (!found.Url.isEmpty()) {
+                found.Key = TUrlTable::LookupKey(found.Url);
+                scan.Links.push_back(found);
+            }
         }
+        url = found.Url;
         resolved.insert(deciding, url);
+        // Without a scheme, path or document a value leads to (a query or a place in) the page's
+        // own document, which differs between pages of one directory.
+        if (!link.Protocol.isEmpty() || !link.Path.isEmpty() || !link.Document.isEmpty())
+            fBaseLinks.insert(std::move(decidingText), std::move(found));
         return true;
     });
 }

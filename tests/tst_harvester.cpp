@@ -45,6 +45,7 @@ private slots:
     void patternLimit_data();
     void patternLimit();
     void stopBetweenLinks();
+    void pagesOfOneDirectoryShareTheirLinks();
     void pageSignals_data();
     void pageSignals();
 };
@@ -334,6 +335,42 @@ void TestHarvester::stopBetweenLinks()
                           0, 9, table);
     QCOMPARE(newUrls(table), (QStringList{"http://h/1.html", "http://h/2.html"}));
     QCOMPARE(table.Title(0), u"T"_qs); // the title is kept
+}
+
+void TestHarvester::pagesOfOneDirectoryShareTheirLinks()
+{
+    // One harvester reads page after page and keeps what the links of a directory resolved to:
+    // every page still gets what a harvester that never saw another page gives it, also where
+    // a link leads to the page's own document, another directory or another encoding.
+    const QString html = QStringLiteral("<a href=\"y.html#1\"><a href=\"?q=1\"><a href=\"#top\"><a href=\"/r.html\">"
+                                        "<a href=\"../t/\"><a href=\"s.php?k=\u3042\"><a href=\"y.html#2\">");
+    const struct {
+        const char* url;
+        TDecoding decoding;
+    } pages[] = {
+        {"http://h/a/x.html", TDecoding::OwnUtf8},  {"http://h/a/w.html", TDecoding::OwnUtf8},
+        {"http://h/b/z.html", TDecoding::OwnUtf8},  {"http://h/a/v.html", TDecoding::ShiftJis},
+        {"http://h/a/x.html", TDecoding::OwnUtf8},  {"http://h:81/a/x.html", TDecoding::OwnUtf8},
+    };
+    const TIdURI start(u"http://h/"_qs);
+    THarvester shared{start};
+    for (const auto& p : pages) {
+        const auto links = [&](THarvester& harvester) {
+            THarvester::TPage page;
+            page.Decoding = p.decoding;
+            THarvester::TScan scan;
+            QString text = html;
+            harvester.ScanPage(text, QString::fromLatin1(p.url), page, scan);
+            QStringList urls;
+            for (const THarvester::TLink& link : scan.Links)
+                urls << link.Url;
+            return urls;
+        };
+        THarvester fresh{start};
+        const QStringList expected = links(fresh);
+        QCOMPARE(expected.size(), p.url == QByteArray("http://h:81/a/x.html") ? 0 : 6);
+        QCOMPARE(links(shared), expected);
+    }
 }
 
 void TestHarvester::pageSignals_data()
