@@ -137,7 +137,7 @@ private:
     // the same decoding), which mostly link to the same places: their row texts and keys, by the
     // value as it decides where it leads. A value that leads to its page's own document is not
     // kept. Emptied when the directory changes or it grows past kMaxBaseLinks.
-    static constexpr qsizetype kMaxBaseLinks = 16384;
+    static constexpr qsizetype kMaxBaseLinks = 2048;
     QString fLinkBase;
     QHash<QString, TLink> fBaseLinks;
     QSet<size_t> fToldTooLong; // hashes of the over-long URLs told already
