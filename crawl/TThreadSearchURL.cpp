@@ -35,19 +35,19 @@ constexpr qint64 kScanBudgetBytes = 4 * 1024 * 1024;
 
 // Threads that read pages beside the worker (TScanPool); none: the worker reads each page itself
 // between its transfers. With several connections, as many as there are cores and connections.
-// With one, on a machine of several cores, pages are read while the worker drives the transfer of
-// the next ones and puts the earlier ones into the table (which the fetch-ahead keeps busy); on
-// one core the hand-offs would only cost. LINTROVE_TEST_SCAN_THREADS sets the number for tests.
+// With one, the worker reads them: measured on two cores against the web server on the same
+// machine, reading them beside it gained nothing and cost a tenth more CPU time in hand-offs.
+// LINTROVE_TEST_SCAN_THREADS sets the number for tests (0: the worker reads them).
 int ScanThreads(int connections)
 {
     bool set = false;
     const int forced = qEnvironmentVariableIntValue("LINTROVE_TEST_SCAN_THREADS", &set);
     if (set && forced >= 0)
         return std::min(forced, THttpSettings::kMaxConnections);
+    if (connections == 1)
+        return 0;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    if (connections > 1)
-        return std::min(cores, connections);
-    return cores > 1 ? std::min(cores, 2) : 0;
+    return std::min(cores, connections);
 }
 
 qint64 NowMs()

@@ -535,8 +535,8 @@ void TestToolCrawl::connectionsGiveTheSameOutput_data()
 void TestToolCrawl::connectionsGiveTheSameOutput()
 {
     // Pages read on several threads at once still enter the table in table order: every output,
-    // the warnings included, is byte for byte the one-connection crawl's, whether its pages are
-    // read beside the worker (two cores or more) or by the worker itself (one core).
+    // the warnings included, is byte for byte the one-connection crawl's, whose pages the worker
+    // reads itself (also with one connection and scan threads).
     QFETCH(QStringList, options);
     QFETCH(QString, shown);
     TestServer server;
