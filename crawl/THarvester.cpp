@@ -1,8 +1,7 @@
 #include "crawl/THarvester.h"
 
 #include "crawl/TUrlTable.h"
-#include "page/TPagePatterns.h"
-#include "page/TPatternStarts.h"
+#include "page/TPageSearch.h"
 #include "text/AsciiCase.h"
 #include "text/THtmlCharRefs.h"
 #include "text/Trimming.h"
@@ -22,6 +21,18 @@ QString EffectivePort(const TIdURI& uri)
     return uri.Port == TIdURI::DefaultPort(uri.Protocol) ? QString() : uri.Port;
 }
 
+// The part of a link value that decides where it leads: the value before its fragment when the
+// fragment can change nothing, else all of it. TIdURI cuts a query off first (so a "#" in front of
+// a "?" stays in the path) and looks for ":" and "://" anywhere in the text, so only a fragment
+// without "?" or ":" in a value without "?" is dropped.
+QStringView Deciding(QStringView value)
+{
+    const qsizetype hash = value.indexOf(u'#');
+    if (hash < 0 || value.contains(u'?') || value.sliced(hash + 1).contains(u':'))
+        return value;
+    return value.first(hash);
+}
+
 } // namespace
 
 THarvester::THarvester(const TIdURI& base) : THarvester(base, TScope(), QString()) {}
@@ -31,9 +42,6 @@ THarvester::THarvester(const TIdURI& base, const TScope& scope, const QString& p
       fBaseHost(AsciiLowered(base.Host)),
       fBasePort(EffectivePort(base)),
       fMaxDepth(scope.MaxDepth),
-      fComment(TPagePatterns::Comment, TRegex::DotAll),
-      fTitle(TPagePatterns::Title, TRegex::DotAll),
-      fLink(TPagePatterns::Link, TRegex::DotAll),
       fSignalReader(productToken)
 {
     fSchemePrefix = fBase.Protocol + QStringLiteral("://");
@@ -227,14 +235,12 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
     scan.Title.clear();
     scan.Said = TSignals();
     scan.Links.clear();
-    // The searches try only the starts from which a match is still possible: same matches, and
-    // linear work on pages full of openers that are never closed.
-    fComment.RemoveAll(pageText, TPatternStarts::Comment(pageText));
+    TPageSearch::RemoveComments(pageText);
     const QString& text = pageText;
 
     QStringView title;
-    fTitle.ForEachMatch(text, TPatternStarts::Title(text), [&](const TRegex::TMatch& m) {
-        title = m.CapturedView(1); // the last title of the page wins
+    TPageSearch::Titles(text, [&](const TPageSearch::TFound& m) {
+        title = QStringView(text).sliced(m.GroupStart, m.GroupEnd - m.GroupStart); // the last title wins
         return true;
     });
     scan.Title = KeptTitle(DecodeCharRefs(title.toString()));
@@ -245,34 +251,80 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
         return;
 
     const TIdURI pageUri(pageUrl); // split once, resolved against for every link
+    QString base = QString::number(int(page.Decoding));
+    base += u' ';
+    base += pageUri.Protocol;
+    base += QStringLiteral("://");
+    base += pageUri.HostAndPort();
+    base += pageUri.Path;
+    if (base != fLinkBase || fBaseLinks.size() > kMaxBaseLinks) {
+        fBaseLinks.clear();
+        fLinkBase = base;
+    }
     // A value the page has given already gives the same row text again, which the table would
     // only find or leave out again: it is passed over (one over the length limit is kept, each
-    // such link being told). Pages repeat most of their links (menus, sidebars).
-    QHash<QString, QString> seen;
-    fLink.ForEachMatch(text, TPatternStarts::Link(text), [&](const TRegex::TMatch& m) {
+    // such link being told). Pages repeat most of their links (menus, sidebars), and index pages
+    // link to many places in one page (the same page with other fragments): such a value is
+    // resolved once too.
+    // The keys are views of the text, which stays as it is meanwhile, or of the values that
+    // references or blanks changed (kept in decoded), so a value costs no copy until it is
+    // resolved.
+    QHash<QStringView, QString> seen;     // the value as given: its row text, or empty
+    QHash<QStringView, QString> resolved; // the value as it decides (Deciding): the same
+    std::vector<QString> decoded;
+    TPageSearch::Links(text, [&](const TPageSearch::TFound& m) {
         if (stopping && stopping())
             return false;
-        QString captured = m.Captured(1);
-        const auto known = seen.constFind(captured);
+        const QStringView given = QStringView(text).sliced(m.GroupStart, m.GroupEnd - m.GroupStart);
+        const auto known = seen.constFind(given);
         if (known != seen.constEnd()) {
             if (known->size() > kMaxUrlLength)
                 scan.Links.push_back({*known, TUrlTable::TKey()}); // told, never looked up
             return true;
         }
-        QString& url = seen[std::move(captured)];
+        QString& url = seen[given];
         // References decoded as a browser decodes an attribute value; blanks around a value are
         // ignored everywhere, as a browser ignores them.
-        const QString value = Trimmed(DecodeCharRefs(m.Captured(1)));
+        QStringView value = TrimmedView(given);
+        if (given.contains(u'&')) {
+            decoded.push_back(Trimmed(DecodeCharRefs(given.toString())));
+            value = decoded.back();
+        }
         if (value.isEmpty())
             return true;
-        const TIdURI link(value);
-        if (link.Document.contains(u':')) // mailto:, javascript:, tel: ...
+        const QStringView deciding = Deciding(value);
+        const auto same = resolved.constFind(deciding);
+        if (same != resolved.constEnd()) {
+            url = *same;
+            if (url.size() > kMaxUrlLength)
+                scan.Links.push_back({url, TUrlTable::TKey()}); // told, never looked up
             return true;
-        if (!IsPageDocument(link.Document))
+        }
+        QString decidingText = deciding.toString();
+        const auto before = fBaseLinks.constFind(decidingText);
+        if (before != fBaseLinks.constEnd()) {
+            url = before->Url;
+            if (!url.isEmpty())
+                scan.Links.push_back(*before);
+            resolved.insert(deciding, url);
             return true;
-        url = RowURL(ResolveURL(pageUri, link), page);
-        if (!url.isEmpty())
-            scan.Links.push_back({url, TUrlTable::LookupKey(url)});
+        }
+        const TIdURI link(value.toString());
+        TLink found;
+        // Not mailto:, javascript:, tel: ..., and a page's document.
+        if (!link.Document.contains(u':') && IsPageDocument(link.Document)) {
+            found.Url = RowURL(ResolveURL(pageUri, link), page);
+            if (!found.Url.isEmpty()) {
+                found.Key = TUrlTable::LookupKey(found.Url);
+                scan.Links.push_back(found);
+            }
+        }
+        url = found.Url;
+        resolved.insert(deciding, url);
+        // Without a scheme, path or document a value leads to (a query or a place in) the page's
+        // own document, which differs between pages of one directory.
+        if (!link.Protocol.isEmpty() || !link.Path.isEmpty() || !link.Document.isEmpty())
+            fBaseLinks.insert(std::move(decidingText), std::move(found));
         return true;
     });
 }

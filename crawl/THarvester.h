@@ -9,6 +9,7 @@
 #include "url/TIdURI.h"
 #include "url/TUrlNormal.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -131,10 +132,14 @@ private:
     int fMaxDepth = -1;
     std::vector<std::unique_ptr<TRegex>> fInclude;
     std::vector<std::unique_ptr<TRegex>> fExclude;
-    TRegex fComment;
-    TRegex fTitle;
-    TRegex fLink;
     TSignalReader fSignalReader;
+    // Links resolved on the earlier pages of one directory (the same base to resolve against and
+    // the same decoding), which mostly link to the same places: their row texts and keys, by the
+    // value as it decides where it leads. A value that leads to its page's own document is not
+    // kept. Emptied when the directory changes or it grows past kMaxBaseLinks.
+    static constexpr qsizetype kMaxBaseLinks = 2048;
+    QString fLinkBase;
+    QHash<QString, TLink> fBaseLinks;
     QSet<size_t> fToldTooLong; // hashes of the over-long URLs told already
     QSet<const TRegex*> fToldPatternLimit;
     // URLs the scope patterns left out, so that a page that links to one many times pays for the

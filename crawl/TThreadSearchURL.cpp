@@ -33,6 +33,23 @@ struct EStopped {};
 // scan at once, while a huge one is scanned alone.
 constexpr qint64 kScanBudgetBytes = 4 * 1024 * 1024;
 
+// Threads that read pages beside the worker (TScanPool); none: the worker reads each page itself
+// between its transfers. With several connections, as many as there are cores and connections.
+// With one, the worker reads them: measured on two cores against the web server on the same
+// machine, reading them beside it gained nothing and cost a tenth more CPU time in hand-offs.
+// LINTROVE_TEST_SCAN_THREADS sets the number for tests (0: the worker reads them).
+int ScanThreads(int connections)
+{
+    bool set = false;
+    const int forced = qEnvironmentVariableIntValue("LINTROVE_TEST_SCAN_THREADS", &set);
+    if (set && forced >= 0)
+        return std::min(forced, THttpSettings::kMaxConnections);
+    if (connections == 1)
+        return 0;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::min(cores, connections);
+}
+
 qint64 NowMs()
 {
     using namespace std::chrono;
@@ -150,10 +167,9 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
     const auto makeScanner = [this] {
         return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable);
     };
-    if (connections > 1) {
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (const int threads = ScanThreads(connections); threads > 0) {
         THttpFetcher* fetcher = fNetHTTPClient.get();
-        fPool = std::make_unique<TScanPool>(std::min(cores, connections), kScanBudgetBytes, makeScanner,
+        fPool = std::make_unique<TScanPool>(threads, kScanBudgetBytes, makeScanner,
                                             [fetcher] { fetcher->Wake(); });
     } else {
         fScanner = makeScanner();
@@ -354,8 +370,13 @@ std::unique_ptr<TPageScan> TThreadSearchURL::AwaitPooled(qsizetype row)
                 throw EStopped(); // taken ahead after a stop
             return page;
         }
+        // After a stop only the awaited row is still taken: driving the transfers for a later
+        // one would start requests queued behind it that no row will use.
+        const auto mayTake = [&] {
+            return fDispatched < fSubmitted && (fDispatched == row || (!Terminated() && fPool->HasRoom()));
+        };
         bool added = false;
-        while (fDispatched < fSubmitted && (fDispatched == row || fPool->HasRoom())) {
+        while (mayTake()) {
             const qsizetype next = fDispatched;
             if (fNotSubmitted.remove(next)) {
                 ++fDispatched;
@@ -383,7 +404,7 @@ std::unique_ptr<TPageScan> TThreadSearchURL::AwaitPooled(qsizetype row)
         }
         if (added || fPool->Generation() != generation)
             continue;
-        if (fDispatched < fSubmitted && (fDispatched == row || fPool->HasRoom()))
+        if (mayTake())
             fNetHTTPClient->Poll(fDispatched, 250); // an answer to take, or a scan ending, wakes it
         else
             fPool->WaitForScan(generation, 250);

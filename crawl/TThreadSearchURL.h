@@ -97,8 +97,9 @@ private:
     TIdURI fBaseIdURI;
     std::unique_ptr<THttpFetcher> fNetHTTPClient;
     std::unique_ptr<THarvester> fHarvester;
-    std::unique_ptr<TPageScanner> fScanner; // one connection: pages are read here
-    // More than one: pages are read by the pool; it wakes the fetcher, so it ends before it.
+    std::unique_ptr<TPageScanner> fScanner; // without a pool: pages are read here
+    // Otherwise pages are read by the pool (more than one connection); it wakes the fetcher, so
+    // it ends before it.
     std::unique_ptr<TScanPool> fPool;
     qsizetype fDispatched = 0; // rows below this were taken from the fetcher (or need no fetch)
     QSet<qsizetype> fNotSubmitted; // rows at or above fDispatched that robots.txt kept from a fetch

@@ -1,6 +1,6 @@
 #include "page/TSignalReader.h"
 
-#include "page/TPagePatterns.h"
+#include "page/TPageSearch.h"
 #include "page/TRobotsDirectives.h"
 #include "text/AsciiCase.h"
 #include "text/THtmlCharRefs.h"
@@ -85,13 +85,9 @@ TSignalReader::~TSignalReader() = default;
 
 TSignalReader::TSignals TSignalReader::Read(const QString& text)
 {
-    if (!fMetaTag) {
-        fMetaTag = std::make_unique<TRegex>(TPagePatterns::MetaTag);
-        fLinkTag = std::make_unique<TRegex>(TPagePatterns::LinkTag);
-    }
     TRobotsDirectives robots;
-    fMetaTag->ForEachMatch(text, [&](const TRegex::TMatch& m) {
-        const auto attributes = Attributes(m.CapturedView(0));
+    TPageSearch::MetaTags(text, [&](const TPageSearch::TFound& m) {
+        const auto attributes = Attributes(QStringView(text).sliced(m.Start, m.End - m.Start));
         const QString name = Trimmed(Attribute(attributes, QLatin1String("name")));
         if (!EqualsAsciiCaseless(name, QLatin1String("robots"))
             && (fProductToken.isEmpty() || !EqualsAsciiCaseless(name, fProductToken)))
@@ -102,8 +98,8 @@ TSignalReader::TSignals TSignalReader::Read(const QString& text)
     TSignals said;
     said.NoIndex = robots.NoIndex;
     said.NoFollow = robots.NoFollow;
-    fLinkTag->ForEachMatch(text, [&](const TRegex::TMatch& m) {
-        const auto attributes = Attributes(m.CapturedView(0));
+    TPageSearch::LinkTags(text, [&](const TPageSearch::TFound& m) {
+        const auto attributes = Attributes(QStringView(text).sliced(m.Start, m.End - m.Start));
         if (!HasToken(Attribute(attributes, QLatin1String("rel")), QLatin1String("canonical")))
             return true;
         said.Canonical = Trimmed(Attribute(attributes, QLatin1String("href")));

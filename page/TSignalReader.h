@@ -1,10 +1,7 @@
 #pragma once
 // What a page says about itself in its markup: the robots directives of its <meta> tags and its
-// canonical link. The searches are made on the first page that asks.
-#include "text/TRegex.h"
-
+// canonical link.
 #include <QString>
-#include <memory>
 
 class TSignalReader {
 public:
@@ -23,6 +20,4 @@ public:
 
 private:
     QString fProductToken;
-    std::unique_ptr<TRegex> fMetaTag;
-    std::unique_ptr<TRegex> fLinkTag;
 };

@@ -176,9 +176,10 @@ void TestFastPaths::lineSplitRandom()
     std::mt19937 rng(3);
     const char16_t units[] = {u'a', u'\r', u'\n', u' ', u'\0', 0x3042, 0x0D0A, 0x0A0D, 0x2028, 0x0085};
     TPageLineList list;
-    for (int k = 0; k < 20000; ++k) {
+    for (int k = 0; k < 20001; ++k) {
         QString text;
-        const int len = int(rng() % 60);
+        // The last text is long: breaks are counted in rounds of thousands of units.
+        const int len = k < 20000 ? int(rng() % 60) : 200000;
         for (int i = 0; i < len; ++i)
             text += QChar(rng() % 3 == 0 ? units[rng() % 10] : char16_t(u'a' + rng() % 26));
         list.SetText(text);

@@ -45,6 +45,7 @@ private slots:
     void patternLimit_data();
     void patternLimit();
     void stopBetweenLinks();
+    void pagesOfOneDirectoryShareTheirLinks();
     void pageSignals_data();
     void pageSignals();
 };
@@ -133,6 +134,12 @@ void TestHarvester::links_data()
         << QStringList{"http://h/y.html"};
     QTest::newRow("a network-path link takes the page's scheme")
         << "<a href=\"//h/y.html\">" << "https://h/" << QStringList{"https://h/y.html"};
+    QTest::newRow("fragments of one page are one row; a \"#\" before a \"?\" or a \":\" stays")
+        << "<a href=\"p.html#1\"><a href=\"p.html#2\"><a href=\"p.html\"><a href=\"p.html#x.html?y\">"
+           "<a href=\"p.html#q://h/x.html\"><a href=\"d\\e.html#1\"><a href=\"d\\e.html#x:y\"><a href=\"#top\">"
+        << h
+        << QStringList{"http://h/a/b/p.html", "http://h/a/b/p.html#x.html?y", "http://h/x.html",
+                       "http://h/a/b/d/e.html", "http://h/a/b/d%5Ce.html"};
     QTest::newRow("mixed-case attribute over lines")
         << "<a\r\n class=\"x\"\r\n HrEf=\"multi.html\"\r\n>m</a>" << h << QStringList{"http://h/a/b/multi.html"};
 }
@@ -328,6 +335,42 @@ void TestHarvester::stopBetweenLinks()
                           0, 9, table);
     QCOMPARE(newUrls(table), (QStringList{"http://h/1.html", "http://h/2.html"}));
     QCOMPARE(table.Title(0), u"T"_qs); // the title is kept
+}
+
+void TestHarvester::pagesOfOneDirectoryShareTheirLinks()
+{
+    // One harvester reads page after page and keeps what the links of a directory resolved to:
+    // every page still gets what a harvester that never saw another page gives it, also where
+    // a link leads to the page's own document, another directory or another encoding.
+    const QString html = QStringLiteral("<a href=\"y.html#1\"><a href=\"?q=1\"><a href=\"#top\"><a href=\"/r.html\">"
+                                        "<a href=\"../t/\"><a href=\"s.php?k=\u3042\"><a href=\"y.html#2\">");
+    const struct {
+        const char* url;
+        TDecoding decoding;
+    } pages[] = {
+        {"http://h/a/x.html", TDecoding::OwnUtf8},  {"http://h/a/w.html", TDecoding::OwnUtf8},
+        {"http://h/b/z.html", TDecoding::OwnUtf8},  {"http://h/a/v.html", TDecoding::ShiftJis},
+        {"http://h/a/x.html", TDecoding::OwnUtf8},  {"http://h:81/a/x.html", TDecoding::OwnUtf8},
+    };
+    const TIdURI start(u"http://h/"_qs);
+    THarvester shared{start};
+    for (const auto& p : pages) {
+        const auto links = [&](THarvester& harvester) {
+            THarvester::TPage page;
+            page.Decoding = p.decoding;
+            THarvester::TScan scan;
+            QString text = html;
+            harvester.ScanPage(text, QString::fromLatin1(p.url), page, scan);
+            QStringList urls;
+            for (const THarvester::TLink& link : scan.Links)
+                urls << link.Url;
+            return urls;
+        };
+        THarvester fresh{start};
+        const QStringList expected = links(fresh);
+        QCOMPARE(expected.size(), p.url == QByteArray("http://h:81/a/x.html") ? 0 : 6);
+        QCOMPARE(links(shared), expected);
+    }
 }
 
 void TestHarvester::pageSignals_data()

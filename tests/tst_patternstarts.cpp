@@ -1,8 +1,9 @@
 // Bounded searches: the pattern layer trying only the starts that a window allows, the windows
 // that TPatternStarts works out for the page patterns, and matches too long for a fixed match
-// limit. (That bounded and plain searches agree on any text is the fuzz target fuzz_patterns,
-// whose corpus ctest replays.)
+// limit; the scans of TPageSearch against their patterns. (That bounded, scanned and plain
+// searches agree on any text is the fuzz target fuzz_patterns, whose corpus ctest replays.)
 #include "page/TPagePatterns.h"
+#include "page/TPageSearch.h"
 #include "page/TPatternStarts.h"
 #include "text/TRegex.h"
 
@@ -49,6 +50,8 @@ private slots:
     void windows();
     void longMatchesAreFound_data();
     void longMatchesAreFound();
+    void scansFindThePatternsMatches_data();
+    void scansFindThePatternsMatches();
 };
 
 void TestPatternStarts::windowsLimitStarts_data()
@@ -161,6 +164,74 @@ void TestPatternStarts::longMatchesAreFound()
     QCOMPARE(m.End(), subject.size() - 3);
     QVERIFY(m.CapturedEnd(group) - m.CapturedStart(group) >= filler.size());
     QCOMPARE(re.ReplaceAll(subject), QStringLiteral("<p><p>"));
+}
+
+void TestPatternStarts::scansFindThePatternsMatches_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("matches");
+
+    QTest::newRow("comments") << "comment" << "a<!-- x -->b<!--\r\ny-->c<!---->" << 3;
+    QTest::newRow("comment: closer overlapping the opener") << "comment" << "<!--> <!---> x -->" << 1;
+    QTest::newRow("comment: the last one unclosed") << "comment" << "<!<!--x--><!- <!-- y" << 1;
+    QTest::newRow("titles, either case") << "title" << "<TITLE>a</title><title></TiTlE><title>b" << 2;
+    QTest::newRow("title: the first end tag closes") << "title" << "<title><title>x</title></title>" << 1;
+    QTest::newRow("title: not a start tag") << "title" << "<titlex>a</title></title><title >b</title>" << 0;
+    QTest::newRow("links of every quoting")
+        << "link" << "<a href=\"x\"><A HREF='y'><a href=\"z'>\r\n<ahref=\"\">" << 4;
+    QTest::newRow("link: a tag of another name runs to the next href")
+        << "link" << "<abbr title=\"t\">x</abbr><link href=\"s.css\"><abbr>y</abbr><link href=\"p.html\">" << 2;
+    QTest::newRow("link: the first href= counts, also inside another name")
+        << "link" << "<a data-href=\"q\" href=\"r\"><a href = 'x'><a href='y'>" << 2;
+    QTest::newRow("link: unquoted, then one with no > after its quote")
+        << "link" << "<a href=u.html><a name=\"n\"> <a href=\"v\"" << 0;
+    QTest::newRow("link: a > inside the value") << "link" << "<a href=\"a>b\" x>" << 1;
+    QTest::newRow("link: no closing quote") << "link" << "<a href='x> <a href=\"y>" << 1;
+    QTest::newRow("link: opener at the end") << "link" << "<a href='x'><a" << 1;
+    QTest::newRow("meta tags") << "meta" << "<meta charset=x><META\tname=robots\r\ncontent=none><meta><metax y>" << 2;
+    QTest::newRow("meta tag: no > after it") << "meta" << "<meta name='a'> <meta name='b'" << 1;
+    QTest::newRow("link tags") << "link tag" << "<link\nrel=canonical href=x><linked a><LINK rel=a>" << 2;
+}
+
+void TestPatternStarts::scansFindThePatternsMatches()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(int, matches);
+    struct TKind {
+        const QString* pattern;
+        int options;
+        void (*scan)(QStringView, const TPageSearch::TVisit&);
+    };
+    const QHash<QString, TKind> kinds = {
+        {"comment", {&TPagePatterns::Comment, TRegex::DotAll, &TPageSearch::Comments}},
+        {"title", {&TPagePatterns::Title, TRegex::DotAll, &TPageSearch::Titles}},
+        {"link", {&TPagePatterns::Link, TRegex::DotAll, &TPageSearch::Links}},
+        {"meta", {&TPagePatterns::MetaTag, TRegex::NoOption, &TPageSearch::MetaTags}},
+        {"link tag", {&TPagePatterns::LinkTag, TRegex::NoOption, &TPageSearch::LinkTags}},
+    };
+    const TKind k = kinds.value(kind);
+    QStringList scanned;
+    k.scan(text, [&](const TPageSearch::TFound& m) {
+        scanned << QStringLiteral("%1-%2 %3-%4").arg(m.Start).arg(m.End).arg(m.GroupStart).arg(m.GroupEnd);
+        return true;
+    });
+    QCOMPARE(scanned.size(), matches);
+    for (const int engine : kEngines) {
+        TRegex re(*k.pattern, k.options | engine);
+        QStringList plain;
+        re.ForEachMatch(text, [&](const TRegex::TMatch& m) {
+            plain << QStringLiteral("%1-%2 %3-%4").arg(m.Start()).arg(m.End()).arg(m.CapturedStart(1)).arg(m.CapturedEnd(1));
+            return true;
+        });
+        QCOMPARE(scanned, plain);
+    }
+    if (kind == "comment") {
+        QString removed = text;
+        QCOMPARE(TPageSearch::RemoveComments(removed), matches > 0);
+        QCOMPARE(removed, TRegex(*k.pattern, k.options).ReplaceAll(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPatternStarts)

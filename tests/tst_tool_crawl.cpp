@@ -39,11 +39,13 @@ struct ToolResult {
     QString err;
 };
 
-ToolResult runTool(const QStringList& args)
+ToolResult runTool(const QStringList& args, const QList<std::pair<QString, QString>>& environment = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // the English messages
+    for (const auto& [name, value] : environment)
+        env.insert(name, value);
     p.setProcessEnvironment(env);
     p.start(toolPath(), args);
     ToolResult r;
@@ -533,7 +535,8 @@ void TestToolCrawl::connectionsGiveTheSameOutput_data()
 void TestToolCrawl::connectionsGiveTheSameOutput()
 {
     // Pages read on several threads at once still enter the table in table order: every output,
-    // the warnings included, is byte for byte the one-connection crawl's.
+    // the warnings included, is byte for byte the one-connection crawl's, whose pages the worker
+    // reads itself (also with one connection and scan threads).
     QFETCH(QStringList, options);
     QFETCH(QString, shown);
     TestServer server;
@@ -544,27 +547,32 @@ void TestToolCrawl::connectionsGiveTheSameOutput()
         QByteArray sitemap;
         QByteArray report;
     };
-    auto crawl = [&](const QString& connections) {
-        const QString sitemap = dir.filePath("s" + connections + ".xml");
-        const QString report = dir.filePath("r" + connections + ".csv");
+    auto crawl = [&](const QString& connections, const QString& scanThreads = QString()) {
+        const QString sitemap = dir.filePath("s" + connections + scanThreads + ".xml");
+        const QString report = dir.filePath("r" + connections + scanThreads + ".csv");
+        QList<std::pair<QString, QString>> environment;
+        if (!scanThreads.isEmpty())
+            environment.append({QStringLiteral("LINTROVE_TEST_SCAN_THREADS"), scanThreads});
         TOutput out;
         out.run = runTool(QStringList{"--quiet", "--events", "--output", sitemap, "--report", report,
                                       "--connections", connections}
-                          + options + QStringList{server.Url()});
+                              + options + QStringList{server.Url()},
+                          environment);
         out.sitemap = readFile(sitemap);
         out.report = readFile(report);
         return out;
     };
-    const TOutput one = crawl("1");
-    const TOutput four = crawl("4");
+    const TOutput one = crawl("1", "0");
     QCOMPARE(one.run.exitCode, 0);
     QVERIFY(parseEvents(one.run.out).size() > 20);
     QVERIFY2((QString::fromUtf8(one.report) + one.run.err).contains(shown), qPrintable(one.run.err));
-    QCOMPARE(four.run.exitCode, one.run.exitCode);
-    QCOMPARE(four.run.out, one.run.out);
-    QCOMPARE(four.run.err, one.run.err);
-    QCOMPARE(four.sitemap, one.sitemap);
-    QCOMPARE(four.report, one.report);
+    for (const TOutput& other : {crawl("1", "2"), crawl("4")}) {
+        QCOMPARE(other.run.exitCode, one.run.exitCode);
+        QCOMPARE(other.run.out, one.run.out);
+        QCOMPARE(other.run.err, one.run.err);
+        QCOMPARE(other.sitemap, one.sitemap);
+        QCOMPARE(other.report, one.report);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestToolCrawl)

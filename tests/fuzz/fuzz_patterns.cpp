@@ -3,10 +3,12 @@
 // TPatternStarts names the windows where each pattern can start; a search that tries only those
 // starts must find exactly the matches (positions and groups) that the plain search finds, for
 // every kind of search the program runs: replacing comments, visiting titles and links, and the
-// first match of the two meta declarations (also all their matches, which is stricter).
+// first match of the two meta declarations (also all their matches, which is stricter). The
+// scans of TPageSearch must find exactly the plain search's matches of their patterns too.
 #include "FuzzSupport.h"
 
 #include "page/TPagePatterns.h"
+#include "page/TPageSearch.h"
 #include "page/TPatternStarts.h"
 #include "text/TRegex.h"
 
@@ -37,6 +39,22 @@ const TPattern kPatterns[] = {
      TRegex::NoOption, &TPatternStarts::MetaContentType},
 };
 
+// The patterns that TPageSearch scans for without the engine.
+struct TScanned {
+    const char* name;
+    const QString* text;
+    int options;
+    void (*scan)(QStringView, const TPageSearch::TVisit&);
+};
+
+const TScanned kScanned[] = {
+    {"comment, scanned", &TPagePatterns::Comment, TRegex::DotAll, &TPageSearch::Comments},
+    {"title, scanned", &TPagePatterns::Title, TRegex::DotAll, &TPageSearch::Titles},
+    {"link, scanned", &TPagePatterns::Link, TRegex::DotAll, &TPageSearch::Links},
+    {"meta tag, scanned", &TPagePatterns::MetaTag, TRegex::NoOption, &TPageSearch::MetaTags},
+    {"link tag, scanned", &TPagePatterns::LinkTag, TRegex::NoOption, &TPageSearch::LinkTags},
+};
+
 QString Describe(const TRegex::TMatch& m)
 {
     QString d = QStringLiteral("%1-%2").arg(m.Start()).arg(m.End());
@@ -59,6 +77,19 @@ QStringList All(TRegex& re, const QString& text, const TRegex::TBounds* bounds)
     return all;
 }
 
+QStringList Scanned(const TScanned& p, const QString& text)
+{
+    QStringList all;
+    p.scan(text, [&](const TPageSearch::TFound& m) {
+        QString d = QStringLiteral("%1-%2").arg(m.Start).arg(m.End);
+        if (m.GroupStart >= 0)
+            d += QStringLiteral(" %1-%2").arg(m.GroupStart).arg(m.GroupEnd);
+        all << d;
+        return true;
+    });
+    return all;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -72,7 +103,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return all;
     }();
 
+    static std::vector<std::unique_ptr<TRegex>> scannedCompiled = [] {
+        std::vector<std::unique_ptr<TRegex>> all;
+        for (const TScanned& p : kScanned)
+            all.push_back(std::make_unique<TRegex>(*p.text, p.options));
+        return all;
+    }();
+
     const QString text = fuzz::Text(data, size);
+    for (size_t i = 0; i < std::size(kScanned); ++i) {
+        const TScanned& p = kScanned[i];
+        const QStringList plain = All(*scannedCompiled[i], text, nullptr);
+        const QStringList scanned = Scanned(p, text);
+        FUZZ_CHECK(scanned == plain, QByteArray("pattern ") + p.name + ", text " + fuzz::Show(text)
+                                         + "\n  plain:   " + plain.join(u", ").toUtf8()
+                                         + "\n  scanned: " + scanned.join(u", ").toUtf8());
+    }
+    QString removed = text;
+    TPageSearch::RemoveComments(removed);
+    FUZZ_CHECK(removed == scannedCompiled[0]->ReplaceAll(text), "comments removed, text " + fuzz::Show(text));
     for (size_t i = 0; i < std::size(kPatterns); ++i) {
         const TPattern& p = kPatterns[i];
         TRegex& re = *compiled[i];
