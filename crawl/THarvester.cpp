@@ -269,17 +269,19 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
     // The keys are views of the text, which stays as it is meanwhile, or of the values that
     // references or blanks changed (kept in decoded), so a value costs no copy until it is
     // resolved.
-    QHash<QStringView, QString> seen;     // the value as given: its row text, or empty
-    QHash<QStringView, QString> resolved; // the value as it decides (Deciding): the same
+    // std::unordered_map, not QHash: Qt 6.4's QHash inserts are noexcept, so running out of memory
+    // in one would end the process instead of the crawl.
+    std::unordered_map<QStringView, QString> seen;     // the value as given: its row text, or empty
+    std::unordered_map<QStringView, QString> resolved; // the value as it decides (Deciding): the same
     std::vector<QString> decoded;
     TPageSearch::Links(text, [&](const TPageSearch::TFound& m) {
         if (stopping && stopping())
             return false;
         const QStringView given = QStringView(text).sliced(m.GroupStart, m.GroupEnd - m.GroupStart);
-        const auto known = seen.constFind(given);
-        if (known != seen.constEnd()) {
-            if (known->size() > kMaxUrlLength)
-                scan.Links.push_back({*known, TUrlTable::TKey()}); // told, never looked up
+        const auto known = seen.find(given);
+        if (known != seen.end()) {
+            if (known->second.size() > kMaxUrlLength)
+                scan.Links.push_back({known->second, TUrlTable::TKey()}); // told, never looked up
             return true;
         }
         QString& url = seen[given];
@@ -293,20 +295,20 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
         if (value.isEmpty())
             return true;
         const QStringView deciding = Deciding(value);
-        const auto same = resolved.constFind(deciding);
-        if (same != resolved.constEnd()) {
-            url = *same;
+        const auto same = resolved.find(deciding);
+        if (same != resolved.end()) {
+            url = same->second;
             if (url.size() > kMaxUrlLength)
                 scan.Links.push_back({url, TUrlTable::TKey()}); // told, never looked up
             return true;
         }
         QString decidingText = deciding.toString();
-        const auto before = fBaseLinks.constFind(decidingText);
-        if (before != fBaseLinks.constEnd()) {
-            url = before->Url;
+        const auto before = fBaseLinks.find(decidingText);
+        if (before != fBaseLinks.end()) {
+            url = before->second.Url;
             if (!url.isEmpty())
-                scan.Links.push_back(*before);
-            resolved.insert(deciding, url);
+                scan.Links.push_back(before->second);
+            resolved.insert_or_assign(deciding, url);
             return true;
         }
         const TIdURI link(value.toString());
@@ -320,11 +322,11 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
             }
         }
         url = found.Url;
-        resolved.insert(deciding, url);
+        resolved.insert_or_assign(deciding, url);
         // Without a scheme, path or document a value leads to (a query or a place in) the page's
         // own document, which differs between pages of one directory.
         if (!link.Protocol.isEmpty() || !link.Path.isEmpty() || !link.Document.isEmpty())
-            fBaseLinks.insert(std::move(decidingText), std::move(found));
+            fBaseLinks.insert_or_assign(std::move(decidingText), std::move(found));
         return true;
     });
 }

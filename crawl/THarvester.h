@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 
@@ -139,7 +140,7 @@ private:
     // kept. Emptied when the directory changes or it grows past kMaxBaseLinks.
     static constexpr qsizetype kMaxBaseLinks = 2048;
     QString fLinkBase;
-    QHash<QString, TLink> fBaseLinks;
+    std::unordered_map<QString, TLink> fBaseLinks; // not QHash: see ScanPage
     QSet<size_t> fToldTooLong; // hashes of the over-long URLs told already
     QSet<const TRegex*> fToldPatternLimit;
     // URLs the scope patterns left out, so that a page that links to one many times pays for the
