@@ -9,6 +9,7 @@
 #include "text/TPageLineList.h"
 #include "text/UQuorUnicode.h"
 
+#include "support/HeapUse.h"
 #include <QTest>
 
 #include <malloc.h>
@@ -314,19 +315,9 @@ void TestFastPaths::urlTableIsCompact()
     // A large crawl's table: 16 bytes a row, its URLs without their shared site.
     constexpr int kRows = 100000;
     const QString base = u"https://www.example.jp/catalogue/items/"_qs;
-    const auto heap = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return qint64(info.uordblks + info.hblkhd);
-    };
-    {
-        const qint64 before = heap();
-        static char* volatile probe = nullptr; // seen from outside: the allocation stays
-        probe = new char[1000000];
-        const qint64 seen = heap() - before;
-        delete[] probe;
-        if (seen < 1000000)
-            QSKIP("the heap figures do not see this allocator (sanitizer build)");
-    }
+    const auto heap = HeapUse::Bytes;
+    if (!HeapUse::Visible())
+        QSKIP("the heap figures do not see this allocator (sanitizer build)");
     const qint64 start = heap();
     TUrlTable table;
     for (int i = 0; i < kRows; ++i)

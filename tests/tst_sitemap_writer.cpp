@@ -5,6 +5,7 @@
 #include "app/EFileError.h"
 #include "app/TSitemapRowStore.h"
 #include "app/TSitemapWriter.h"
+#include "support/HeapUse.h"
 #include "support/SitemapText.h"
 
 #include <QDir>
@@ -740,10 +741,7 @@ void TstSitemapWriter::storeIsCompact()
     constexpr int kRows = 100000;
     const QString base = u"https://www.example.jp/catalogue/items/"_qs; // 39 characters
     // Small blocks come from the heap, large ones are mapped: count both.
-    const auto heap = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return qint64(info.uordblks + info.hblkhd);
-    };
+    const auto heap = HeapUse::Bytes;
     const qint64 start = heap();
     TSitemapRowStore store;
     for (int i = 0; i < kRows; ++i) {
@@ -751,15 +749,8 @@ void TstSitemapWriter::storeIsCompact()
         store.Append({url, false, 1 + i % 10, u"2024-03-%1T12:%2:00+09:00"_qs.arg(1 + i % 28, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0'))});
     }
     const qint64 used = heap() - start;
-    {
-        const qint64 before = heap();
-        static char* volatile probe = nullptr; // seen from outside: the allocation stays
-        probe = new char[1000000];
-        const qint64 seen = heap() - before;
-        delete[] probe;
-        if (seen < 1000000)
-            QSKIP("the heap figures do not see this allocator (sanitizer build)");
-    }
+    if (!HeapUse::Visible())
+        QSKIP("the heap figures do not see this allocator (sanitizer build)");
     // Each row keeps what its URL does not share with the row before it.
     QVERIFY2(used < 4000000, qPrintable(u"%1 bytes for %2 rows"_qs.arg(used).arg(kRows)));
     QCOMPARE(store.Row(12345).Url, base + u"00012345/index.html"_qs);

@@ -1,6 +1,7 @@
 // The main window against loopback sites: its initial state and layout, the proxy boxes, start
 // and stop of a crawl, the probe of the start URL on the worker's thread, the progress display
 // and how often it reaches the screen, the ends of a run, and closing at any moment.
+#include "support/HeapUse.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 #include "support_ui/FakeDialogs.h"
@@ -312,19 +313,9 @@ void TstUiWindow::gridKeepsRowTexts()
 void TstUiWindow::gridRowsAreCompact()
 {
     // The grid of a large crawl: each row one packed block, not three QStrings.
-    const auto heap = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return qint64(info.uordblks + info.hblkhd);
-    };
-    {
-        const qint64 before = heap();
-        static char* volatile probe = nullptr; // seen from outside: the allocation stays
-        probe = new char[1000000];
-        const qint64 seen = heap() - before;
-        delete[] probe;
-        if (seen < 1000000)
-            QSKIP("the heap figures do not see this allocator (sanitizer build)");
-    }
+    const auto heap = HeapUse::Bytes;
+    if (!HeapUse::Visible())
+        QSKIP("the heap figures do not see this allocator (sanitizer build)");
     constexpr int kRows = 10000;
     TResultsGrid grid;
     const qint64 start = heap();
