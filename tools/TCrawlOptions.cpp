@@ -255,30 +255,20 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     return true;
 }
 
-QString TCrawlOptions::HelpText()
+QString TCrawlOptions::HelpIntro()
 {
-    constexpr qsizetype kColumn = 22; // where the options' texts start
-    QString text = TToolText::tr(
+    return TToolText::tr(
         "Usage: lintrove-crawl [options] START_URL\n"
         "\n"
         "Crawls the site of START_URL as the Lintrove window does (same engine, same\n"
         "start URL rules) and writes its sitemap. Only pages on the start URL's host and\n"
         "port are crawled. Without --output and --events the sitemap goes to standard\n"
         "output.\n");
-    const QList<TSetting>& all = TSettingsTable::All();
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const TSetting& s = all.at(i);
-        if (i == 0 || all.at(i - 1).Group != s.Group)
-            text += u'\n' + TSettingsTable::GroupTitle(s.Group) + QStringLiteral(":\n");
-        QStringList lines = s.HelpText().split(u'\n');
-        if (s.Type == TSettingType::PatternList && (i + 1 == all.size() || all.at(i + 1).Type != s.Type))
-            lines += TSettingsTable::PatternNote().split(u'\n');
-        text += (QStringLiteral("  ") + s.Syntax()).leftJustified(kColumn - 1) + u' ' + lines.constFirst() + u'\n';
-        for (qsizetype k = 1; k < lines.size(); ++k)
-            text += QString(kColumn, u' ') + lines.at(k) + u'\n';
-    }
-    text += u'\n';
-    text += TToolText::tr(
+}
+
+QString TCrawlOptions::HelpClosing()
+{
+    return TToolText::tr(
         "Ctrl+C stops the crawl after the page being fetched, then writes what was\n"
         "crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at\n"
         "once.\n"
@@ -292,5 +282,25 @@ QString TCrawlOptions::HelpText()
         "  4    nothing to list: no page answered with a page that can be listed\n"
         "  130  stopped by Ctrl+C (what was crawled is written)\n"
         "  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)\n");
+}
+
+QString TCrawlOptions::HelpText()
+{
+    constexpr qsizetype kColumn = 22; // where the options' texts start
+    QString text = HelpIntro();
+    const QList<TSetting>& all = TSettingsTable::All();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const TSetting& s = all.at(i);
+        if (i == 0 || all.at(i - 1).Group != s.Group)
+            text += u'\n' + TSettingsTable::GroupTitle(s.Group) + QStringLiteral(":\n");
+        QStringList lines = s.HelpText().split(u'\n');
+        if (s.Type == TSettingType::PatternList && (i + 1 == all.size() || all.at(i + 1).Type != s.Type))
+            lines += TSettingsTable::PatternNote().split(u'\n');
+        text += (QStringLiteral("  ") + s.Syntax()).leftJustified(kColumn - 1) + u' ' + lines.constFirst() + u'\n';
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            text += QString(kColumn, u' ') + lines.at(k) + u'\n';
+    }
+    text += u'\n';
+    text += HelpClosing();
     return text;
 }

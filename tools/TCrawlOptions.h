@@ -31,4 +31,8 @@ struct TCrawlOptions {
     static bool Parse(const QStringList& arguments, TCrawlOptions& options, QString& error);
 
     static QString HelpText();
+    // The help's first and last paragraphs (usage, description; stopping, exit statuses), which
+    // the manual page takes over too.
+    static QString HelpIntro();
+    static QString HelpClosing();
 };
