@@ -50,4 +50,7 @@ if [ -z "${DISPLAY:-}" ]; then
   fi
   rm -f "$display_file"
 fi
-ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
+# The package is built from the plain build only: packaging the sanitizers' binaries proves nothing.
+exclude=()
+[ "${LINTROVE_SANITIZE:-0}" = 1 ] && exclude=(-LE package)
+ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" "${exclude[@]}"
