@@ -5,10 +5,13 @@
 #include "text/Trimming.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QTime>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -55,7 +58,7 @@ QString pad(int value, int width)
 
 } // namespace
 
-QString ConvertGMT(const QString& value, const TMonthTable& months)
+QString ConvertGMT(const QString& value, const TMonthTable& months, const TLastmodZone& zone)
 {
     QStringView text = TrimmedView(value);
     if (text.isEmpty())
@@ -83,13 +86,27 @@ QString ConvertGMT(const QString& value, const TMonthTable& months)
     if (year < 1 || year > 9999 || !date.isValid() || hour > 23 || minute > 59 || second > 59)
         throw EConvertError(QStringLiteral("'%1' は正しい日付と時刻ではありません").arg(value));
 
-    QDate outDate = date;
-    int outHour = hour + 9;
-    if (outHour >= 24) {
-        outHour -= 24;
-        outDate = outDate.addDays(1);
+    if (zone.IsDefault()) {
+        QDate outDate = date;
+        int outHour = hour + 9;
+        if (outHour >= 24) {
+            outHour -= 24;
+            outDate = outDate.addDays(1);
+        }
+        return pad(outDate.year(), 4) + u'-' + pad(outDate.month(), 2) + u'-' + pad(outDate.day(), 2)
+            + u'T' + pad(outHour, 2) + u':' + pad(minute, 2) + u':' + pad(second, 2)
+            + QStringLiteral("+09:00");
     }
+
+    const QDateTime utc(date, QTime(hour, minute, second), Qt::UTC);
+    const int offset = zone.Local ? utc.toLocalTime().offsetFromUtc() : zone.OffsetMinutes * 60;
+    const QDateTime shifted = utc.addSecs(offset);
+    const QDate outDate = shifted.date();
+    if (outDate.year() < 1 || outDate.year() > 9999)
+        throw EConvertError(QStringLiteral("'%1' は正しい日付と時刻ではありません").arg(value));
+    const QTime outTime = shifted.time();
+    const int minutes = std::abs(offset) / 60;
     return pad(outDate.year(), 4) + u'-' + pad(outDate.month(), 2) + u'-' + pad(outDate.day(), 2)
-        + u'T' + pad(outHour, 2) + u':' + pad(minute, 2) + u':' + pad(second, 2)
-        + QStringLiteral("+09:00");
+        + u'T' + pad(outTime.hour(), 2) + u':' + pad(outTime.minute(), 2) + u':' + pad(outTime.second(), 2)
+        + (offset < 0 ? u'-' : u'+') + pad(minutes / 60, 2) + u':' + pad(minutes % 60, 2);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Everything a crawl is started with.
+#include "crawl/TLastmodZone.h"
 #include "net/THttpSettings.h"
 
 #include <QString>
@@ -22,4 +23,5 @@ struct TCrawlParams {
     // List only what search engines should index: robots.txt, robots directives, canonical
     // links, redirects and non-HTML answers decide.
     bool Indexable = false;
+    TLastmodZone Zone; // of the dates in events and the sitemap
 };

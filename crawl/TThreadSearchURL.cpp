@@ -209,7 +209,7 @@ void TThreadSearchURL::OnCancel()
 
 QString TThreadSearchURL::ConvertGMT(const QString& value) const
 {
-    return ::ConvertGMT(value, fMon);
+    return ::ConvertGMT(value, fMon, fParams.Zone);
 }
 
 TCrawlProgress TThreadSearchURL::Progress() const
