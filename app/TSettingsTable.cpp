@@ -116,6 +116,16 @@ QList<TSetting> Build()
         s.Repeatable = true;
         all << s;
     }
+    all << value(I::State, "state", "FILE", T::File, G::Scope,
+                 QT_TRANSLATE_NOOP("TSettingsTable",
+                                   "keep the crawl's state in FILE (SQLite) as it goes; the\n"
+                                   "next crawl with the same FILE asks only for what changed\n"
+                                   "(the start URL, --indexable, --max-depth, --include,\n"
+                                   "--exclude and the robots name in --user-agent must stay\n"
+                                   "the same)"));
+    all << flag(I::Resume, "resume", G::Scope,
+                QT_TRANSLATE_NOOP("TSettingsTable",
+                                  "continue the interrupted crawl kept in --state FILE"));
 
     {
         TSetting s = value(I::UserAgent, "user-agent", "TEXT", T::Text, G::Politeness,

@@ -24,6 +24,14 @@ enum class TRowReason {
 // The report's word for a reason: "http-error", "no-answer", ...; empty for None.
 QString RowReasonText(TRowReason reason);
 
+// How a row compares with the previous crawl's row of the same URL (crawls with a journal only).
+enum class TRowChange {
+    None,      // no journal
+    New,       // the previous crawl had no such row (or there was no previous crawl)
+    Changed,   // another answer or another body
+    Unchanged,
+};
+
 // One processed row. The first eight fields are the progress event proper; the rest describe the
 // row's outcome for reports.
 struct TReadEvent {
@@ -42,6 +50,7 @@ struct TReadEvent {
     int Depth = 0;           // links from the start URL
     bool Listed = false;     // belongs in the sitemap
     TRowReason Reason = TRowReason::None;
+    TRowChange Change = TRowChange::None;
 };
 
 // A link that was not added because its URL is longer than the sitemap protocol allows.

@@ -1,10 +1,12 @@
 #pragma once
 // Everything a crawl is started with.
+#include "crawl/TCrawlJournal.h"
 #include "crawl/TLastmodZone.h"
 #include "net/THttpSettings.h"
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // What a crawl may add to its table besides the same-site rules. The start URL is always fetched
 // (unless robots.txt keeps an indexable crawl out of it).
@@ -24,4 +26,8 @@ struct TCrawlParams {
     // links, redirects and non-HTML answers decide.
     bool Indexable = false;
     TLastmodZone Zone; // of the dates in events and the sitemap
+    // Where the crawl's state is kept (resume, conditional requests); none: nothing is kept.
+    std::shared_ptr<TCrawlJournal> Journal;
+    // Content needs a journal; without one it is Header.
+    TLastmodFrom LastmodFrom = TLastmodFrom::Header;
 };

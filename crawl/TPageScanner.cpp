@@ -6,6 +6,8 @@
 #include "text/Trimming.h"
 #include "url/LinkResolution.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 bool IsHtml(const QByteArray& contentType)
@@ -85,8 +87,8 @@ qint64 TPageScan::Bytes() const
     return bytes;
 }
 
-TPageScanner::TPageScanner(const TIdURI& base, const QString& productToken, bool indexable)
-    : fIndexable(indexable), fProductToken(productToken), fHarvester(base, THarvester::TScope(), productToken)
+TPageScanner::TPageScanner(const TIdURI& base, const QString& productToken, bool indexable, bool hashBodies)
+    : fIndexable(indexable), fHashBodies(hashBodies), fProductToken(productToken), fHarvester(base, THarvester::TScope(), productToken)
 {
 }
 
@@ -109,6 +111,8 @@ void TPageScanner::Scan(TPageScan& page, const std::function<bool()>& stopping)
     page.Failed = answer.Failure.IsFailure() || answer.Status > 399;
     if (page.Failed)
         return;
+    if (fHashBodies)
+        page.BodyHash = QCryptographicHash::hash(answer.Body, QCryptographicHash::Sha256);
 
     THarvester::TPage harvest;
     harvest.Row = page.Row;

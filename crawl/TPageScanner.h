@@ -22,6 +22,7 @@ struct TPageScan {
 
     // What the scan read.
     bool Failed = false; // no answer, or a status over 399: nothing was read
+    QByteArray BodyHash; // when asked for: a digest of the body, before anything else was read
     bool Html = true;    // indexable crawls: a text/html or XHTML answer
     bool HeaderNoIndex = false;
     bool HeaderNoFollow = false;
@@ -45,7 +46,8 @@ public:
 
     // base: the start URL's parts; productToken: ours, for robots directives; indexable: read
     // what an indexable crawl decides with (headers, signals, canonical, redirect).
-    TPageScanner(const TIdURI& base, const QString& productToken, bool indexable);
+    // hashBodies: every page read gets its BodyHash.
+    TPageScanner(const TIdURI& base, const QString& productToken, bool indexable, bool hashBodies = false);
     ~TPageScanner();
     TPageScanner(const TPageScanner&) = delete;
     TPageScanner& operator=(const TPageScanner&) = delete;
@@ -60,6 +62,7 @@ private:
     void ReleaseLarge(TPageScan& page);
 
     bool fIndexable;
+    bool fHashBodies;
     QString fProductToken;
     TPageDecoder fDecoder;
     THarvester fHarvester;

@@ -9,6 +9,10 @@
 #include "text/Exception.h"
 #include "url/TUrlNormal.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -48,6 +52,13 @@ int ScanThreads(int connections)
         return 0;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     return std::min(cores, connections);
+}
+
+// An instant as an HTTP date (IMF-fixdate), the form Last-Modified takes.
+QString HttpDate(qint64 ms)
+{
+    return QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()),
+                                 QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
 }
 
 qint64 NowMs()
@@ -91,6 +102,7 @@ struct TThreadSearchURL::TOutcome {
     QString FinalURL;
     bool Listed = false;
     TRowReason Reason = TRowReason::None;
+    TRowChange Change = TRowChange::None;
 };
 
 template <auto Handler, class TEvent> void TThreadSearchURL::Send(const TEvent& event, TRoute route)
@@ -138,7 +150,8 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
       fGate(std::make_shared<TEventGate>()),
       fBaseURL(TUrlNormal::RowText(params.URL)), // the start row's text, requested as it is
       fBaseIdURI(params.URL),
-      fProductToken(TRobotsTxt::ProductToken(params.Http.UserAgent))
+      fProductToken(TRobotsTxt::ProductToken(params.Http.UserAgent)),
+      fJournal(params.Journal)
 {
     fGate->Handlers = std::move(handlers);
     THttpSettings http = params.Http;
@@ -165,7 +178,7 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
     const int connections = std::clamp(params.Http.Connections, THttpSettings::kMinConnections,
                                        THttpSettings::kMaxConnections);
     const auto makeScanner = [this] {
-        return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable);
+        return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable, fJournal != nullptr);
     };
     if (const int threads = ScanThreads(connections); threads > 0) {
         THttpFetcher* fetcher = fNetHTTPClient.get();
@@ -313,9 +326,17 @@ void TThreadSearchURL::SubmitAhead(qsizetype from)
     const qsizetype until = std::min(limit, from + connections + 1);
     fSubmitted = std::max(fSubmitted, from);
     for (; fSubmitted < until; ++fSubmitted) {
-        if (MayFetch(fSubmitted))
-            fNetHTTPClient->Submit(fSubmitted, fTable.URL(fSubmitted), false);
-        else if (fPool)
+        if (MayFetch(fSubmitted)) {
+            // A page the previous crawl read is asked for only if it changed.
+            const std::optional<TJournalRow>* previous = fJournal ? &PreviousOf(fSubmitted) : nullptr;
+            if (previous && *previous && (*previous)->Fetched && !(*previous)->Failed
+                && (*previous)->Status >= 200 && (*previous)->Status < 300
+                && (!(*previous)->ETag.isEmpty() || !(*previous)->LastModified.isEmpty()))
+                fNetHTTPClient->SubmitConditional(fSubmitted, fTable.URL(fSubmitted), (*previous)->ETag,
+                                                  (*previous)->LastModified);
+            else
+                fNetHTTPClient->Submit(fSubmitted, fTable.URL(fSubmitted), false);
+        } else if (fPool)
             fNotSubmitted.insert(fSubmitted);
     }
 }
@@ -411,7 +432,7 @@ std::unique_ptr<TPageScan> TThreadSearchURL::AwaitPooled(qsizetype row)
     }
 }
 
-void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, TOutcome& outcome)
+void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, const QString& modified, TOutcome& outcome)
 {
     const THttpAnswer& answer = scan.Answer;
     outcome.Status = answer.Status;
@@ -430,7 +451,7 @@ void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, TOutcome& o
     page.Decoding = scan.Decoding;
     QString gmt;
     try {
-        gmt = ConvertGMT(answer.LastModified);
+        gmt = ConvertGMT(modified);
     } catch (const EConvertError&) {
         // A server's impossible date costs that row its date, not the whole crawl.
     }
@@ -509,6 +530,7 @@ void TThreadSearchURL::ReportRow(qsizetype ProcCnt, const TOutcome& outcome)
     event.Depth = fTable.Depth(ProcCnt);
     event.Listed = outcome.Listed;
     event.Reason = outcome.Reason;
+    event.Change = outcome.Change;
     Send<&TCrawlHandlers::OnRead>(event, TRoute::Row);
 }
 
@@ -522,11 +544,167 @@ void TThreadSearchURL::Skipped(const QString& url, qsizetype referrer, int depth
     Send<&TCrawlHandlers::OnSkip>(link, TRoute::Row);
 }
 
+const std::optional<TJournalRow>& TThreadSearchURL::PreviousOf(qsizetype row)
+{
+    auto it = fPrevious.find(row);
+    if (it == fPrevious.end())
+        it = fPrevious.insert(row, fJournal->Previous(fTable.URL(row)));
+    return *it;
+}
+
+std::unique_ptr<TPageScan> TThreadSearchURL::ScanFromKept(qsizetype row, const TJournalRow& kept) const
+{
+    auto page = std::make_unique<TPageScan>();
+    page->Row = row;
+    page->URL = fTable.URL(row);
+    THttpAnswer& answer = page->Answer;
+    answer.Status = kept.Status;
+    answer.Failure = kept.Failure;
+    answer.FinalURL = kept.FinalURL;
+    answer.Redirected = kept.Redirected;
+    answer.LastModified = kept.LastModified;
+    answer.ETag = kept.ETag;
+    page->Failed = kept.Failed;
+    page->BodyHash = kept.BodyHash;
+    page->Html = kept.Html;
+    page->HeaderNoIndex = kept.HeaderNoIndex;
+    page->HeaderNoFollow = kept.HeaderNoFollow;
+    page->Decoding = TDecoding(kept.Decoding);
+    page->Page.Title = kept.Title;
+    page->Page.Said.NoIndex = kept.NoIndex;
+    page->Page.Said.NoFollow = kept.NoFollow;
+    page->Page.Links.reserve(size_t(kept.Links.size()));
+    for (const QString& link : kept.Links) {
+        // As the scan gave them: a link over the length limit is told, never looked up.
+        page->Page.Links.push_back({link, link.size() > THarvester::kMaxUrlLength ? TUrlTable::TKey()
+                                                                                 : TUrlTable::LookupKey(link)});
+    }
+    page->RedirectRow = kept.RedirectRow;
+    page->Canonical = TPageScan::TCanonical(kept.Canonical);
+    page->CanonicalRow = kept.CanonicalRow;
+    page->CanonicalAdd = kept.CanonicalAdd;
+    return page;
+}
+
+TJournalRow TThreadSearchURL::KeptFrom(const TPageScan& page) const
+{
+    TJournalRow kept;
+    const THttpAnswer& answer = page.Answer;
+    kept.Status = answer.Status;
+    kept.Failure = answer.Failure;
+    kept.FinalURL = answer.FinalURL;
+    kept.Redirected = answer.Redirected;
+    kept.LastModified = answer.LastModified;
+    kept.ETag = answer.ETag;
+    kept.BodyHash = page.BodyHash;
+    kept.Failed = page.Failed;
+    kept.Html = page.Html;
+    kept.HeaderNoIndex = page.HeaderNoIndex;
+    kept.HeaderNoFollow = page.HeaderNoFollow;
+    kept.Decoding = int(page.Decoding);
+    kept.Title = page.Page.Title;
+    kept.NoIndex = page.Page.Said.NoIndex;
+    kept.NoFollow = page.Page.Said.NoFollow;
+    kept.Links.reserve(qsizetype(page.Page.Links.size()));
+    for (const THarvester::TLink& link : page.Page.Links)
+        kept.Links.append(link.Url);
+    kept.RedirectRow = page.RedirectRow;
+    kept.Canonical = int(page.Canonical);
+    kept.CanonicalRow = page.CanonicalRow;
+    kept.CanonicalAdd = page.CanonicalAdd;
+    return kept;
+}
+
+QString TThreadSearchURL::Modified(const TPageScan& page, const std::optional<TJournalRow>& previous) const
+{
+    const QString& header = page.Answer.LastModified;
+    if (fParams.LastmodFrom != TLastmodFrom::Content || page.Failed)
+        return header;
+    // A page met for the first time is dated by its Last-Modified, if it has one: what else
+    // could be said of it is only that it is there now.
+    if (!previous || previous->Failed || !previous->Fetched)
+        return header;
+    if (page.BodyHash == previous->BodyHash)
+        return previous->Modified; // a deploy that touched it changed nothing
+    // It changed since the previous crawl began: its Last-Modified, when it says so, else now.
+    const std::optional<qint64> said = TCookieJar::ParseDate(header.toLatin1());
+    if (said && *said * 1000 > fJournal->PreviousStartedMs())
+        return header;
+    return HttpDate(fJournal->StartedMs());
+}
+
+TJournalRow TThreadSearchURL::ProcessKept(qsizetype row, TOutcome& outcome, bool& stopped)
+{
+    TJournalRow kept;
+    if (row < fReplayCount) {
+        kept = fJournal->ReplayRow(row);
+        if (kept.URL != fTable.URL(row))
+            throw Exception(QStringLiteral("the saved crawl does not match its own table at row %1").arg(row + 1));
+        if (!kept.Fetched) {
+            outcome.Reason = TRowReason::Robots;
+        } else {
+            const std::unique_ptr<TPageScan> page = ScanFromKept(row, kept);
+            Process(row, *page, kept.Modified, outcome);
+        }
+    } else if (!MayFetch(row)) {
+        kept.Fetched = false;
+        outcome.Reason = TRowReason::Robots;
+    } else {
+        std::unique_ptr<TPageScan> page;
+        try {
+            page = AwaitScan(row);
+        } catch (const EStopped&) {
+            stopped = true;
+            return kept;
+        }
+        if (Cancelled())
+            throw EAbandoned(); // the page may have been read only in part
+        const std::optional<TJournalRow>& previous = PreviousOf(row);
+        if (page->Answer.Status == 304 && previous && !page->Answer.Failure.IsFailure()) {
+            // Not modified: the page is what the previous crawl read.
+            fNetHTTPClient->Recycle(std::move(page->Answer.Body));
+            kept = *previous;
+            page = ScanFromKept(row, kept);
+        } else {
+            kept = KeptFrom(*page);
+            kept.Modified = Modified(*page, previous);
+        }
+        Process(row, *page, kept.Modified, outcome);
+        fNetHTTPClient->Recycle(std::move(page->Answer.Body));
+    }
+    kept.URL = fTable.URL(row);
+    kept.Depth = fTable.Depth(row);
+    kept.Referrer = fTable.Referrer(row);
+    kept.Listed = outcome.Listed;
+    kept.Reason = int(outcome.Reason);
+
+    const std::optional<TJournalRow>& previous = PreviousOf(row);
+    if (!previous)
+        outcome.Change = TRowChange::New;
+    else if (previous->Fetched == kept.Fetched && previous->Status == kept.Status
+             && previous->Failure.Kind == kept.Failure.Kind && previous->FinalURL == kept.FinalURL
+             && previous->BodyHash == kept.BodyHash)
+        outcome.Change = TRowChange::Unchanged;
+    else
+        outcome.Change = TRowChange::Changed;
+    fPrevious.remove(row);
+    return kept;
+}
+
 void TThreadSearchURL::Execute()
 {
     TRunEnd end;
     qsizetype ProcCnt = 0;
     try {
+        if (fJournal) {
+            fReplayCount = fJournal->ReplayCount();
+            fSubmitted = fDispatched = fReplayCount; // those rows are not fetched again
+            if (fReplayCount > 0) {
+                const QList<TCookie> cookies = fJournal->ReplayCookies();
+                fNetHTTPClient->RestoreCookies(cookies);
+                fCookiesKept = fNetHTTPClient->CookieChanges();
+            }
+        }
         TProbeResult probe;
         Probe(probe);
         // The start URL's check, robots.txt and the start URL's first request go back to back:
@@ -555,22 +733,39 @@ void TThreadSearchURL::Execute()
                     break;
                 }
                 TOutcome outcome;
-                if (!MayFetch(ProcCnt)) {
-                    outcome.Reason = TRowReason::Robots;
-                } else {
-                    std::unique_ptr<TPageScan> scan;
-                    try {
-                        scan = AwaitScan(ProcCnt);
-                    } catch (const EStopped&) {
+                if (fJournal) {
+                    bool stopped = false;
+                    TJournalRow kept = ProcessKept(ProcCnt, outcome, stopped);
+                    if (stopped) {
                         end.Reason = TEndReason::Stopped;
                         break;
                     }
-                    if (Cancelled())
-                        throw EAbandoned(); // the page may have been read only in part
-                    Process(ProcCnt, *scan, outcome);
-                    fNetHTTPClient->Recycle(std::move(scan->Answer.Body));
+                    ReportRow(ProcCnt, outcome);
+                    if (ProcCnt >= fReplayCount) {
+                        fJournal->Record(ProcCnt, kept);
+                        if (fNetHTTPClient->CookieChanges() != fCookiesKept) {
+                            fCookiesKept = fNetHTTPClient->CookieChanges();
+                            fJournal->RecordCookies(fNetHTTPClient->Cookies());
+                        }
+                    }
+                } else {
+                    if (!MayFetch(ProcCnt)) {
+                        outcome.Reason = TRowReason::Robots;
+                    } else {
+                        std::unique_ptr<TPageScan> scan;
+                        try {
+                            scan = AwaitScan(ProcCnt);
+                        } catch (const EStopped&) {
+                            end.Reason = TEndReason::Stopped;
+                            break;
+                        }
+                        if (Cancelled())
+                            throw EAbandoned(); // the page may have been read only in part
+                        Process(ProcCnt, *scan, scan->Answer.LastModified, outcome);
+                        fNetHTTPClient->Recycle(std::move(scan->Answer.Body));
+                    }
+                    ReportRow(ProcCnt, outcome);
                 }
-                ReportRow(ProcCnt, outcome);
                 fTable.ReleaseCells(ProcCnt);
                 fCanonicalFrom.remove(ProcCnt);
             }

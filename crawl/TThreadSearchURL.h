@@ -15,12 +15,14 @@
 #include "crawl/TUrlTable.h"
 #include "url/TIdURI.h"
 
+#include <QHash>
 #include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class THarvester;
 class THttpFetcher;
@@ -80,7 +82,17 @@ private:
     std::unique_ptr<TPageScan> AwaitPooled(qsizetype row);
     // A taken answer: the next requests go out (unless this is the last row a stop leaves).
     void Taken(qsizetype row);
-    void Process(qsizetype row, const TPageScan& scan, TOutcome& outcome);
+    // modified: the HTTP date the row's date is made from.
+    void Process(qsizetype row, const TPageScan& scan, const QString& modified, TOutcome& outcome);
+    // With a journal: the previous crawl's row of a row (asked once, kept until it is processed).
+    const std::optional<TJournalRow>& PreviousOf(qsizetype row);
+    // A row of the journal as the page it was read as, for row of the table.
+    std::unique_ptr<TPageScan> ScanFromKept(qsizetype row, const TJournalRow& kept) const;
+    TJournalRow KeptFrom(const TPageScan& scan) const;
+    // The HTTP date a fetched row's date is made from (TLastmodFrom).
+    QString Modified(const TPageScan& scan, const std::optional<TJournalRow>& previous) const;
+    // Processes a row with a journal: replayed, fetched or kept out; returns what to keep of it.
+    TJournalRow ProcessKept(qsizetype row, TOutcome& outcome, bool& stopped);
     void ReportRow(qsizetype ProcCnt, const TOutcome& outcome);
     // How an event reaches its handler: like a row (on this thread under the gate's mutex, or
     // handed off to the main thread), or queued to the main thread.
@@ -114,4 +126,9 @@ private:
     mutable std::mutex fProgressMutex;
     TCrawlProgress fProgress;
     qint64 fWaitingSince = 0;
+
+    std::shared_ptr<TCrawlJournal> fJournal; // none: nothing is kept
+    qsizetype fReplayCount = 0; // rows the journal gives back before any is fetched
+    QHash<qsizetype, std::optional<TJournalRow>> fPrevious; // rows not processed yet
+    quint64 fCookiesKept = 0;
 };

@@ -339,6 +339,7 @@ void TCookieJar::Store(const QByteArray& url, const QList<QByteArray>& setCookie
         std::optional<TParsed> parsed = parseSetCookie(text, now);
         if (!parsed)
             continue;
+        ++fChanges; // at worst a cookie replaced by its equal: saved once more for nothing
         auto entry = std::make_unique<TEntry>();
         TCookie& c = entry->Cookie;
         c.Name = std::move(parsed->Name);
@@ -454,6 +455,22 @@ QList<TCookie> TCookieJar::Cookies() const
     for (const TEntry* entry : all)
         out.append(entry->Cookie);
     return out;
+}
+
+void TCookieJar::Restore(const QList<TCookie>& cookies, qint64 now)
+{
+    for (const TCookie& cookie : cookies) {
+        if (cookie.Expiry <= now)
+            continue;
+        if (auto bucket = fDomains.find(cookie.Domain); bucket != fDomains.end()
+            && bucket->second.count(TKey(cookie.Name, cookie.Path)))
+            continue;
+        auto entry = std::make_unique<TEntry>();
+        entry->Cookie = cookie;
+        entry->CreationTick = ++fTick;
+        Insert(std::move(entry), now); // counts as used now, in the order given
+    }
+    ++fChanges;
 }
 
 void TCookieJar::Insert(std::unique_ptr<TEntry> entry, qint64 now)

@@ -61,8 +61,13 @@ public:
     // Cookies held, expired ones that no call has met yet included.
     int Count() const { return fCount; }
     void Clear();
-    // A copy of every cookie held, oldest first; for diagnostics and tests.
+    // A copy of every cookie held, oldest first; for diagnostics, tests and a crawl's saved state.
     QList<TCookie> Cookies() const;
+    // Puts cookies back as Cookies() gave them (a crawl resumed from its saved state), in that
+    // order; expired ones and ones already held under the same domain, name and path are skipped.
+    void Restore(const QList<TCookie>& cookies, qint64 now);
+    // Counts every Store that changed the jar: whether it needs saving again.
+    quint64 Changes() const { return fChanges; }
 
     // The cookie date of RFC 6265 (RFC 1123, RFC 850, asctime and the looser forms servers send)
     // as seconds since the epoch, UTC; nothing for a text that is no date or a day that does not
@@ -98,6 +103,7 @@ private:
     int fTotal;
     int fCount = 0;
     quint64 fTick = 0;
+    quint64 fChanges = 0;
     std::unordered_map<QByteArray, TDomain, TBytesHash> fDomains; // by the cookies' Domain
     // Across the whole jar, for the total limit: next to expire, and least recently used.
     std::map<TOrder, TEntry*> fByExpiry;

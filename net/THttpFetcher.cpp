@@ -49,6 +49,7 @@ struct THead {
     bool HasLocation = false; // a non-blank Location
     QByteArray Location;
     QByteArray LastModified;  // the first of each of these
+    QByteArray ETag;
     QByteArray ContentType;
     QByteArray RetryAfter;
     bool Encoded = false;     // a Content-Encoding other than identity
@@ -95,6 +96,9 @@ struct THead {
         } else if (is("last-modified")) {
             if (LastModified.isNull())
                 LastModified = value.isNull() ? QByteArray("") : value;
+        } else if (is("etag")) {
+            if (ETag.isNull())
+                ETag = value.isNull() ? QByteArray("") : value;
         } else if (is("content-type")) {
             if (ContentType.isNull())
                 ContentType = value.isNull() ? QByteArray("") : value;
@@ -105,6 +109,10 @@ struct THead {
                 RetryAfter = value.isNull() ? QByteArray("") : value;
         }
     }
+};
+
+struct TSlistCleanup {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
 struct TUrlCleanup {
@@ -156,6 +164,8 @@ struct THttpFetcher::TImpl {
         QByteArray Requested; // the URL asked for, on the wire
         QByteArray Current;   // the hop's URL on the wire
         bool Head = false;
+        // A conditional request's header lines; set on every hop.
+        std::shared_ptr<curl_slist> Validators;
         TState State = TState::Queued;
         int Slot = -1;
         int Hops = 0;
@@ -379,6 +389,8 @@ void THttpFetcher::TImpl::StartHop(TJob& job, qint64 now)
         curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
+    if (job.Validators)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, job.Validators.get());
     const QByteArray cookies = fJar.CookieHeader(job.Current, QDateTime::currentSecsSinceEpoch());
     curl_easy_setopt(curl, CURLOPT_COOKIE, cookies.isEmpty() ? nullptr : cookies.constData());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, job.Deadline - now)));
@@ -656,6 +668,7 @@ void THttpFetcher::TImpl::Finished(TSlot& slot, CURLcode rc)
     THttpAnswer& answer = job.Answer;
     answer.Status = int(status);
     answer.LastModified = QString::fromLatin1(job.Answered.LastModified);
+    answer.ETag = QString::fromLatin1(job.Answered.ETag);
     answer.ContentType = std::move(job.Answered.ContentType);
     answer.XRobotsTag = std::move(job.Answered.XRobotsTag);
     answer.Link = std::move(job.Answered.Link);
@@ -754,6 +767,42 @@ void THttpFetcher::Submit(TTicket ticket, const QString& url, bool head)
         job.Answer.Failure = TFailure{TFailureKind::Aborted, QString()};
         job.State = TImpl::TState::Done;
     }
+}
+
+void THttpFetcher::SubmitConditional(TTicket ticket, const QString& url, const QString& etag,
+                                     const QString& lastModified)
+{
+    Submit(ticket, url, false);
+    curl_slist* list = nullptr;
+    // Validators come from a server's own headers: their bytes go back as they came, but never
+    // a line break that would start another header.
+    auto add = [&](const char* name, const QString& value) {
+        QByteArray v = value.toLatin1();
+        v.replace('\r', ' ').replace('\n', ' ');
+        if (v.trimmed().isEmpty())
+            return;
+        if (curl_slist* more = curl_slist_append(list, (QByteArray(name) + v).constData()))
+            list = more;
+    };
+    add("If-None-Match: ", etag);
+    add("If-Modified-Since: ", lastModified);
+    if (list)
+        d->fJobs[ticket].Validators.reset(list, TSlistCleanup());
+}
+
+QList<TCookie> THttpFetcher::Cookies() const
+{
+    return d->fJar.Cookies();
+}
+
+quint64 THttpFetcher::CookieChanges() const
+{
+    return d->fJar.Changes();
+}
+
+void THttpFetcher::RestoreCookies(const QList<TCookie>& cookies)
+{
+    d->fJar.Restore(cookies, QDateTime::currentSecsSinceEpoch());
 }
 
 void THttpFetcher::Kick()

@@ -12,6 +12,7 @@
 //
 // One thread drives it (Submit, Poll, Take ...); Wake(), Stop() and Abort() may be called from any
 // thread.
+#include "net/TCookieJar.h"
 #include "net/TFailure.h"
 #include "net/THttpSettings.h"
 
@@ -26,6 +27,7 @@ struct THttpAnswer {
     int Status = 0;       // of the final response; 0 when none came
     TFailure Failure;     // Kind None when an answer came
     QString LastModified; // first header of that name in the final response, any letter case
+    QString ETag;         // the same for ETag
     QString FinalURL;     // where the request ended, as sent on the wire
     bool Redirected = false;
     QByteArray ContentType;
@@ -48,6 +50,9 @@ public:
     // Queues a request under a ticket of the caller's choosing (unique among those not taken);
     // it starts once a connection is free and the pause allows, in the order submitted.
     void Submit(TTicket ticket, const QString& url, bool head);
+    // A conditional GET: If-None-Match with etag, If-Modified-Since with lastModified (each when
+    // not empty), on every hop. A 304 then comes back as the answer, without a body.
+    void SubmitConditional(TTicket ticket, const QString& url, const QString& etag, const QString& lastModified);
     // Drives the transfers for at most maxWaitMs, returning early when something completes or
     // Wake() is called; true once ticket's answer is ready.
     bool Poll(TTicket ticket, int maxWaitMs);
@@ -72,6 +77,13 @@ public:
     // wait for room now (paused, or given up to start over): for tests.
     qint64 PeakPendingBytes() const;
     int WaitingForRoom() const;
+
+    // The cookies the crawl holds (a copy), and how often they changed; the thread that drives
+    // the transfers only.
+    QList<TCookie> Cookies() const;
+    quint64 CookieChanges() const;
+    // Puts saved cookies back before the first request (a resumed crawl).
+    void RestoreCookies(const QList<TCookie>& cookies);
 
     // Any thread: a Poll in progress returns now.
     void Wake();

@@ -4,15 +4,16 @@
 # suites drive ui/).
 cmake_minimum_required(VERSION 3.25)
 
-set(kRooms text url net page crawl app ui tools)
+set(kRooms text url net page crawl state app ui tools)
 set(kMayUse_text "")
 set(kMayUse_url text)
 set(kMayUse_net text url)
 set(kMayUse_page text url)
 set(kMayUse_crawl text url net page)
+set(kMayUse_state text url net page crawl)
 set(kMayUse_app text url net page crawl)
-set(kMayUse_ui text url net page crawl app)
-set(kMayUse_tools text url net page crawl app)
+set(kMayUse_ui text url net page crawl state app)
+set(kMayUse_tools text url net page crawl state app)
 
 if(NOT ROOT)
   message(FATAL_ERROR "check_rooms.cmake: pass -DROOT=<source tree>")

@@ -27,6 +27,8 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::MaxDepth: return qint64(o.Scope.MaxDepth);
     case TSettingId::Include: return o.Scope.Include;
     case TSettingId::Exclude: return o.Scope.Exclude;
+    case TSettingId::State: return o.StatePath;
+    case TSettingId::Resume: return o.Resume;
     case TSettingId::UserAgent: return o.Http.UserAgent;
     case TSettingId::Delay: return o.Http.DelayMs;
     case TSettingId::Retries: return qint64(o.Http.Retries);
@@ -53,6 +55,8 @@ QStringList companions(TSettingId id)
         return {QStringLiteral("--proxy"), QStringLiteral("http://127.0.0.1")};
     if (id == TSettingId::Split)
         return {QStringLiteral("--output"), QStringLiteral("out.xml")};
+    if (id == TSettingId::Resume)
+        return {QStringLiteral("--state"), QStringLiteral("state.db")};
     return {};
 }
 
@@ -109,6 +113,7 @@ void TstSettingsTable::commandLine_data()
              {"split", "", "", 0, 0}, {"split-urls", "", "N", 1, 50000}, {"split-bytes", "", "N", 1, 52428800},
              {"base-url", "", "URL", 0, 0}, {"gzip", "", "", 0, 0}, {"max-pages", "", "N", 1, 1000000000},
              {"max-depth", "", "N", 0, 1000000}, {"include", "", "REGEX", 0, 0}, {"exclude", "", "REGEX", 0, 0},
+             {"state", "", "FILE", 0, 0}, {"resume", "", "", 0, 0},
              {"user-agent", "", "TEXT", 0, 0}, {"delay", "", "MS", 0, 3600000}, {"retries", "", "N", 0, 100},
              {"timeout", "", "SECONDS", 1, 86400}, {"connections", "", "N", 1, 16}, {"proxy", "", "URL", 0, 0},
              {"proxy-port", "", "N", 1, 65535}, {"no-compression", "", "", 0, 0}, {"ca-file", "", "FILE", 0, 0},
@@ -159,7 +164,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 27);
+    QCOMPARE(all.size(), 29);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -218,7 +223,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 19);
+    QCOMPARE(checked, 20);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

@@ -421,6 +421,7 @@ void TstToolCli::arguments_data()
         {"--connections 17", {"--connections", "17", "{url}"}, "--connections needs a whole number from 1 to 16, not \"17\"",
          "（\"17\" は使えません）"},
         {"--proxy-port alone", {"--proxy-port", "8080", "{url}"}, "--proxy-port needs --proxy", "--proxy-port には --proxy が必要です"},
+        {"--resume alone", {"--resume", "{url}"}, "--resume needs --state FILE", "--resume には --state FILE が必要です"},
         {"--proxy without scheme", {"--proxy", "127.0.0.1", "{url}"},
          "--proxy needs a scheme and a host, such as http://127.0.0.1, not \"127.0.0.1\"",
          "--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（\"127.0.0.1\" は使えません）"},

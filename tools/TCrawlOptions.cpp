@@ -247,6 +247,16 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     for (const I id : {I::NoCompression, I::CaFile, I::Indexable})
         if (!takeIfSet(id))
             return false;
+    if (isSet(I::State)) {
+        if (!take(I::State))
+            return false;
+        options.StatePath = settings.Value(I::State).toString();
+    }
+    options.Resume = isSet(I::Resume);
+    if (options.Resume && options.StatePath.isEmpty()) {
+        error = TToolText::tr("--resume needs --state FILE");
+        return false;
+    }
 
     const TCrawlParams params = settings.ToParams(QString(), options.Proxy);
     options.Scope = params.Scope;

@@ -23,6 +23,9 @@ struct TCrawlOptions {
     THttpSettings Http;        // DelayMs < 0: not set (robots.txt's Crawl-delay may apply)
     bool Indexable = false;
 
+    QString StatePath;         // --state: empty for none
+    bool Resume = false;
+
     bool Help = false;
     bool Version = false;
 

@@ -7,6 +7,8 @@
 #include "app/TOutputTarget.h"
 #include "app/TResultRow.h"
 #include "app/VisibleText.h"
+#include "crawl/TRobotsTxt.h"
+#include "state/TCrawlState.h"
 #include "text/Exception.h"
 #include "text/Trimming.h"
 #include "tools/ReportRows.h"
@@ -17,6 +19,7 @@
 #include "tools/ToolWording.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -92,6 +95,8 @@ int TCrawlRun::Exec()
         return 128 + (fSignal ? fSignal : SIGINT);
 
     int code = TellEnd();
+    if (!FinishState())
+        code = kFailed;
     // The worker and its table are not needed any more: let them go before the sitemap is
     // written, so a large crawl does not hold both at once.
     t.reset();
@@ -153,7 +158,59 @@ int TCrawlRun::Prepare()
     }
     if (!fOptions.BaseUrlGiven)
         fOptions.Sitemap.BaseUrl = TCrawlStart::SiteRoot(fStartURL);
+    return OpenState();
+}
+
+int TCrawlRun::OpenState()
+{
+    if (fOptions.StatePath.isEmpty())
+        return kOk;
+    TCrawlState::TOpen open;
+    open.Path = fOptions.StatePath;
+    open.Resume = fOptions.Resume;
+    open.LastmodFrom = QStringLiteral("header");
+    // What decides which rows the table gets; patterns as percent-encoded UTF-8, one line each.
+    auto patterns = [](const QStringList& list) {
+        QStringList encoded;
+        for (const QString& pattern : list)
+            encoded << QString::fromLatin1(QUrl::toPercentEncoding(pattern));
+        return encoded.join(u' ');
+    };
+    open.Shape.StartURL = fStartURL;
+    open.Shape.Options = {
+        {QStringLiteral("--indexable"), fOptions.Indexable ? QStringLiteral("yes") : QStringLiteral("no")},
+        {QStringLiteral("--max-depth"), QString::number(fOptions.Scope.MaxDepth)},
+        {QStringLiteral("--include"), patterns(fOptions.Scope.Include)},
+        {QStringLiteral("--exclude"), patterns(fOptions.Scope.Exclude)},
+        {QStringLiteral("--user-agent"), TRobotsTxt::ProductToken(fOptions.Http.UserAgent)},
+    };
+    try {
+        fState = TCrawlState::Open(open);
+    } catch (const EStateError& e) {
+        PrintError(ToolWording::StateError(e));
+        fReport.reset(); // the old report stays as it was
+        return kBadArguments;
+    }
     return kOk;
+}
+
+bool TCrawlRun::FinishState()
+{
+    if (!fState)
+        return true;
+    // A crawl that failed for its state has said so already.
+    if (fState->Failure()) {
+        fState.reset();
+        return false;
+    }
+    try {
+        fState->Finish(fEnd.Reason == TEndReason::Completed || fEnd.Reason == TEndReason::PageLimit);
+    } catch (const EStateError& e) {
+        PrintError(ToolWording::StateError(e));
+        fState.reset();
+        return false;
+    }
+    return true;
 }
 
 void TCrawlRun::Crawl()
@@ -168,6 +225,7 @@ void TCrawlRun::Crawl()
     params.Http = fOptions.Http;
     params.Scope = fOptions.Scope;
     params.Indexable = fOptions.Indexable;
+    params.Journal = fState;
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };
@@ -202,6 +260,8 @@ int TCrawlRun::TellEnd()
     case TEndReason::Failed:
         if (fEnd.OutOfMemory)
             PrintError(TToolText::tr("out of memory after %1 pages").arg(fEnd.Processed));
+        else if (const std::optional<EStateError> failure = fState ? fState->Failure() : std::nullopt)
+            PrintError(ToolWording::StateError(*failure));
         else
             PrintError(TToolText::tr("the crawl ended early: %1").arg(fEnd.Message));
         return kFailed;

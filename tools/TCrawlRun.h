@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class TCrawlState;
 class TSignalPipe;
 
 class TCrawlRun : public QObject {
@@ -59,9 +60,13 @@ private:
     bool WriteSitemap(int& code);
     void ExplainNothingToList(bool file);
     void ReleaseSignals();
+    int OpenState();
+    // The crawl's end kept in its state; false (told) when the state could not be written.
+    bool FinishState();
 
     TCrawlOptions fOptions;
     QString fStartURL;
+    std::shared_ptr<TCrawlState> fState; // --state
     std::unique_ptr<TThreadSearchURL> t;
     TRunEnd fEnd;
     bool fEnded = false;

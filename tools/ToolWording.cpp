@@ -6,6 +6,7 @@
 #include "app/TSitemapWriter.h"
 #include "net/TFailure.h"
 #include "net/THttpSettings.h"
+#include "state/TCrawlState.h"
 #include "tools/TCrawlOptions.h"
 #include "tools/TToolText.h"
 
@@ -76,6 +77,37 @@ QString ToolWording::FileError(const EFileError& e)
     if (e.Kind() == EFileError::TKind::Create)
         return TToolText::tr("cannot create file \"%1\": %2").arg(e.Path(), cause);
     return TToolText::tr("cannot write file \"%1\": %2").arg(e.Path(), cause);
+}
+
+QString ToolWording::StateError(const EStateError& e)
+{
+    using K = EStateError::TKind;
+    switch (e.Kind()) {
+    case K::Open:
+        return TToolText::tr("cannot open the crawl state \"%1\": %2").arg(e.Path(), FileCause(e.Error(), e.Detail()));
+    case K::NotOurs:
+        return TToolText::tr("\"%1\" is not a crawl state of lintrove-crawl; the file was left as it was").arg(e.Path());
+    case K::Corrupt:
+        return TToolText::tr("the crawl state \"%1\" is damaged or not a database (%2); the file was left as it was")
+            .arg(e.Path(), e.Detail());
+    case K::Newer:
+        return TToolText::tr("the crawl state \"%1\" was written by a newer lintrove-crawl (version %2 of the file)")
+            .arg(e.Path(), e.Detail());
+    case K::Busy:
+        return TToolText::tr("the crawl state \"%1\" is in use by another crawl").arg(e.Path());
+    case K::Write:
+        return TToolText::tr("cannot write the crawl state \"%1\": %2; it keeps what was written before")
+            .arg(e.Path(), FileCause(e.Error(), e.Detail()));
+    case K::OtherStart:
+        return TToolText::tr("the crawl state \"%1\" belongs to a crawl of %2: give another file for this start URL")
+            .arg(e.Path(), e.Detail());
+    case K::OtherOptions:
+        return TToolText::tr("the crawl state \"%1\" was kept with other values of %2: give the same ones, or another file")
+            .arg(e.Path(), e.Detail());
+    case K::NothingToResume:
+        return TToolText::tr("--resume: the crawl state \"%1\" holds no crawl to resume").arg(e.Path());
+    }
+    return e.Message();
 }
 
 QString ToolWording::OutputConflict(const TCrawlOptions& options)

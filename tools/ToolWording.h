@@ -4,6 +4,7 @@
 #include <QString>
 
 class EFileError;
+class EStateError;
 struct TCrawlOptions;
 struct TFailure;
 
@@ -12,6 +13,8 @@ namespace ToolWording {
 QString Failure(const TFailure& failure);
 // A file that could not be made or written, and the system's reason.
 QString FileError(const EFileError& e);
+// What is wrong with a --state file, naming it.
+QString StateError(const EStateError& e);
 // The system's reason for a file error (errno), in the run's language where we know it.
 QString FileCause(int error, const QString& fallback);
 // Two outputs that are one file lose one of them (the later rename replaces the file the other

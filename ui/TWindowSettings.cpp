@@ -19,6 +19,8 @@ bool TWindowSettings::Offers(TSettingId id)
     case TSettingId::Events:
     case TSettingId::Report:
     case TSettingId::Quiet:
+    case TSettingId::State:
+    case TSettingId::Resume:
     case TSettingId::Help:
     case TSettingId::Version:
         return false;

@@ -165,6 +165,25 @@ void TestServer::Serve(const httplib::Request& req, httplib::Response& res)
     }
     if (route.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(route.delayMs));
+    if (fConditionals && route.status == 200) {
+        std::string etag, modified;
+        for (const auto& [name, value] : route.headers) {
+            if (name == "ETag")
+                etag = value;
+            else if (name == "Last-Modified")
+                modified = value;
+        }
+        const bool unchanged = req.has_header("If-None-Match")
+            ? !etag.empty() && req.get_header_value("If-None-Match") == etag
+            : !modified.empty() && req.get_header_value("If-Modified-Since") == modified;
+        if (unchanged) {
+            res.status = 304;
+            for (const auto& [name, value] : route.headers)
+                if (name == "ETag" || name == "Last-Modified")
+                    res.set_header(name, value);
+            return;
+        }
+    }
     res.status = route.status;
     for (const auto& [name, value] : route.headers)
         res.set_header(name, value);

@@ -56,6 +56,10 @@ public:
     // Text answers go out compressed as the request's Accept-Encoding allows (brotli or gzip,
     // cpp-httplib's choice). Off by default: answers are sent as the routes hold them.
     void Compress(bool on) { fCompress = on; }
+    // Conditional GETs are answered 304 (with the route's validators, no body) when the route's
+    // ETag equals If-None-Match, or, without If-None-Match, its Last-Modified equals
+    // If-Modified-Since. Off by default.
+    void AnswerConditionals(bool on) { fConditionals = on; }
 
     int Port() const { return fPort; }
     QString Url(const QString& path = QStringLiteral("/")) const;
@@ -77,6 +81,7 @@ private:
     int fPort = 0;
     bool fTls = false;
     std::atomic<bool> fCompress{false};
+    std::atomic<bool> fConditionals{false};
     mutable std::mutex fMutex;
     std::map<std::string, TestRoute> fRoutes;
     std::map<std::string, std::function<void(const httplib::Request&, httplib::Response&)>> fHandlers;

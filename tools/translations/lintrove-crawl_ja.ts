@@ -89,18 +89,36 @@ written)</source>
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="122"/>
+        <location filename="../../app/TSettingsTable.cpp" line="120"/>
+        <source>keep the crawl&apos;s state in FILE (SQLite) as it goes; the
+next crawl with the same FILE asks only for what changed
+(the start URL, --indexable, --max-depth, --include,
+--exclude and the robots name in --user-agent must stay
+the same)</source>
+        <translation>探索の状態を FILE（SQLite）に記録しながら進む。
+同じ FILE を使う次の探索は、変わったページだけを
+問い合わせる（開始URL、--indexable、--max-depth、
+--include、--exclude、--user-agent の robots 用の
+名前は同じにすること）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="127"/>
+        <source>continue the interrupted crawl kept in --state FILE</source>
+        <translation>--state FILE に残した、中断した探索を続ける</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="132"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="129"/>
+        <location filename="../../app/TSettingsTable.cpp" line="139"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="134"/>
+        <location filename="../../app/TSettingsTable.cpp" line="144"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -109,14 +127,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="145"/>
+        <location filename="../../app/TSettingsTable.cpp" line="155"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="155"/>
+        <location filename="../../app/TSettingsTable.cpp" line="165"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -125,33 +143,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="164"/>
+        <location filename="../../app/TSettingsTable.cpp" line="174"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="169"/>
+        <location filename="../../app/TSettingsTable.cpp" line="179"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="177"/>
+        <location filename="../../app/TSettingsTable.cpp" line="187"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="184"/>
+        <location filename="../../app/TSettingsTable.cpp" line="194"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="189"/>
+        <location filename="../../app/TSettingsTable.cpp" line="199"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -160,7 +178,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="195"/>
+        <location filename="../../app/TSettingsTable.cpp" line="205"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -174,7 +192,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="203"/>
+        <location filename="../../app/TSettingsTable.cpp" line="213"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -183,47 +201,47 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="208"/>
+        <location filename="../../app/TSettingsTable.cpp" line="218"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="210"/>
+        <location filename="../../app/TSettingsTable.cpp" line="220"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="212"/>
+        <location filename="../../app/TSettingsTable.cpp" line="222"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="263"/>
+        <location filename="../../app/TSettingsTable.cpp" line="273"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="264"/>
+        <location filename="../../app/TSettingsTable.cpp" line="274"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="265"/>
+        <location filename="../../app/TSettingsTable.cpp" line="275"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="266"/>
+        <location filename="../../app/TSettingsTable.cpp" line="276"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="267"/>
+        <location filename="../../app/TSettingsTable.cpp" line="277"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="274"/>
+        <location filename="../../app/TSettingsTable.cpp" line="284"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -235,77 +253,82 @@ URL is always fetched</source>
 <context>
     <name>TToolText</name>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="68"/>
+        <location filename="../TCrawlOptions.cpp" line="46"/>
         <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="84"/>
+        <location filename="../TCrawlOptions.cpp" line="48"/>
         <source>--%1 needs a file name</source>
         <translation>--%1 にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="88"/>
+        <location filename="../TCrawlOptions.cpp" line="49"/>
         <source>--%1 needs a text</source>
         <translation>--%1 には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="167"/>
+        <location filename="../TCrawlOptions.cpp" line="147"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="172"/>
+        <location filename="../TCrawlOptions.cpp" line="152"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="173"/>
+        <location filename="../TCrawlOptions.cpp" line="153"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="188"/>
+        <location filename="../TCrawlOptions.cpp" line="169"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="196"/>
+        <location filename="../TCrawlOptions.cpp" line="176"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="214"/>
+        <location filename="../TCrawlOptions.cpp" line="53"/>
         <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
         <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="221"/>
+        <location filename="../TCrawlOptions.cpp" line="55"/>
         <source>--base-url must not hold spaces or control characters: &quot;%1&quot;</source>
         <translation>--base-url に空白や制御文字は使えません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="229"/>
+        <location filename="../TCrawlOptions.cpp" line="57"/>
         <source>--base-url has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--base-url のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="235"/>
+        <location filename="../TCrawlOptions.cpp" line="59"/>
         <source>--base-url has a host that is not valid: &quot;%1&quot;</source>
         <translation>--base-url のホストが正しくありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="236"/>
+        <location filename="../TCrawlOptions.cpp" line="61"/>
         <source>--base-url is not a valid URL: &quot;%1&quot;</source>
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="354"/>
+        <location filename="../TCrawlOptions.cpp" line="63"/>
         <source>--ca-file cannot read &quot;%1&quot;: %2</source>
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="365"/>
+        <location filename="../TCrawlOptions.cpp" line="257"/>
+        <source>--resume needs --state FILE</source>
+        <translation>--resume には --state FILE が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="270"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -322,7 +345,7 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="385"/>
+        <location filename="../TCrawlOptions.cpp" line="281"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -353,247 +376,292 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="279"/>
+        <location filename="../TCrawlOptions.cpp" line="51"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="315"/>
+        <location filename="../TCrawlOptions.cpp" line="215"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="327"/>
+        <location filename="../TCrawlOptions.cpp" line="227"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="341"/>
+        <location filename="../TCrawlOptions.cpp" line="241"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="54"/>
+        <location filename="../ToolWording.cpp" line="55"/>
         <source>the connection was refused</source>
         <translation>接続が拒否されました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="55"/>
+        <location filename="../ToolWording.cpp" line="56"/>
         <source>no answer in time</source>
         <translation>時間内に応答がありませんでした</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="56"/>
+        <location filename="../ToolWording.cpp" line="57"/>
         <source>the TLS certificate or handshake was refused</source>
         <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="58"/>
+        <location filename="../ToolWording.cpp" line="59"/>
         <source>only http and https URLs can be crawled</source>
         <translation>クロールできるのは http と https の URL だけです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="59"/>
+        <location filename="../ToolWording.cpp" line="60"/>
         <source>the proxy failed</source>
         <translation>プロキシで失敗しました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="60"/>
+        <location filename="../ToolWording.cpp" line="61"/>
         <source>the host name is not known</source>
         <translation>ホスト名が見つかりません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="61"/>
+        <location filename="../ToolWording.cpp" line="62"/>
         <source>more than five redirects</source>
         <translation>リダイレクトが 5 回を超えました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="62"/>
+        <location filename="../ToolWording.cpp" line="63"/>
         <source>the answer is larger than 64 MiB</source>
         <translation>応答が 64 MiB を超えています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="63"/>
+        <location filename="../ToolWording.cpp" line="64"/>
         <source>abandoned</source>
         <translation>破棄しました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="64"/>
+        <location filename="../ToolWording.cpp" line="65"/>
         <source>the transfer failed</source>
         <translation>転送に失敗しました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="19"/>
+        <location filename="../ToolWording.cpp" line="20"/>
         <source>no such file or folder</source>
         <translation>ファイルまたはフォルダーがありません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="21"/>
+        <location filename="../ToolWording.cpp" line="22"/>
         <source>permission denied</source>
         <translation>アクセスが拒否されました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="22"/>
+        <location filename="../ToolWording.cpp" line="23"/>
         <source>it is a folder</source>
         <translation>フォルダーです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="23"/>
+        <location filename="../ToolWording.cpp" line="24"/>
         <source>a part of the path is not a folder</source>
         <translation>パスの途中にフォルダーでないものがあります</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="24"/>
+        <location filename="../ToolWording.cpp" line="25"/>
         <source>no space left on the device</source>
         <translation>デバイスに空き領域がありません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="25"/>
+        <location filename="../ToolWording.cpp" line="26"/>
         <source>read-only file system</source>
         <translation>読み取り専用のファイルシステムです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="26"/>
+        <location filename="../ToolWording.cpp" line="27"/>
         <source>the file is too large</source>
         <translation>ファイルが大きすぎます</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="27"/>
+        <location filename="../ToolWording.cpp" line="28"/>
         <source>the reader went away</source>
         <translation>読み出し側が閉じられました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="57"/>
+        <location filename="../ToolWording.cpp" line="58"/>
         <source>the server&apos;s TLS certificate could not be verified</source>
         <translation>サーバーの TLS 証明書を検証できませんでした</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="77"/>
+        <location filename="../ToolWording.cpp" line="78"/>
         <source>cannot create file &quot;%1&quot;: %2</source>
         <translation>ファイル &quot;%1&quot; を作成できません。%2</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="78"/>
+        <location filename="../ToolWording.cpp" line="79"/>
         <source>cannot write file &quot;%1&quot;: %2</source>
         <translation>ストリームへの書き込みエラー（&quot;%1&quot;：%2）</translation>
     </message>
     <message>
+        <location filename="../ToolWording.cpp" line="87"/>
+        <source>cannot open the crawl state &quot;%1&quot;: %2</source>
+        <translation>探索の状態「%1」を開けません: %2</translation>
+    </message>
+    <message>
+        <location filename="../ToolWording.cpp" line="89"/>
+        <source>&quot;%1&quot; is not a crawl state of lintrove-crawl; the file was left as it was</source>
+        <translation>「%1」は lintrove-crawl の探索の状態ではありません。ファイルはそのままです</translation>
+    </message>
+    <message>
         <location filename="../ToolWording.cpp" line="91"/>
+        <source>the crawl state &quot;%1&quot; is damaged or not a database (%2); the file was left as it was</source>
+        <translation>探索の状態「%1」は壊れているか、データベースではありません（%2）。ファイルはそのままです</translation>
+    </message>
+    <message>
+        <location filename="../ToolWording.cpp" line="94"/>
+        <source>the crawl state &quot;%1&quot; was written by a newer lintrove-crawl (version %2 of the file)</source>
+        <translation>探索の状態「%1」は新しい lintrove-crawl が書いたものです（ファイルの版 %2）</translation>
+    </message>
+    <message>
+        <location filename="../ToolWording.cpp" line="97"/>
+        <source>the crawl state &quot;%1&quot; is in use by another crawl</source>
+        <translation>探索の状態「%1」は別の探索が使用中です</translation>
+    </message>
+    <message>
+        <location filename="../ToolWording.cpp" line="99"/>
+        <source>cannot write the crawl state &quot;%1&quot;: %2; it keeps what was written before</source>
+        <translation>探索の状態「%1」に書き込めません: %2。それまでに書いた内容は残ります</translation>
+    </message>
+    <message>
+        <location filename="../ToolWording.cpp" line="102"/>
+        <source>the crawl state &quot;%1&quot; belongs to a crawl of %2: give another file for this start URL</source>
+        <translation>探索の状態「%1」は %2 の探索のものです。この開始URLには別のファイルを指定してください</translation>
+    </message>
+    <message>
+        <location filename="../ToolWording.cpp" line="105"/>
+        <source>the crawl state &quot;%1&quot; was kept with other values of %2: give the same ones, or another file</source>
+        <translation>探索の状態「%1」は %2 の値が異なる探索のものです。同じ値にするか、別のファイルを指定してください</translation>
+    </message>
+    <message>
+        <location filename="../ToolWording.cpp" line="108"/>
+        <source>--resume: the crawl state &quot;%1&quot; holds no crawl to resume</source>
+        <translation>--resume: 探索の状態「%1」には再開する探索がありません</translation>
+    </message>
+    <message>
+        <location filename="../ToolWording.cpp" line="123"/>
         <source>the sitemap on standard output</source>
         <translation>標準出力に書き出すサイトマップ</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="96"/>
+        <location filename="../ToolWording.cpp" line="128"/>
         <source>--events (standard output)</source>
         <translation>--events（標準出力）</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="100"/>
+        <location filename="../ToolWording.cpp" line="132"/>
         <source>%1 and %2 write to the same file</source>
         <translation>%1 と %2 が同じファイルに書き込もうとしています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="104"/>
+        <location filename="../ToolWording.cpp" line="136"/>
         <source>%1 has the name of a part of the split sitemap %2</source>
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="116"/>
+        <location filename="../TCrawlRun.cpp" line="121"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="118"/>
+        <location filename="../TCrawlRun.cpp" line="123"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="130"/>
+        <location filename="../TCrawlRun.cpp" line="135"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="87"/>
+        <location filename="../TCrawlRun.cpp" line="90"/>
         <source>cannot connect to the start URL: %1</source>
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="197"/>
+        <location filename="../TCrawlRun.cpp" line="255"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="204"/>
+        <location filename="../TCrawlRun.cpp" line="262"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="206"/>
+        <location filename="../TCrawlRun.cpp" line="266"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="216"/>
+        <location filename="../TCrawlRun.cpp" line="276"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="266"/>
+        <location filename="../TCrawlRun.cpp" line="326"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="282"/>
+        <location filename="../TCrawlRun.cpp" line="342"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="295"/>
+        <location filename="../TCrawlRun.cpp" line="355"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="297"/>
+        <location filename="../TCrawlRun.cpp" line="357"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="300"/>
+        <location filename="../TCrawlRun.cpp" line="360"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="305"/>
+        <location filename="../TCrawlRun.cpp" line="365"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="361"/>
+        <location filename="../TCrawlRun.cpp" line="421"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="365"/>
+        <location filename="../TCrawlRun.cpp" line="425"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="407"/>
+        <location filename="../TCrawlRun.cpp" line="467"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="408"/>
+        <location filename="../TCrawlRun.cpp" line="468"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="412"/>
+        <location filename="../TCrawlRun.cpp" line="472"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="438"/>
+        <location filename="../TCrawlRun.cpp" line="498"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -622,48 +690,48 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="100"/>
+        <location filename="../TCrawlOptions.cpp" line="74"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="112"/>
+        <location filename="../TCrawlOptions.cpp" line="86"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="115"/>
-        <location filename="../TCrawlOptions.cpp" line="126"/>
+        <location filename="../TCrawlOptions.cpp" line="89"/>
+        <location filename="../TCrawlOptions.cpp" line="100"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="249"/>
+        <location filename="../TCrawlOptions.cpp" line="190"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="250"/>
+        <location filename="../TCrawlOptions.cpp" line="191"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="257"/>
+        <location filename="../TCrawlOptions.cpp" line="198"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="75"/>
+        <location filename="../ToolWording.cpp" line="76"/>
         <source>cannot write to standard output: %1</source>
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="303"/>
+        <location filename="../TCrawlRun.cpp" line="363"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="307"/>
+        <location filename="../TCrawlRun.cpp" line="367"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>

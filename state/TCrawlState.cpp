@@ -1,0 +1,649 @@
+#include "state/TCrawlState.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QFile>
+#include <QIODevice>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char kApplication[] = "lintrove-crawl-state";
+
+struct TStmtCleanup {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using TStmt = std::unique_ptr<sqlite3_stmt, TStmtCleanup>;
+
+struct TDbCleanup {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+QString Utf16(sqlite3_stmt* s, int column)
+{
+    const void* text = sqlite3_column_text16(s, column);
+    if (!text)
+        return QString();
+    return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(s, column) / 2);
+}
+
+QByteArray Blob(sqlite3_stmt* s, int column)
+{
+    const void* data = sqlite3_column_blob(s, column);
+    return data ? QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(s, column)) : QByteArray();
+}
+
+void Bind(sqlite3_stmt* s, int index, const QString& text)
+{
+    sqlite3_bind_text16(s, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+void Bind(sqlite3_stmt* s, int index, const QByteArray& bytes)
+{
+    sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void Bind(sqlite3_stmt* s, int index, qint64 n)
+{
+    sqlite3_bind_int64(s, index, n);
+}
+
+QByteArray PackList(const QStringList& list)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << list;
+    return bytes;
+}
+
+QStringList UnpackList(const QByteArray& bytes)
+{
+    QStringList list;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    in >> list;
+    return list;
+}
+
+QByteArray PackCookies(const QList<TCookie>& cookies)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << qint32(cookies.size());
+    for (const TCookie& c : cookies)
+        out << c.Name << c.Value << c.Domain << c.Path << c.Expiry << c.Creation << c.LastAccess
+            << c.Persistent << c.HostOnly << c.Secure << c.HttpOnly;
+    return bytes;
+}
+
+QList<TCookie> UnpackCookies(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    qint32 count = 0;
+    in >> count;
+    QList<TCookie> cookies;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        TCookie c;
+        in >> c.Name >> c.Value >> c.Domain >> c.Path >> c.Expiry >> c.Creation >> c.LastAccess
+            >> c.Persistent >> c.HostOnly >> c.Secure >> c.HttpOnly;
+        if (in.status() == QDataStream::Ok)
+            cookies.append(c);
+    }
+    return cookies;
+}
+
+QString ShapeText(const TStateShape& shape)
+{
+    QString text;
+    for (const auto& [name, value] : shape.Options)
+        text += name + u'=' + value + u'\n';
+    return text;
+}
+
+// The names of the options whose values differ between two shapes' texts.
+QStringList Differing(const QString& kept, const TStateShape& shape)
+{
+    QList<std::pair<QString, QString>> was;
+    for (const QString& line : kept.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype eq = line.indexOf(u'=');
+        was.append({line.left(eq), line.mid(eq + 1)});
+    }
+    QStringList names;
+    for (const auto& [name, value] : shape.Options) {
+        bool same = false;
+        for (const auto& [n, v] : was)
+            same = same || (n == name && v == value);
+        if (!same)
+            names << name;
+    }
+    for (const auto& [n, v] : was) {
+        bool known = false;
+        for (const auto& [name, value] : shape.Options)
+            known = known || n == name;
+        if (!known && !names.contains(n))
+            names << n;
+    }
+    return names;
+}
+
+const char kRowColumns[] =
+    "url, depth, referrer, fetched, status, failure, failure_detail, final_url, redirected, "
+    "last_modified, etag, body_hash, modified, failed, html, header_noindex, header_nofollow, "
+    "decoding, title, noindex, nofollow, links, redirect_row, canonical, canonical_row, "
+    "canonical_add, listed, reason";
+constexpr int kRowColumnCount = 28;
+
+TJournalRow ReadRow(sqlite3_stmt* s)
+{
+    TJournalRow r;
+    int c = 0;
+    r.URL = Utf16(s, c++);
+    r.Depth = sqlite3_column_int(s, c++);
+    r.Referrer = sqlite3_column_int64(s, c++);
+    r.Fetched = sqlite3_column_int(s, c++) != 0;
+    r.Status = sqlite3_column_int(s, c++);
+    r.Failure.Kind = TFailureKind(sqlite3_column_int(s, c++));
+    r.Failure.Detail = Utf16(s, c++);
+    r.FinalURL = Utf16(s, c++);
+    r.Redirected = sqlite3_column_int(s, c++) != 0;
+    r.LastModified = Utf16(s, c++);
+    r.ETag = Utf16(s, c++);
+    r.BodyHash = Blob(s, c++);
+    r.Modified = Utf16(s, c++);
+    r.Failed = sqlite3_column_int(s, c++) != 0;
+    r.Html = sqlite3_column_int(s, c++) != 0;
+    r.HeaderNoIndex = sqlite3_column_int(s, c++) != 0;
+    r.HeaderNoFollow = sqlite3_column_int(s, c++) != 0;
+    r.Decoding = sqlite3_column_int(s, c++);
+    r.Title = Utf16(s, c++);
+    r.NoIndex = sqlite3_column_int(s, c++) != 0;
+    r.NoFollow = sqlite3_column_int(s, c++) != 0;
+    r.Links = UnpackList(Blob(s, c++));
+    r.RedirectRow = Utf16(s, c++);
+    r.Canonical = sqlite3_column_int(s, c++);
+    r.CanonicalRow = Utf16(s, c++);
+    r.CanonicalAdd = Utf16(s, c++);
+    r.Listed = sqlite3_column_int(s, c++) != 0;
+    r.Reason = sqlite3_column_int(s, c++);
+    return r;
+}
+
+void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r)
+{
+    int c = first;
+    Bind(s, c++, r.URL);
+    Bind(s, c++, qint64(r.Depth));
+    Bind(s, c++, qint64(r.Referrer));
+    Bind(s, c++, qint64(r.Fetched));
+    Bind(s, c++, qint64(r.Status));
+    Bind(s, c++, qint64(r.Failure.Kind));
+    Bind(s, c++, r.Failure.Detail);
+    Bind(s, c++, r.FinalURL);
+    Bind(s, c++, qint64(r.Redirected));
+    Bind(s, c++, r.LastModified);
+    Bind(s, c++, r.ETag);
+    Bind(s, c++, r.BodyHash);
+    Bind(s, c++, r.Modified);
+    Bind(s, c++, qint64(r.Failed));
+    Bind(s, c++, qint64(r.Html));
+    Bind(s, c++, qint64(r.HeaderNoIndex));
+    Bind(s, c++, qint64(r.HeaderNoFollow));
+    Bind(s, c++, qint64(r.Decoding));
+    Bind(s, c++, r.Title);
+    Bind(s, c++, qint64(r.NoIndex));
+    Bind(s, c++, qint64(r.NoFollow));
+    Bind(s, c++, PackList(r.Links));
+    Bind(s, c++, r.RedirectRow);
+    Bind(s, c++, qint64(r.Canonical));
+    Bind(s, c++, r.CanonicalRow);
+    Bind(s, c++, r.CanonicalAdd);
+    Bind(s, c++, qint64(r.Listed));
+    Bind(s, c++, qint64(r.Reason));
+}
+
+} // namespace
+
+EStateError::EStateError(TKind kind, const QString& path, const QString& detail, int error)
+    : Exception(QStringLiteral("crawl state \"%1\": %2").arg(path, detail)),
+      fKind(kind),
+      fPath(path),
+      fDetail(detail),
+      fError(error)
+{
+}
+
+// The connection and what is said through it; every call under TCrawlState::fDbMutex.
+struct TCrawlState::TDb {
+    std::unique_ptr<sqlite3, TDbCleanup> Handle;
+    QString Path;
+
+    sqlite3* H() const { return Handle.get(); }
+    int Code() const { return sqlite3_extended_errcode(H()); }
+    QString Message() const { return QString::fromUtf8(sqlite3_errmsg(H())); }
+
+    // An SQLite failure as the error it means for the file.
+    EStateError Error(bool writing) const
+    {
+        const int code = Code() & 0xFF;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return EStateError(EStateError::TKind::Busy, Path, Message());
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            return EStateError(EStateError::TKind::Corrupt, Path, Message());
+        if (code == SQLITE_CANTOPEN)
+            return EStateError(EStateError::TKind::Open, Path, Message(), sqlite3_system_errno(H()));
+        int error = sqlite3_system_errno(H());
+        if (code == SQLITE_FULL)
+            error = ENOSPC;
+        return EStateError(writing ? EStateError::TKind::Write : EStateError::TKind::Open, Path, Message(), error);
+    }
+
+    TStmt Prepare(const char* sql, bool writing = false) const
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(H(), sql, -1, &s, nullptr) != SQLITE_OK)
+            throw Error(writing);
+        return TStmt(s);
+    }
+    void Exec(const char* sql, bool writing = true) const
+    {
+        if (sqlite3_exec(H(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw Error(writing);
+    }
+    // Steps a statement: true with a row, false when done.
+    bool Step(sqlite3_stmt* s, bool writing = false) const
+    {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw Error(writing);
+    }
+};
+
+TCrawlState::TCrawlState(const QString& path) : fPath(path), fDb(std::make_unique<TDb>())
+{
+    fDb->Path = path;
+    bool set = false;
+    const int ms = qEnvironmentVariableIntValue("LINTROVE_TEST_STATE_COMMIT_MS", &set);
+    if (set && ms > 0 && ms < kCommitMs)
+        fCommitMs = ms;
+}
+
+std::shared_ptr<TCrawlState> TCrawlState::Open(const TOpen& open)
+{
+    if (open.Resume && !QFile::exists(open.Path))
+        throw EStateError(EStateError::TKind::NothingToResume, open.Path, QStringLiteral("no such file"));
+    std::shared_ptr<TCrawlState> state(new TCrawlState(open.Path));
+    state->Begin(open);
+    state->fThread = std::thread([s = state.get()] { s->Writer(); });
+    return state;
+}
+
+void TCrawlState::Begin(const TOpen& open)
+{
+    TDb& db = *fDb;
+    sqlite3* handle = nullptr;
+    const QByteArray path = QFile::encodeName(open.Path);
+    const int rc = sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db.Handle.reset(handle);
+    if (rc != SQLITE_OK) {
+        if (!handle)
+            throw std::bad_alloc();
+        throw EStateError(EStateError::TKind::Open, fPath, db.Message(), sqlite3_system_errno(handle));
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    // Another crawl's lock is not waited for long: it would hold the file for a whole crawl.
+    sqlite3_busy_timeout(handle, 200);
+    // Exclusive: the file stays locked while the crawl runs, and WAL needs no shared memory then.
+    db.Exec("PRAGMA locking_mode=EXCLUSIVE", false);
+    bool fresh = false;
+    {
+        // Reading the header finds a file that is no database at all, and another crawl's lock.
+        TStmt s = db.Prepare("SELECT count(*) FROM sqlite_schema");
+        db.Step(s.get());
+        fresh = sqlite3_column_int(s.get(), 0) == 0;
+    }
+    // Nothing is written to a file that is not ours, not even its journal mode.
+    if (!fresh)
+        CheckOurs(open);
+    TStmt mode = db.Prepare("PRAGMA journal_mode=WAL", true);
+    db.Step(mode.get(), true);
+    mode.reset();
+    db.Exec("PRAGMA synchronous=NORMAL");
+    db.Exec("BEGIN IMMEDIATE");
+    try {
+        const QString shape = ShapeText(open.Shape);
+        if (fresh) {
+            db.Exec("CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                    "CREATE TABLE crawl(id INTEGER PRIMARY KEY, started INTEGER NOT NULL,"
+                    " finished INTEGER NOT NULL, lastmod_from TEXT NOT NULL);"
+                    "CREATE TABLE page(crawl INTEGER NOT NULL, n INTEGER NOT NULL, url TEXT NOT NULL,"
+                    " depth INTEGER, referrer INTEGER, fetched INTEGER, status INTEGER, failure INTEGER,"
+                    " failure_detail TEXT, final_url TEXT, redirected INTEGER, last_modified TEXT, etag TEXT,"
+                    " body_hash BLOB, modified TEXT, failed INTEGER, html INTEGER, header_noindex INTEGER,"
+                    " header_nofollow INTEGER, decoding INTEGER, title TEXT, noindex INTEGER, nofollow INTEGER,"
+                    " links BLOB, redirect_row TEXT, canonical INTEGER, canonical_row TEXT, canonical_add TEXT,"
+                    " listed INTEGER, reason INTEGER, PRIMARY KEY(crawl, n));"
+                    "CREATE INDEX page_url ON page(crawl, url);"
+                    "CREATE TABLE cookies(crawl INTEGER PRIMARY KEY, data BLOB NOT NULL);");
+            TStmt meta = db.Prepare("INSERT INTO meta(key, value) VALUES(?, ?)", true);
+            const std::pair<QString, QString> values[] = {
+                {QStringLiteral("application"), QString::fromLatin1(kApplication)},
+                {QStringLiteral("schema"), QString::number(kSchemaVersion)},
+                {QStringLiteral("start_url"), open.Shape.StartURL},
+                {QStringLiteral("shape"), shape}};
+            for (const auto& [key, value] : values) {
+                sqlite3_reset(meta.get());
+                Bind(meta.get(), 1, key);
+                Bind(meta.get(), 2, value);
+                db.Step(meta.get(), true);
+            }
+        }
+
+        // The crawls kept: the last one, and the last finished one.
+        qint64 last = 0, lastStarted = 0, finished = 0, finishedStarted = -1;
+        bool lastFinished = false;
+        QString lastMode;
+        {
+            TStmt s = db.Prepare("SELECT id, started, finished, lastmod_from FROM crawl ORDER BY id");
+            while (db.Step(s.get())) {
+                last = sqlite3_column_int64(s.get(), 0);
+                lastStarted = sqlite3_column_int64(s.get(), 1);
+                lastFinished = sqlite3_column_int(s.get(), 2) != 0;
+                lastMode = Utf16(s.get(), 3);
+                if (lastFinished) {
+                    finished = last;
+                    finishedStarted = lastStarted;
+                }
+            }
+        }
+        if (open.Resume) {
+            if (last == 0)
+                throw EStateError(EStateError::TKind::NothingToResume, fPath, QStringLiteral("no crawl to resume"));
+            if (lastMode != open.LastmodFrom)
+                throw EStateError(EStateError::TKind::OtherOptions, fPath, QStringLiteral("--lastmod-from"));
+            fCrawl = last;
+            fStartedMs = lastStarted;
+            if (lastFinished) {
+                // Replayed whole: the one before it is the previous one.
+                finished = 0;
+                finishedStarted = -1;
+                TStmt s = db.Prepare("SELECT id, started FROM crawl WHERE finished <> 0 AND id < ? ORDER BY id DESC LIMIT 1");
+                Bind(s.get(), 1, last);
+                if (db.Step(s.get())) {
+                    finished = sqlite3_column_int64(s.get(), 0);
+                    finishedStarted = sqlite3_column_int64(s.get(), 1);
+                }
+            }
+            fPrevious = finished;
+            fPreviousStartedMs = finishedStarted;
+            TStmt reopen = db.Prepare("UPDATE crawl SET finished = 0 WHERE id = ?", true);
+            Bind(reopen.get(), 1, fCrawl);
+            db.Step(reopen.get(), true);
+            TStmt count = db.Prepare("SELECT count(*) FROM page WHERE crawl = ?");
+            Bind(count.get(), 1, fCrawl);
+            db.Step(count.get());
+            fReplayCount = sqlite3_column_int64(count.get(), 0);
+        } else {
+            // A crawl left unfinished is not continued: it goes, the last finished one stays.
+            for (const char* sql : {"DELETE FROM page WHERE crawl IN (SELECT id FROM crawl WHERE finished = 0)",
+                                    "DELETE FROM cookies WHERE crawl IN (SELECT id FROM crawl WHERE finished = 0)",
+                                    "DELETE FROM crawl WHERE finished = 0"})
+                db.Exec(sql);
+            fPrevious = finished;
+            fPreviousStartedMs = finishedStarted;
+            fStartedMs = QDateTime::currentMSecsSinceEpoch();
+            TStmt add = db.Prepare("INSERT INTO crawl(started, finished, lastmod_from) VALUES(?, 0, ?)", true);
+            Bind(add.get(), 1, fStartedMs);
+            Bind(add.get(), 2, open.LastmodFrom);
+            db.Step(add.get(), true);
+            fCrawl = sqlite3_last_insert_rowid(db.H());
+        }
+        db.Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.H(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TCrawlState::CheckOurs(const TOpen& open)
+{
+    TDb& db = *fDb;
+    // Ours, of a version we read, for this start URL and these options.
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.H(), "SELECT key, value FROM meta", -1, &raw, nullptr) != SQLITE_OK) {
+        if ((db.Code() & 0xFF) == SQLITE_ERROR) // no such table: somebody else's database
+            throw EStateError(EStateError::TKind::NotOurs, fPath, db.Message());
+        throw db.Error(false);
+    }
+    TStmt s(raw);
+    QString application, schema, startUrl, keptShape;
+    while (db.Step(s.get())) {
+        const QString key = Utf16(s.get(), 0);
+        const QString value = Utf16(s.get(), 1);
+        if (key == u"application")
+            application = value;
+        else if (key == u"schema")
+            schema = value;
+        else if (key == u"start_url")
+            startUrl = value;
+        else if (key == u"shape")
+            keptShape = value;
+    }
+    s.reset();
+    if (application != QLatin1String(kApplication))
+        throw EStateError(EStateError::TKind::NotOurs, fPath, QStringLiteral("not a crawl state"));
+    if (schema.toInt() > kSchemaVersion)
+        throw EStateError(EStateError::TKind::Newer, fPath, schema);
+    TStmt check = db.Prepare("PRAGMA quick_check");
+    if (db.Step(check.get()) && Utf16(check.get(), 0) != u"ok")
+        throw EStateError(EStateError::TKind::Corrupt, fPath, Utf16(check.get(), 0));
+    check.reset();
+    if (startUrl != open.Shape.StartURL)
+        throw EStateError(EStateError::TKind::OtherStart, fPath, startUrl);
+    if (const QString shape = ShapeText(open.Shape); keptShape != shape)
+        throw EStateError(EStateError::TKind::OtherOptions, fPath,
+                          Differing(keptShape, open.Shape).join(QStringLiteral(", ")));
+}
+
+TCrawlState::~TCrawlState()
+{
+    StopWriter();
+}
+
+void TCrawlState::StopWriter()
+{
+    {
+        std::lock_guard lock(fQueueMutex);
+        fStop = true;
+    }
+    fQueueWake.notify_all();
+    if (fThread.joinable())
+        fThread.join();
+}
+
+TJournalRow TCrawlState::ReplayRow(qsizetype row)
+{
+    std::lock_guard lock(fDbMutex);
+    const QByteArray sql = QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND n = ?";
+    TStmt s = fDb->Prepare(sql.constData());
+    Bind(s.get(), 1, fCrawl);
+    Bind(s.get(), 2, qint64(row));
+    if (!fDb->Step(s.get()))
+        throw EStateError(EStateError::TKind::Corrupt, fPath, QStringLiteral("row %1 is missing").arg(row + 1));
+    return ReadRow(s.get());
+}
+
+QList<TCookie> TCrawlState::ReplayCookies()
+{
+    std::lock_guard lock(fDbMutex);
+    TStmt s = fDb->Prepare("SELECT data FROM cookies WHERE crawl = ?");
+    Bind(s.get(), 1, fCrawl);
+    return fDb->Step(s.get()) ? UnpackCookies(Blob(s.get(), 0)) : QList<TCookie>();
+}
+
+std::optional<TJournalRow> TCrawlState::Previous(const QString& url)
+{
+    if (fPrevious == 0)
+        return std::nullopt;
+    std::lock_guard lock(fDbMutex);
+    const QByteArray sql = QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND url = ? LIMIT 1";
+    TStmt s = fDb->Prepare(sql.constData());
+    Bind(s.get(), 1, fPrevious);
+    Bind(s.get(), 2, url);
+    if (!fDb->Step(s.get()))
+        return std::nullopt;
+    return ReadRow(s.get());
+}
+
+QList<std::pair<QString, QString>> TCrawlState::PreviousRows()
+{
+    QList<std::pair<QString, QString>> rows;
+    if (fPrevious == 0)
+        return rows;
+    std::lock_guard lock(fDbMutex);
+    TStmt s = fDb->Prepare("SELECT url, title FROM page WHERE crawl = ? ORDER BY n");
+    Bind(s.get(), 1, fPrevious);
+    while (fDb->Step(s.get()))
+        rows.append({Utf16(s.get(), 0), Utf16(s.get(), 1)});
+    return rows;
+}
+
+void TCrawlState::Record(qsizetype row, const TJournalRow& kept)
+{
+    std::lock_guard lock(fQueueMutex);
+    if (fFailure)
+        throw *fFailure;
+    fQueue.push_back({row, kept});
+}
+
+void TCrawlState::RecordCookies(const QList<TCookie>& cookies)
+{
+    std::lock_guard lock(fQueueMutex);
+    if (fFailure)
+        throw *fFailure;
+    fCookies = PackCookies(cookies);
+}
+
+std::optional<EStateError> TCrawlState::Failure() const
+{
+    std::lock_guard lock(fQueueMutex);
+    return fFailure;
+}
+
+EStateError TCrawlState::WriteError(const QString& detail) const
+{
+    return EStateError(EStateError::TKind::Write, fPath, detail);
+}
+
+void TCrawlState::Writer()
+{
+    // Tests stop the writer inside its Nth batch, rows written and not committed, to be killed
+    // there.
+    bool holdSet = false;
+    const int holdBatch = qEnvironmentVariableIntValue("LINTROVE_TEST_STATE_HOLD_BATCH", &holdSet);
+    std::unique_lock lock(fQueueMutex);
+    for (;;) {
+        fQueueWake.wait_for(lock, std::chrono::milliseconds(fCommitMs), [this] { return fStop; });
+        if (fFailure)
+            return;
+        std::vector<TPending> rows;
+        rows.swap(fQueue);
+        std::optional<QByteArray> cookies;
+        cookies.swap(fCookies);
+        const bool stop = fStop;
+        if (!rows.empty() || cookies) {
+            lock.unlock();
+            std::optional<EStateError> failed;
+            try {
+                std::lock_guard db(fDbMutex);
+                const bool hold = holdSet && ++fBatches == holdBatch;
+                WriteBatch(rows, cookies, !hold);
+                if (hold) {
+                    std::fputs("state: holding a commit\n", stderr);
+                    std::fflush(stderr);
+                    for (;;)
+                        ::pause();
+                }
+            } catch (const EStateError& e) {
+                failed = e;
+            }
+            lock.lock();
+            if (failed) {
+                fFailure = failed;
+                return;
+            }
+        }
+        if (stop)
+            return;
+    }
+}
+
+void TCrawlState::WriteBatch(const std::vector<TPending>& rows, const std::optional<QByteArray>& cookies, bool commit)
+{
+    TDb& db = *fDb;
+    db.Exec("BEGIN IMMEDIATE");
+    try {
+        if (!rows.empty()) {
+            const QByteArray sql = QByteArray("INSERT OR REPLACE INTO page(crawl, n, ") + kRowColumns
+                + ") VALUES(?, ?" + QByteArray(", ?").repeated(kRowColumnCount) + ")";
+            TStmt s = db.Prepare(sql.constData(), true);
+            for (const TPending& p : rows) {
+                sqlite3_reset(s.get());
+                Bind(s.get(), 1, fCrawl);
+                Bind(s.get(), 2, qint64(p.Row));
+                BindRow(s.get(), 3, p.Kept);
+                db.Step(s.get(), true);
+            }
+        }
+        if (cookies) {
+            TStmt s = db.Prepare("INSERT OR REPLACE INTO cookies(crawl, data) VALUES(?, ?)", true);
+            Bind(s.get(), 1, fCrawl);
+            Bind(s.get(), 2, *cookies);
+            db.Step(s.get(), true);
+        }
+        if (commit)
+            db.Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.H(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TCrawlState::Finish(bool finished)
+{
+    StopWriter(); // writes what waits
+    if (const std::optional<EStateError> failure = Failure())
+        throw *failure;
+    if (!finished)
+        return;
+    std::lock_guard lock(fDbMutex);
+    TDb& db = *fDb;
+    db.Exec("BEGIN IMMEDIATE");
+    try {
+        TStmt done = db.Prepare("UPDATE crawl SET finished = 1 WHERE id = ?", true);
+        Bind(done.get(), 1, fCrawl);
+        db.Step(done.get(), true);
+        // The next crawl compares with this one alone: the older ones go.
+        for (const char* sql : {"DELETE FROM page WHERE crawl <> ?", "DELETE FROM cookies WHERE crawl <> ?",
+                                "DELETE FROM crawl WHERE id <> ?"}) {
+            TStmt s = db.Prepare(sql, true);
+            Bind(s.get(), 1, fCrawl);
+            db.Step(s.get(), true);
+        }
+        db.Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.H(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}

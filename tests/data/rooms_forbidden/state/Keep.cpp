@@ -1,0 +1,3 @@
+#include "state/Keep.h"
+#include "crawl/TCrawlJournal.h"
+#include "app/TCrawlReport.h"

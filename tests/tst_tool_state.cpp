@@ -1,0 +1,325 @@
+// lintrove-crawl --state run as a program against loopback sites: a crawl killed at any moment
+// and resumed gives what an uninterrupted one gives; a second crawl asks only conditionally; a
+// state file that cannot be used is refused with a message naming it, and never lost.
+#include "support/GatedServer.h"
+#include "support/TestServer.h"
+#include "support/ToolOutput.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString toolPath()
+{
+    return qEnvironmentVariable("LINTROVE_BIN_DIR") + QStringLiteral("/lintrove-crawl");
+}
+
+using Environment = QList<std::pair<QString, QString>>;
+
+QProcessEnvironment toolEnvironment(const Environment& extra)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LINTROVE_TEST_STATE_COMMIT_MS"), QStringLiteral("20")); // many small batches
+    for (const auto& [name, value] : extra)
+        env.insert(name, value);
+    return env;
+}
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+ToolResult runTool(const QStringList& args, const Environment& extra = {}, const QString& shell = QString())
+{
+    QProcess p;
+    p.setProcessEnvironment(toolEnvironment(extra));
+    if (shell.isEmpty())
+        p.start(toolPath(), args);
+    else // a shell line that ends in exec "$0" "$@"
+        p.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), shell, toolPath()} + args);
+    ToolResult r;
+    if (!p.waitForStarted() || !p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// A site of tiny pages, each with an ETag and a Last-Modified: the top links to p0, each page to
+// the next two and to one further on, so the table grows as the crawl goes.
+void buildSite(TestServer& server, int pages, const std::string& lastModified = "Tue, 15 Nov 1994 08:12:31 GMT")
+{
+    server.Page("/", "<title>Top</title><a href=\"p0.html\">p0</a>");
+    for (int k = 0; k < pages; ++k) {
+        std::string html = "<title>page " + std::to_string(k) + "</title>";
+        for (int next : {k + 1, k + 2, (k * 7) % pages})
+            if (next < pages)
+                html += "<a href=\"/p" + std::to_string(next) + ".html\">n</a>";
+        html += "<a href=\"/\">top</a>";
+        server.Route("/p" + std::to_string(k) + ".html",
+                     TestRoute{200, {{"ETag", "\"v1-" + std::to_string(k) + "\""}, {"Last-Modified", lastModified}}, html});
+    }
+}
+
+int gets(const TestServer& server)
+{
+    int count = 0;
+    for (const TestRequest& r : server.Requests())
+        count += r.method == "GET";
+    return count;
+}
+
+} // namespace
+
+class TestToolState : public QObject {
+    Q_OBJECT
+private slots:
+    void stateLeavesOutputsAsTheyWere();
+    void resumeAfterKill_data();
+    void resumeAfterKill();
+    void secondCrawlAsksConditionally();
+    void unusableState_data();
+    void unusableState();
+    void failedWriteKeepsThePreviousState();
+};
+
+void TestToolState::stateLeavesOutputsAsTheyWere()
+{
+    TestServer server;
+    buildSite(server, 40);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("s.db"));
+    const ToolResult plain = runTool({QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("-o"),
+                                      dir.filePath(QStringLiteral("a.xml")), server.Url()});
+    const ToolResult kept = runTool({QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("--state"), state,
+                                     QStringLiteral("-o"), dir.filePath(QStringLiteral("b.xml")), server.Url()});
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(kept.exitCode, 0);
+    QCOMPARE(kept.out, plain.out);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("b.xml"))), readFile(dir.filePath(QStringLiteral("a.xml"))));
+    QVERIFY(QFileInfo(state).size() > 0);
+}
+
+void TestToolState::resumeAfterKill_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("during a fetch") << "fetch";
+    QTest::newRow("during a commit") << "commit";
+    QTest::newRow("while the sitemap is written") << "sitemap";
+}
+
+void TestToolState::resumeAfterKill()
+{
+    QFETCH(QString, moment);
+    constexpr int kPages = 300;
+    GatedServer gated;
+    TestServer& server = gated.server;
+    buildSite(server, kPages);
+    gated.Hang("/p150.html"); // "<title>Slow</title>", once the gate opens
+    if (moment != u"fetch")
+        gated.gate.Open();
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("s.db"));
+    const QString report = dir.filePath(QStringLiteral("r.csv"));
+    const QString sitemap = dir.filePath(QStringLiteral("out.xml"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    // Killed at the moment, with the sitemap on a FIFO whose small buffer holds it up half-way.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    {
+        QProcess p;
+        Environment extra;
+        if (moment == u"commit") // the second batch, while the first is kept: hundreds of rows take longer
+            extra += {{QStringLiteral("LINTROVE_TEST_STATE_HOLD_BATCH"), QStringLiteral("2")},
+                      {QStringLiteral("LINTROVE_TEST_STATE_COMMIT_MS"), QStringLiteral("5")}};
+        p.setProcessEnvironment(toolEnvironment(extra));
+        p.start(toolPath(), {QStringLiteral("-q"), QStringLiteral("--state"), state, QStringLiteral("--report"), report,
+                             QStringLiteral("-o"), fifo, server.Url()});
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        char buffer[1024];
+        const auto reached = [&] {
+            if (moment == u"fetch")
+                return server.Count("GET", "/p150.html") > 0;
+            if (moment == u"commit") {
+                p.waitForReadyRead(10);
+                err += p.readAllStandardError();
+                return err.contains("holding a commit");
+            }
+            return ::read(reader, buffer, sizeof buffer) > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reached(), 30000);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    }
+    ::close(reader);
+    gated.gate.Open();
+    const int before = gets(server);
+
+    const QStringList outputs{QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("--report"), report,
+                              QStringLiteral("-o"), sitemap};
+    const ToolResult resumed = runTool(outputs + QStringList{QStringLiteral("--state"), state,
+                                                             QStringLiteral("--resume"), server.Url()});
+    QCOMPARE(resumed.exitCode, 0);
+    const int resumedGets = gets(server) - before;
+    const QByteArray resumedReport = readFile(report);
+    const QByteArray resumedSitemap = readFile(sitemap);
+
+    const ToolResult whole = runTool(outputs + QStringList{QStringLiteral("--state"),
+                                                           dir.filePath(QStringLiteral("whole.db")), server.Url()});
+    QCOMPARE(whole.exitCode, 0);
+    const int wholeGets = gets(server) - before - resumedGets;
+    QCOMPARE(parseEvents(resumed.out).size(), parseEvents(whole.out).size());
+    QCOMPARE(resumed.out, whole.out);
+    QCOMPARE(resumedSitemap, readFile(sitemap));
+    QCOMPARE(resumedReport, readFile(report));
+    QVERIFY2(resumedGets < wholeGets, qPrintable(QStringLiteral("%1 of %2").arg(resumedGets).arg(wholeGets)));
+}
+
+void TestToolState::secondCrawlAsksConditionally()
+{
+    TestServer server;
+    buildSite(server, 60);
+    server.AnswerConditionals(true);
+    QTemporaryDir dir;
+    const QStringList args{QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("--state"),
+                           dir.filePath(QStringLiteral("s.db")), QStringLiteral("-o"), dir.filePath(QStringLiteral("s.xml"))};
+    const ToolResult first = runTool(args + QStringList{server.Url()});
+    QCOMPARE(first.exitCode, 0);
+    const QByteArray firstSitemap = readFile(dir.filePath(QStringLiteral("s.xml")));
+    const size_t firstRequests = server.Requests().size();
+    const ToolResult second = runTool(args + QStringList{server.Url()});
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(second.out, first.out);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("s.xml"))), firstSitemap);
+
+    const std::vector<TestRequest> requests = server.Requests();
+    int conditional = 0;
+    for (size_t i = firstRequests; i < requests.size(); ++i) {
+        const TestRequest& r = requests[i];
+        if (r.method != "GET" || r.path == "/")
+            continue; // the start URL's check, and the top page, which has no validators
+        QVERIFY2(r.headers.count("if-none-match"), r.path.c_str());
+        QVERIFY(r.headers.count("if-modified-since"));
+        ++conditional;
+    }
+    QCOMPARE(conditional, 60);
+}
+
+void TestToolState::unusableState_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("japanese");
+    const QStringList none;
+    QTest::newRow("not a database") << "garbage" << none << 2 << "is damaged or not a database" << "壊れている";
+    QTest::newRow("another program's database") << "foreign" << none << 2 << "is not a crawl state" << "探索の状態ではありません";
+    QTest::newRow("a newer version") << "newer" << none << 2 << "newer lintrove-crawl" << "新しい";
+    QTest::newRow("in use by another crawl") << "locked" << none << 2 << "in use by another crawl" << "別の探索が使用中";
+    QTest::newRow("another start URL") << "kept" << QStringList{"--other-start"} << 2 << "belongs to a crawl of" << "の探索のものです";
+    QTest::newRow("another scope") << "kept" << QStringList{"--max-depth", "2"} << 2 << "other values of --max-depth" << "--max-depth";
+    QTest::newRow("nothing to resume") << "missing" << QStringList{"--resume"} << 2 << "holds no crawl to resume" << "再開する探索";
+}
+
+void TestToolState::unusableState()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, extra);
+    QFETCH(int, exitCode);
+    QFETCH(QString, english);
+    QFETCH(QString, japanese);
+    TestServer server;
+    buildSite(server, 5);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("s.db"));
+    QString url = server.Url();
+    if (extra.contains(QStringLiteral("--other-start"))) {
+        extra.removeAll(QStringLiteral("--other-start"));
+        url = server.Url(QStringLiteral("/p1.html"));
+    }
+    if (kind == u"garbage") {
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    }
+    sqlite3* db = nullptr;
+    if (kind != u"garbage" && kind != u"missing") {
+        if (kind == u"kept" || kind == u"newer" || kind == u"locked")
+            QCOMPARE(runTool({QStringLiteral("-q"), QStringLiteral("--state"), state, server.Url()}).exitCode, 0);
+        QCOMPARE(sqlite3_open(QFile::encodeName(state).constData(), &db), SQLITE_OK);
+        const char* sql = kind == u"foreign" ? "CREATE TABLE notes(text TEXT)"
+                        : kind == u"newer"   ? "UPDATE meta SET value = '99' WHERE key = 'schema'"
+                        : kind == u"locked"  ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN IMMEDIATE; UPDATE meta SET value = value"
+                                             : "SELECT 1";
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        if (kind != u"locked") {
+            sqlite3_close(db);
+            db = nullptr;
+        }
+    }
+    // Not read while locked: closing any descriptor of the file would drop this process's lock.
+    const QByteArray before = kind == u"locked" ? QByteArray() : readFile(state);
+    const QStringList args = QStringList{QStringLiteral("-q"), QStringLiteral("--state"), state} + extra + QStringList{url};
+    const ToolResult en = runTool(args);
+    const ToolResult ja = runTool(args, {{QStringLiteral("LC_ALL"), QStringLiteral("ja_JP.UTF-8")}});
+    sqlite3_close(db);
+    QCOMPARE(en.exitCode, exitCode);
+    QVERIFY2(en.err.contains(english) && en.err.contains(state), qPrintable(en.err));
+    QCOMPARE(ja.exitCode, exitCode);
+    QVERIFY2(ja.err.contains(japanese) && ja.err.contains(state) && !ja.err.contains(english), qPrintable(ja.err));
+    if (kind != u"locked")
+        QCOMPARE(readFile(state), before); // refused before anything was written
+    QCOMPARE(server.Count("GET", "/p0.html"), kind == u"kept" || kind == u"newer" || kind == u"locked" ? 1 : 0);
+}
+
+void TestToolState::failedWriteKeepsThePreviousState()
+{
+    // A crawl whose state cannot grow (a full disk: writes past a size fail) ends with exit 1
+    // and a message naming the file; the finished crawl kept before is still there, and the
+    // next crawl asks for its pages conditionally.
+    TestServer server;
+    buildSite(server, 200);
+    server.AnswerConditionals(true);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("s.db"));
+    const QStringList args{QStringLiteral("-q"), QStringLiteral("--state"), state, QStringLiteral("-o"),
+                           dir.filePath(QStringLiteral("s.xml")), server.Url()};
+    QCOMPARE(runTool(args).exitCode, 0);
+    const qint64 size = QFileInfo(state).size() + QFileInfo(state + QStringLiteral("-wal")).size();
+    // The limit (in blocks of 512 bytes) lets the state open and its first rows go in: a new
+    // crawl's rows take about as much as the previous crawl's, which is what the file holds.
+    const QString limited = QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(size / 2 / 512);
+    const ToolResult full = runTool(args, {}, limited);
+    QCOMPARE(full.exitCode, 1);
+    QVERIFY2(full.err.contains(QStringLiteral("cannot write the crawl state \"%1\"").arg(state)), qPrintable(full.err));
+
+    const size_t before = server.Requests().size();
+    QCOMPARE(runTool(args).exitCode, 0);
+    const std::vector<TestRequest> requests = server.Requests();
+    int conditional = 0;
+    for (size_t i = before; i < requests.size(); ++i)
+        conditional += requests[i].headers.count("if-none-match") > 0;
+    QCOMPARE(conditional, 200);
+}
+
+QTEST_GUILESS_MAIN(TestToolState)
+#include "tst_tool_state.moc"
