@@ -66,6 +66,16 @@ QList<TSetting> Build()
     all << flag(I::NoLastmod, "no-lastmod", G::Output,
                 QT_TRANSLATE_NOOP("TSettingsTable", "leave <lastmod> out of the sitemap"));
     {
+        TSetting s = value(I::LastmodFrom, "lastmod-from", "FROM", T::Text, G::Output,
+                           QT_TRANSLATE_NOOP("TSettingsTable",
+                                             "what <lastmod> says: \"header\", the page's Last-Modified\n"
+                                             "(default); \"content\", when its content was last seen\n"
+                                             "to change (needs --state: a page whose body is the same\n"
+                                             "as in the last crawl keeps its date)"));
+        s.Default = QStringLiteral("header");
+        all << s;
+    }
+    {
         TSetting s = flag(I::Split, "split", G::Output,
                           QT_TRANSLATE_NOOP("TSettingsTable",
                                             "over %1 URLs or %2 bytes, FILE becomes a\n"

@@ -18,6 +18,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::Output: return o.OutputPath;
     case TSettingId::NoPriority: return !o.Sitemap.Priority;
     case TSettingId::NoLastmod: return !o.Sitemap.LastMod;
+    case TSettingId::LastmodFrom: return o.LastmodFrom;
     case TSettingId::Split: return o.Sitemap.Split;
     case TSettingId::SplitUrls: return o.Sitemap.Limits.MaxUrls;
     case TSettingId::SplitBytes: return o.Sitemap.Limits.MaxBytes;
@@ -55,7 +56,7 @@ QStringList companions(TSettingId id)
         return {QStringLiteral("--proxy"), QStringLiteral("http://127.0.0.1")};
     if (id == TSettingId::Split)
         return {QStringLiteral("--output"), QStringLiteral("out.xml")};
-    if (id == TSettingId::Resume)
+    if (id == TSettingId::Resume || id == TSettingId::LastmodFrom)
         return {QStringLiteral("--state"), QStringLiteral("state.db")};
     return {};
 }
@@ -70,7 +71,7 @@ QString usableValue(const TSetting& s)
     case TSettingType::PatternList: return QStringLiteral("a.c");
     case TSettingType::File: // a file to read must be there
         return s.Id == TSettingId::CaFile ? QCoreApplication::applicationFilePath() : QStringLiteral("out.xml");
-    case TSettingType::Text: return QStringLiteral("x");
+    case TSettingType::Text: return s.Id == TSettingId::LastmodFrom ? QStringLiteral("content") : QStringLiteral("x");
     }
     return QString();
 }
@@ -110,6 +111,7 @@ void TstSettingsTable::commandLine_data()
     };
     for (const Row& r : std::initializer_list<Row>{
              {"output", "o", "FILE", 0, 0}, {"no-priority", "", "", 0, 0}, {"no-lastmod", "", "", 0, 0},
+             {"lastmod-from", "", "FROM", 0, 0},
              {"split", "", "", 0, 0}, {"split-urls", "", "N", 1, 50000}, {"split-bytes", "", "N", 1, 52428800},
              {"base-url", "", "URL", 0, 0}, {"gzip", "", "", 0, 0}, {"max-pages", "", "N", 1, 1000000000},
              {"max-depth", "", "N", 0, 1000000}, {"include", "", "REGEX", 0, 0}, {"exclude", "", "REGEX", 0, 0},
@@ -164,7 +166,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 29);
+    QCOMPARE(all.size(), 30);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -223,7 +225,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 20);
+    QCOMPARE(checked, 21);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

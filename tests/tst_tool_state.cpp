@@ -60,7 +60,8 @@ ToolResult runTool(const QStringList& args, const Environment& extra = {}, const
 
 // A site of tiny pages, each with an ETag and a Last-Modified: the top links to p0, each page to
 // the next two and to one further on, so the table grows as the crawl goes.
-void buildSite(TestServer& server, int pages, const std::string& lastModified = "Tue, 15 Nov 1994 08:12:31 GMT")
+void buildSite(TestServer& server, int pages, const std::string& lastModified = "Tue, 15 Nov 1994 08:12:31 GMT",
+               const std::string& version = "v1", int changed = -1)
 {
     server.Page("/", "<title>Top</title><a href=\"p0.html\">p0</a>");
     for (int k = 0; k < pages; ++k) {
@@ -69,8 +70,10 @@ void buildSite(TestServer& server, int pages, const std::string& lastModified = 
             if (next < pages)
                 html += "<a href=\"/p" + std::to_string(next) + ".html\">n</a>";
         html += "<a href=\"/\">top</a>";
+        if (k == changed)
+            html += "<p>news</p>";
         server.Route("/p" + std::to_string(k) + ".html",
-                     TestRoute{200, {{"ETag", "\"v1-" + std::to_string(k) + "\""}, {"Last-Modified", lastModified}}, html});
+                     TestRoute{200, {{"ETag", "\"" + version + "-" + std::to_string(k) + "\""}, {"Last-Modified", lastModified}}, html});
     }
 }
 
@@ -91,6 +94,8 @@ private slots:
     void resumeAfterKill_data();
     void resumeAfterKill();
     void secondCrawlAsksConditionally();
+    void lastmodFromContent_data();
+    void lastmodFromContent();
     void unusableState_data();
     void unusableState();
     void failedWriteKeepsThePreviousState();
@@ -221,6 +226,48 @@ void TestToolState::secondCrawlAsksConditionally()
         ++conditional;
     }
     QCOMPARE(conditional, 60);
+}
+
+void TestToolState::lastmodFromContent_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("moved"); // pages whose date moves when a deploy touches every page and changes one
+    QTest::newRow("content") << "content" << 1;
+    QTest::newRow("header") << "header" << 20;
+}
+
+void TestToolState::lastmodFromContent()
+{
+    QFETCH(QString, from);
+    QFETCH(int, moved);
+    TestServer server;
+    buildSite(server, 20);
+    QTemporaryDir dir;
+    const QStringList args{QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("--lastmod-from"), from,
+                           QStringLiteral("--state"), dir.filePath(QStringLiteral("s.db")), server.Url()};
+    const auto dates = [](const ToolResult& r) {
+        QMap<QString, QString> byUrl;
+        for (const QJsonObject& e : parseEvents(r.out))
+            byUrl.insert(e.value(QStringLiteral("url")).toString(), e.value(QStringLiteral("gmt")).toString());
+        return byUrl;
+    };
+    const ToolResult first = runTool(args);
+    QCOMPARE(first.exitCode, 0);
+    const QMap<QString, QString> before = dates(first);
+    QCOMPARE(before.size(), 21);
+    QVERIFY(!before.value(server.Url(QStringLiteral("/p7.html"))).isEmpty()); // the first crawl: Last-Modified
+
+    // Every file touched (a new Last-Modified and ETag), one of them changed.
+    buildSite(server, 20, "Thu, 01 Jan 2026 00:00:00 GMT", "v2", 7);
+    const QMap<QString, QString> after = dates(runTool(args));
+    QCOMPARE(after.size(), 21);
+    QStringList movedUrls;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.value(it.key()) != it.value())
+            movedUrls << it.key();
+    QCOMPARE(movedUrls.size(), moved);
+    QVERIFY(movedUrls.contains(server.Url(QStringLiteral("/p7.html"))));
+    QVERIFY(!after.value(server.Url(QStringLiteral("/p7.html"))).isEmpty());
 }
 
 void TestToolState::unusableState_data()

@@ -257,6 +257,19 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         error = TToolText::tr("--resume needs --state FILE");
         return false;
     }
+    if (isSet(I::LastmodFrom)) {
+        if (!take(I::LastmodFrom))
+            return false;
+        options.LastmodFrom = settings.Value(I::LastmodFrom).toString();
+        if (options.LastmodFrom != u"header" && options.LastmodFrom != u"content") {
+            error = TToolText::tr("--lastmod-from takes \"header\" or \"content\", not \"%1\"").arg(options.LastmodFrom);
+            return false;
+        }
+        if (options.LastmodFrom == u"content" && options.StatePath.isEmpty()) {
+            error = TToolText::tr("--lastmod-from content needs --state FILE");
+            return false;
+        }
+    }
 
     const TCrawlParams params = settings.ToParams(QString(), options.Proxy);
     options.Scope = params.Scope;

@@ -25,6 +25,7 @@ struct TCrawlOptions {
 
     QString StatePath;         // --state: empty for none
     bool Resume = false;
+    QString LastmodFrom = QStringLiteral("header"); // or "content"
 
     bool Help = false;
     bool Version = false;

@@ -168,7 +168,7 @@ int TCrawlRun::OpenState()
     TCrawlState::TOpen open;
     open.Path = fOptions.StatePath;
     open.Resume = fOptions.Resume;
-    open.LastmodFrom = QStringLiteral("header");
+    open.LastmodFrom = fOptions.LastmodFrom;
     // What decides which rows the table gets; patterns as percent-encoded UTF-8, one line each.
     auto patterns = [](const QStringList& list) {
         QStringList encoded;
@@ -226,6 +226,8 @@ void TCrawlRun::Crawl()
     params.Scope = fOptions.Scope;
     params.Indexable = fOptions.Indexable;
     params.Journal = fState;
+    if (fState && fOptions.LastmodFrom == u"content")
+        params.LastmodFrom = TLastmodFrom::Content;
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };

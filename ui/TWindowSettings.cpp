@@ -14,6 +14,7 @@ bool TWindowSettings::Offers(TSettingId id)
     case TSettingId::Output:
     case TSettingId::NoPriority:
     case TSettingId::NoLastmod:
+    case TSettingId::LastmodFrom:
     case TSettingId::Proxy:
     case TSettingId::ProxyPort:
     case TSettingId::Events:

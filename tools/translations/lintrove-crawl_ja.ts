@@ -25,6 +25,17 @@ is written in place; &quot;-&quot; is standard output</source>
     </message>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="70"/>
+        <source>what &lt;lastmod&gt; says: &quot;header&quot;, the page&apos;s Last-Modified
+(default); &quot;content&quot;, when its content was last seen
+to change (needs --state: a page whose body is the same
+as in the last crawl keeps its date)</source>
+        <translation>&lt;lastmod&gt; に書く日付: &quot;header&quot; はページの
+Last-Modified（既定）、&quot;content&quot; は内容が最後に
+変わったと分かった時（--state が必要。前回の探索と
+本文が同じページは日付をそのまま保つ）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="80"/>
         <source>over %1 URLs or %2 bytes, FILE becomes a
 sitemap index and the URLs go into FILE-1.xml,
 FILE-2.xml, ... beside it (FILE-b1.xml, ... while
@@ -38,18 +49,18 @@ FILE-b1.xml ... に書き出し、古い組は新しい組を置いて
 から削除する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="81"/>
+        <location filename="../../app/TSettingsTable.cpp" line="91"/>
         <source>at most N URLs a file (%1 to %2)</source>
         <translation>1 ファイルに最大 N URL（%1～%2）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="88"/>
+        <location filename="../../app/TSettingsTable.cpp" line="98"/>
         <source>at most N bytes a file, uncompressed (%1 to %2)</source>
         <translation>1 ファイルに最大 N バイト、圧縮前の大きさで
 （%1～%2）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="94"/>
+        <location filename="../../app/TSettingsTable.cpp" line="104"/>
         <source>where the files will be published: the index lists URL
 followed by each part&apos;s name (default: the start URL&apos;s
 site root)</source>
@@ -58,38 +69,38 @@ site root)</source>
 サイトのルート）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="99"/>
+        <location filename="../../app/TSettingsTable.cpp" line="109"/>
         <source>gzip every file written; names get &quot;.gz&quot;</source>
         <translation>書き出すファイルをすべて gzip で圧縮する。名前に
 &quot;.gz&quot; が付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="102"/>
+        <location filename="../../app/TSettingsTable.cpp" line="112"/>
         <source>stop after N pages (the sitemap and report are still
 written)</source>
         <translation>N ページで停止する（サイトマップとレポートは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="106"/>
+        <location filename="../../app/TSettingsTable.cpp" line="116"/>
         <source>follow links at most N clicks from the start URL</source>
         <translation>START_URL から N クリック以内のリンクだけをたどる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="108"/>
+        <location filename="../../app/TSettingsTable.cpp" line="118"/>
         <source>only add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクだけを追加する
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="112"/>
+        <location filename="../../app/TSettingsTable.cpp" line="122"/>
         <source>never add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクは追加しない
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="120"/>
+        <location filename="../../app/TSettingsTable.cpp" line="130"/>
         <source>keep the crawl&apos;s state in FILE (SQLite) as it goes; the
 next crawl with the same FILE asks only for what changed
 (the start URL, --indexable, --max-depth, --include,
@@ -102,23 +113,23 @@ the same)</source>
 名前は同じにすること）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="127"/>
+        <location filename="../../app/TSettingsTable.cpp" line="137"/>
         <source>continue the interrupted crawl kept in --state FILE</source>
         <translation>--state FILE に残した、中断した探索を続ける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="132"/>
+        <location filename="../../app/TSettingsTable.cpp" line="142"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="139"/>
+        <location filename="../../app/TSettingsTable.cpp" line="149"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="144"/>
+        <location filename="../../app/TSettingsTable.cpp" line="154"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -127,14 +138,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="155"/>
+        <location filename="../../app/TSettingsTable.cpp" line="165"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="165"/>
+        <location filename="../../app/TSettingsTable.cpp" line="175"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -143,33 +154,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="174"/>
+        <location filename="../../app/TSettingsTable.cpp" line="184"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="179"/>
+        <location filename="../../app/TSettingsTable.cpp" line="189"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="187"/>
+        <location filename="../../app/TSettingsTable.cpp" line="197"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="194"/>
+        <location filename="../../app/TSettingsTable.cpp" line="204"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="199"/>
+        <location filename="../../app/TSettingsTable.cpp" line="209"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -178,7 +189,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="205"/>
+        <location filename="../../app/TSettingsTable.cpp" line="215"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -192,7 +203,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="213"/>
+        <location filename="../../app/TSettingsTable.cpp" line="223"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -201,47 +212,47 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="218"/>
+        <location filename="../../app/TSettingsTable.cpp" line="228"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="220"/>
+        <location filename="../../app/TSettingsTable.cpp" line="230"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="222"/>
+        <location filename="../../app/TSettingsTable.cpp" line="232"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="273"/>
+        <location filename="../../app/TSettingsTable.cpp" line="283"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="274"/>
+        <location filename="../../app/TSettingsTable.cpp" line="284"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="275"/>
+        <location filename="../../app/TSettingsTable.cpp" line="285"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="276"/>
+        <location filename="../../app/TSettingsTable.cpp" line="286"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="277"/>
+        <location filename="../../app/TSettingsTable.cpp" line="287"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="284"/>
+        <location filename="../../app/TSettingsTable.cpp" line="294"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -328,7 +339,17 @@ URL is always fetched</source>
         <translation>--resume には --state FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="270"/>
+        <location filename="../TCrawlOptions.cpp" line="265"/>
+        <source>--lastmod-from takes &quot;header&quot; or &quot;content&quot;, not &quot;%1&quot;</source>
+        <translation>--lastmod-from には &quot;header&quot; か &quot;content&quot; を指定します（&quot;%1&quot; は使えません）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="269"/>
+        <source>--lastmod-from content needs --state FILE</source>
+        <translation>--lastmod-from content には --state FILE が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="283"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -345,7 +366,7 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="281"/>
+        <location filename="../TCrawlOptions.cpp" line="294"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -586,82 +607,82 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="255"/>
+        <location filename="../TCrawlRun.cpp" line="257"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="262"/>
+        <location filename="../TCrawlRun.cpp" line="264"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="266"/>
+        <location filename="../TCrawlRun.cpp" line="268"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="276"/>
+        <location filename="../TCrawlRun.cpp" line="278"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="326"/>
+        <location filename="../TCrawlRun.cpp" line="328"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="342"/>
+        <location filename="../TCrawlRun.cpp" line="344"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="355"/>
+        <location filename="../TCrawlRun.cpp" line="357"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="357"/>
+        <location filename="../TCrawlRun.cpp" line="359"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="360"/>
+        <location filename="../TCrawlRun.cpp" line="362"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="365"/>
+        <location filename="../TCrawlRun.cpp" line="367"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="421"/>
+        <location filename="../TCrawlRun.cpp" line="423"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="425"/>
+        <location filename="../TCrawlRun.cpp" line="427"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="467"/>
+        <location filename="../TCrawlRun.cpp" line="469"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="468"/>
+        <location filename="../TCrawlRun.cpp" line="470"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="472"/>
+        <location filename="../TCrawlRun.cpp" line="474"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="498"/>
+        <location filename="../TCrawlRun.cpp" line="500"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -726,12 +747,12 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="363"/>
+        <location filename="../TCrawlRun.cpp" line="365"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="367"/>
+        <location filename="../TCrawlRun.cpp" line="369"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
