@@ -47,12 +47,24 @@ void AppendText(QString& line, const QString& field)
 TCrawlReport::TCrawlReport() = default;
 TCrawlReport::~TCrawlReport() = default;
 
-QByteArray TCrawlReport::HeaderBytes()
+QByteArray TCrawlReport::HeaderBytes(bool withChange)
 {
-    return QByteArrayLiteral("url,status,error,final_url,referrer,depth,listed,reason,title\r\n");
+    return withChange ? QByteArrayLiteral("url,status,error,final_url,referrer,depth,listed,reason,title,change\r\n")
+                      : QByteArrayLiteral("url,status,error,final_url,referrer,depth,listed,reason,title\r\n");
 }
 
-QByteArray TCrawlReport::LineBytes(const TReportLine& line)
+QString TCrawlReport::ChangeText(TRowChange change)
+{
+    switch (change) {
+    case TRowChange::None: return QString();
+    case TRowChange::New: return QStringLiteral("new");
+    case TRowChange::Changed: return QStringLiteral("changed");
+    case TRowChange::Unchanged: return QStringLiteral("unchanged");
+    }
+    return QString();
+}
+
+QByteArray TCrawlReport::LineBytes(const TReportLine& line, bool withChange)
 {
     // The numbers are the tool's own and go as they are; every other cell is a text from a site.
     const QString status = line.Status == 0 ? QString() : QString::number(line.Status);
@@ -76,21 +88,26 @@ QByteArray TCrawlReport::LineBytes(const TReportLine& line)
     AppendText(text, RowReasonText(line.Reason));
     text += u',';
     AppendText(text, line.Title);
+    if (withChange) {
+        text += u',';
+        AppendText(text, line.Change);
+    }
     text += u"\r\n";
     return text.toUtf8();
 }
 
-void TCrawlReport::Open(const QString& path)
+void TCrawlReport::Open(const QString& path, bool withChange)
 {
+    fWithChange = withChange;
     auto file = std::make_unique<TOutputFile>(path);
     file->Open();
-    file->Write(HeaderBytes());
+    file->Write(HeaderBytes(withChange));
     fFile = std::move(file);
 }
 
 void TCrawlReport::Append(const TReportLine& line)
 {
-    fFile->Write(LineBytes(line));
+    fFile->Write(LineBytes(line, fWithChange));
 }
 
 void TCrawlReport::Commit()

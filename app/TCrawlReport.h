@@ -22,6 +22,7 @@ struct TReportLine {
     bool Listed = false; // written to the sitemap: 1, else 0
     TRowReason Reason = TRowReason::None; // why it was not listed; its word is written
     QString Title;
+    QString Change; // with a kept state: "new", "changed", "unchanged" or "gone" (see TRowChange)
 };
 
 class TCrawlReport {
@@ -33,19 +34,23 @@ public:
     TCrawlReport& operator=(const TCrawlReport&) = delete;
 
     // Starts the report at path (TOutputTarget: "-" is standard output) with its header line. Throws EFileError.
-    void Open(const QString& path);
+    // withChange: the lines end in a change column (a crawl with a kept state).
+    void Open(const QString& path, bool withChange = false);
     // After a successful Open only. Throws EFileError (Write).
     void Append(const TReportLine& line);
     void Commit();
 
     // "url,status,error,final_url,referrer,depth,listed,reason,title" and CR LF.
-    static QByteArray HeaderBytes();
+    static QByteArray HeaderBytes(bool withChange = false);
     // One line as written, CR LF included. The numbers go as they are. The texts (they come from
     // the site) are made safe for a spreadsheet: C0 controls other than tab, CR and LF, and a
     // lone surrogate, which UTF-8 cannot carry, become U+FFFD; a text that starts with "=", "+",
     // "-", "@", tab or CR, which a spreadsheet would take for a formula, gets a leading "'".
-    static QByteArray LineBytes(const TReportLine& line);
+    static QByteArray LineBytes(const TReportLine& line, bool withChange = false);
+    // The change column's word for a row's change; empty for None.
+    static QString ChangeText(TRowChange change);
 
 private:
+    bool fWithChange = false;
     std::unique_ptr<TOutputFile> fFile;
 };

@@ -96,6 +96,7 @@ private slots:
     void secondCrawlAsksConditionally();
     void lastmodFromContent_data();
     void lastmodFromContent();
+    void reportTellsWhatChanged();
     void unusableState_data();
     void unusableState();
     void failedWriteKeepsThePreviousState();
@@ -268,6 +269,42 @@ void TestToolState::lastmodFromContent()
     QCOMPARE(movedUrls.size(), moved);
     QVERIFY(movedUrls.contains(server.Url(QStringLiteral("/p7.html"))));
     QVERIFY(!after.value(server.Url(QStringLiteral("/p7.html"))).isEmpty());
+}
+
+void TestToolState::reportTellsWhatChanged()
+{
+    TestServer server;
+    server.Page("/", "<title>Top</title><a href=\"a.html\">a</a><a href=\"b.html\">b</a><a href=\"c.html\">c</a>");
+    server.Page("/a.html", "<title>A</title>");
+    server.Page("/b.html", "<title>B</title>");
+    server.Page("/c.html", "<title>C</title>");
+    server.Page("/d.html", "<title>D</title>");
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("r.csv"));
+    const QStringList args{QStringLiteral("-q"), QStringLiteral("--report"), report, QStringLiteral("--state"),
+                           dir.filePath(QStringLiteral("s.db")), server.Url()};
+    const auto changes = [&] {
+        QStringList column;
+        const QList<QByteArray> lines = readFile(report).split('\n');
+        for (const QByteArray& line : lines)
+            if (!line.isEmpty())
+                column << QString::fromUtf8(line.trimmed().split(',').last()) + u' '
+                              + QString::fromUtf8(line.split(',').first()).section(u'/', -1);
+        return column;
+    };
+    QCOMPARE(runTool(args).exitCode, 0);
+    QCOMPARE(changes(), QStringList({"change url", "new ", "new a.html", "new b.html", "new c.html"}));
+
+    // c.html is no longer linked, d.html is; b.html says something else.
+    server.Page("/", "<title>Top</title><a href=\"a.html\">a</a><a href=\"b.html\">b</a><a href=\"d.html\">d</a>");
+    server.Page("/b.html", "<title>B</title><p>more</p>");
+    QCOMPARE(runTool(args).exitCode, 0);
+    QCOMPARE(changes(), QStringList({"change url", "changed ", "unchanged a.html", "changed b.html", "new d.html",
+                                     "gone c.html"}));
+
+    // Without a state the report has no such column.
+    QCOMPARE(runTool({QStringLiteral("-q"), QStringLiteral("--report"), report, server.Url()}).exitCode, 0);
+    QVERIFY(readFile(report).startsWith("url,status,error,final_url,referrer,depth,listed,reason,title\r\n"));
 }
 
 void TestToolState::unusableState_data()

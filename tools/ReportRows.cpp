@@ -16,6 +16,7 @@ TReportLine ReportRows::FromRead(const TReadEvent& event)
     line.Listed = event.Listed;
     line.Reason = event.Reason;
     line.Title = event.title;
+    line.Change = TCrawlReport::ChangeText(event.Change);
     return line;
 }
 
@@ -26,6 +27,15 @@ TReportLine ReportRows::FromSkip(const TSkippedLink& link)
     line.Referrer = TCrawlStart::MaskPassword(link.Referrer);
     line.Depth = link.Depth;
     line.Reason = TRowReason::UrlTooLong;
+    return line;
+}
+
+TReportLine ReportRows::Gone(const QString& url, const QString& title)
+{
+    TReportLine line;
+    line.Url = TCrawlStart::MaskPassword(url);
+    line.Title = title;
+    line.Change = QStringLiteral("gone");
     return line;
 }
 

@@ -95,6 +95,8 @@ int TCrawlRun::Exec()
         return 128 + (fSignal ? fSignal : SIGINT);
 
     int code = TellEnd();
+    if (fEnd.Reason == TEndReason::Completed)
+        ReportGone();
     if (!FinishState())
         code = kFailed;
     // The worker and its table are not needed any more: let them go before the sitemap is
@@ -150,7 +152,7 @@ int TCrawlRun::Prepare()
         }
         try {
             fReport.emplace();
-            fReport->Open(fOptions.ReportPath);
+            fReport->Open(fOptions.ReportPath, !fOptions.StatePath.isEmpty());
         } catch (const EFileError& e) {
             PrintError(ToolWording::FileError(e));
             return kBadArguments;
@@ -458,6 +460,23 @@ void TCrawlRun::ReportUnfetched()
     const TUrlTable& table = t->Table(); // the worker has ended: its table is ours to read
     for (qsizetype row = fEnd.Processed; row < table.Count(); ++row)
         AppendReport(ReportRows::Unfetched(table, row));
+}
+
+void TCrawlRun::ReportGone()
+{
+    if (!fReport || !fState || !t)
+        return;
+    // In the previous crawl's order, after this crawl's rows: only a complete crawl can tell
+    // that a page is not there any more.
+    const TUrlTable& table = t->Table();
+    try {
+        for (const auto& [url, title] : fState->PreviousRows())
+            if (table.IndexOf(url) < 0)
+                AppendReport(ReportRows::Gone(url, title));
+    } catch (const EStateError& e) {
+        if (fReportError.isEmpty())
+            fReportError = ToolWording::StateError(e);
+    }
 }
 
 void TCrawlRun::OnProbe(const TProbeResult& result)

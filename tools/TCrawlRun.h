@@ -57,6 +57,7 @@ private:
     void ClearProgress();
     void PrintPatternLimits();
     void ReportUnfetched();
+    void ReportGone();
     bool WriteSitemap(int& code);
     void ExplainNothingToList(bool file);
     void ReleaseSignals();
