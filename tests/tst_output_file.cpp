@@ -498,13 +498,13 @@ void TstOutputFile::report()
 
     TCrawlReport report;
     report.Open(path);
-    report.Append({u"http://example.jp/"_qs, 200, QString(), u"http://example.jp/"_qs, QString(), 0, true, TRowReason::None, u"トップ"_qs});
+    report.Append({u"http://example.jp/"_qs, 200, QString(), u"http://example.jp/"_qs, QString(), 0, true, TRowReason::None, u"トップ"_qs, QString()});
     report.Append({u"http://example.jp/a,b"_qs, 0, u"timeout"_qs, QString(), u"http://example.jp/"_qs, 1, false,
-                   TRowReason::NoAnswer, u"say \"hi\""_qs});
+                   TRowReason::NoAnswer, u"say \"hi\""_qs, QString()});
     report.Append({u"http://example.jp/c"_qs, 404, QString(), QString(), u"http://example.jp/"_qs, 2, false, TRowReason::HttpError,
-                   u"line 1\r\nline 2\nline 3\r"_qs});
+                   u"line 1\r\nline 2\nline 3\r"_qs, QString()});
     report.Append({QString(), 301, u"\u0001ctl\ttab"_qs, QString(), QString(), 3, false, TRowReason::None,
-                   u"lone"_qs + QChar(0xD800) + u"😀"_qs + QChar(0xDC00)});
+                   u"lone"_qs + QChar(0xD800) + u"😀"_qs + QChar(0xDC00), QString()});
     QCOMPARE(ReadAll(path), QByteArray("old report\r\n")); // until the commit
     report.Commit();
 
@@ -545,11 +545,11 @@ void TstOutputFile::reportCellsAreText()
     QFETCH(QString, text);
     QFETCH(QByteArray, cell);
     // The reason is the report's own word, not a text from a site.
-    const TReportLine line{text, 200, text, text, text, 3, true, TRowReason::NoIndex, text};
+    const TReportLine line{text, 200, text, text, text, 3, true, TRowReason::NoIndex, text, QString()};
     const QByteArray expected = cell + ",200," + cell + ',' + cell + ',' + cell + ",3,1,noindex," + cell + "\r\n";
     QCOMPARE(TCrawlReport::LineBytes(line), expected);
     // Unknown status: an empty cell, not a text.
-    const TReportLine unanswered{u"-"_qs, 0, QString(), QString(), QString(), 0, false, TRowReason::None, QString()};
+    const TReportLine unanswered{u"-"_qs, 0, QString(), QString(), QString(), 0, false, TRowReason::None, QString(), QString()};
     QCOMPARE(TCrawlReport::LineBytes(unanswered), QByteArray("'-,,,,,0,0,,\r\n"));
 }
 
