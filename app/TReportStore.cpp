@@ -8,11 +8,13 @@
 TReportStore::TReportStore() = default;
 TReportStore::~TReportStore() = default;
 
-TReportStore::TPacked TReportStore::Pack(const TReportLine& line, bool referrerAsBefore)
+TReportStore::TPacked TReportStore::Pack(const TReportLine& line, const TFailure& failure, bool referrerAsBefore)
 {
     using namespace PackedText;
+    Q_ASSERT(line.Error == failure.Text());
     TPacked packed;
     packed.Status = line.Status;
+    packed.FailureKind = failure.Kind;
     packed.Depth = line.Depth;
     packed.Reason = line.Reason;
     packed.Listed = line.Listed;
@@ -21,10 +23,10 @@ TReportStore::TPacked TReportStore::Pack(const TReportLine& line, bool referrerA
     const QString& finalUrl = packed.FinalIsUrl ? QString() : line.FinalUrl;
     const QString& referrer = referrerAsBefore ? QString() : line.Referrer;
     const qsizetype size =
-        PutSize(line.Url) + PutSize(line.Error) + PutSize(finalUrl) + PutSize(referrer) + PutSize(line.Title);
+        PutSize(line.Url) + PutSize(failure.Detail) + PutSize(finalUrl) + PutSize(referrer) + PutSize(line.Title);
     packed.Texts = std::make_unique_for_overwrite<char[]>(size_t(size));
     char* out = Put(packed.Texts.get(), line.Url);
-    out = Put(out, line.Error);
+    out = Put(out, failure.Detail);
     out = Put(out, finalUrl);
     out = Put(out, referrer);
     Put(out, line.Title);
@@ -41,7 +43,7 @@ TReportLine TReportStore::Unpack(const TPacked& packed, const QString& referrerB
     line.Listed = packed.Listed;
     const char* in = packed.Texts.get();
     line.Url = Take(in);
-    line.Error = Take(in);
+    line.Error = TFailure{packed.FailureKind, Take(in)}.Text();
     line.FinalUrl = Take(in);
     if (packed.FinalIsUrl)
         line.FinalUrl = line.Url;
@@ -50,6 +52,14 @@ TReportLine TReportStore::Unpack(const TPacked& packed, const QString& referrerB
         line.Referrer = referrerBefore;
     line.Title = Take(in);
     return line;
+}
+
+TFailure TReportStore::Failure(qsizetype row) const
+{
+    const TPacked& packed = fRows.at(size_t(row));
+    const char* in = packed.Texts.get();
+    PackedText::Skip(in);
+    return TFailure{packed.FailureKind, PackedText::Take(in)};
 }
 
 QString TReportStore::RowReferrer(qsizetype row) const
@@ -84,24 +94,24 @@ void TReportStore::Read(const TReadEvent& event)
         Truncate(row);
     // Rows never told (none in a crawl) stay as empty lines, as the grid keeps them.
     while (Rows() < row) {
-        fRows.push_back(Pack(TReportLine(), false));
+        fRows.push_back(Pack(TReportLine(), TFailure(), false));
         fLastReferrer.clear();
     }
     TReportLine line = ReportRows::FromRead(event);
     const bool asBefore = row > 0 && line.Referrer == fLastReferrer;
-    fRows.push_back(Pack(line, asBefore));
+    fRows.push_back(Pack(line, event.Failure, asBefore));
     fLastReferrer = std::move(line.Referrer);
 }
 
 void TReportStore::Skipped(const TSkippedLink& link)
 {
-    fOthers.push_back(TOther{Rows(), Pack(ReportRows::FromSkip(link), false)});
+    fOthers.push_back(TOther{Rows(), Pack(ReportRows::FromSkip(link), TFailure(), false)});
 }
 
 void TReportStore::Unfetched(const TUrlTable& table, qsizetype from)
 {
     for (qsizetype row = from; row < table.Count(); ++row)
-        fOthers.push_back(TOther{Rows(), Pack(ReportRows::Unfetched(table, row), false)});
+        fOthers.push_back(TOther{Rows(), Pack(ReportRows::Unfetched(table, row), TFailure(), false)});
 }
 
 void TReportStore::Clear()

@@ -36,6 +36,8 @@ public:
     // Processed rows kept, and the line of one (0-based).
     qsizetype Rows() const { return qsizetype(fRows.size()); }
     TReportLine Row(qsizetype row) const;
+    // Why a processed row got no answer (its line's error is this failure's Text()).
+    TFailure Failure(qsizetype row) const;
     // Every line, in the report's order.
     qsizetype Lines() const { return Rows() + qsizetype(fOthers.size()); }
 
@@ -45,8 +47,9 @@ public:
 
 private:
     struct TPacked {
-        std::unique_ptr<char[]> Texts; // [url][error][final url][referrer][title]
+        std::unique_ptr<char[]> Texts; // [url][failure detail][final url][referrer][title]
         qint32 Status = 0;
+        TFailureKind FailureKind = TFailureKind::None; // with the detail, the line's error
         qint32 Depth = 0;
         TRowReason Reason = TRowReason::None;
         bool Listed = false;
@@ -58,7 +61,7 @@ private:
         TPacked Line;
     };
 
-    static TPacked Pack(const TReportLine& line, bool referrerAsBefore);
+    static TPacked Pack(const TReportLine& line, const TFailure& failure, bool referrerAsBefore);
     // The line; its referrer is referrerBefore where it was not kept.
     static TReportLine Unpack(const TPacked& packed, const QString& referrerBefore);
     // The referrer of processed row `row`, looked up in the rows before it where it was not kept.
