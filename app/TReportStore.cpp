@@ -80,7 +80,8 @@ void TReportStore::Truncate(qsizetype rows)
     if (rows >= Rows())
         return;
     fRows.resize(size_t(rows));
-    while (!fOthers.empty() && fOthers.back().After > rows)
+    // The lines told before a dropped row go with it.
+    while (!fOthers.empty() && fOthers.back().After >= rows)
         fOthers.pop_back();
     fLastReferrer = rows > 0 ? RowReferrer(rows - 1) : QString();
 }
@@ -97,6 +98,9 @@ void TReportStore::Read(const TReadEvent& event)
         fRows.push_back(Pack(TReportLine(), TFailure(), false));
         fLastReferrer.clear();
     }
+    for (TPacked& pending : fPending)
+        fOthers.push_back(TOther{row, std::move(pending)});
+    fPending.clear();
     TReportLine line = ReportRows::FromRead(event);
     const bool asBefore = row > 0 && line.Referrer == fLastReferrer;
     fRows.push_back(Pack(line, event.Failure, asBefore));
@@ -105,11 +109,14 @@ void TReportStore::Read(const TReadEvent& event)
 
 void TReportStore::Skipped(const TSkippedLink& link)
 {
-    fOthers.push_back(TOther{Rows(), Pack(ReportRows::FromSkip(link), TFailure(), false)});
+    fPending.push_back(Pack(ReportRows::FromSkip(link), TFailure(), false));
 }
 
 void TReportStore::Unfetched(const TUrlTable& table, qsizetype from)
 {
+    for (TPacked& pending : fPending)
+        fOthers.push_back(TOther{Rows(), std::move(pending)});
+    fPending.clear();
     for (qsizetype row = from; row < table.Count(); ++row)
         fOthers.push_back(TOther{Rows(), Pack(ReportRows::Unfetched(table, row), TFailure(), false)});
 }
@@ -118,6 +125,7 @@ void TReportStore::Clear()
 {
     std::vector<TPacked>().swap(fRows); // the memory given back
     std::vector<TOther>().swap(fOthers);
+    fPending.clear();
     fLastReferrer.clear();
 }
 
@@ -142,6 +150,8 @@ template <class Fn> void TReportStore::ForEachLine(Fn&& fn) const
         referrer = std::move(line.Referrer);
     }
     others(Rows());
+    for (const TPacked& pending : fPending)
+        fn(Unpack(pending, QString()));
 }
 
 void TReportStore::Write(const QString& path) const

@@ -27,6 +27,8 @@ public:
     // The worker's row event.c (from 1). A row at or before the last one kept starts over from it,
     // as a new crawl starts over from row 1: the lines from that row on are dropped.
     void Read(const TReadEvent& event);
+    // A link too long to follow, found on the page of the row told next: its line goes before
+    // that row's (as the worker tells them), and with that row it belongs to that row's crawl.
     void Skipped(const TSkippedLink& link);
     // The rows of table from `from` on, never fetched because the page limit came first. The
     // worker must have finished.
@@ -39,7 +41,7 @@ public:
     // Why a processed row got no answer (its line's error is this failure's Text()).
     TFailure Failure(qsizetype row) const;
     // Every line, in the report's order.
-    qsizetype Lines() const { return Rows() + qsizetype(fOthers.size()); }
+    qsizetype Lines() const { return Rows() + qsizetype(fOthers.size() + fPending.size()); }
 
     // Writes the report to path through TCrawlReport (an older file is replaced only once the
     // whole report is written). Throws EFileError.
@@ -71,5 +73,6 @@ private:
 
     std::vector<TPacked> fRows;
     std::vector<TOther> fOthers;
+    std::vector<TPacked> fPending; // skipped links whose row has not come yet
     QString fLastReferrer; // of the last processed row
 };

@@ -131,14 +131,12 @@ QMenu* TResultsGrid::ContextMenu(const QPoint& pos)
     const int row = fModel->DataRow(under.row()) + 1;
     // The selected rows when the menu opens on one of them, else the row under the mouse alone.
     QList<int> rows;
-    if (selectionModel()->isSelected(under)) {
-        for (const QModelIndex& index : selectionModel()->selectedIndexes())
-            if (!rows.contains(fModel->DataRow(index.row()) + 1))
-                rows << fModel->DataRow(index.row()) + 1;
-        std::sort(rows.begin(), rows.end());
-    } else {
-        rows << row;
-    }
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        rows << fModel->DataRow(index.row()) + 1;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (!rows.contains(row))
+        rows = {row};
     auto* menu = new QMenu(this);
     QAction* copy = menu->addAction(tr("URLをコピー"));
     copy->setObjectName(QStringLiteral("copyUrl"));

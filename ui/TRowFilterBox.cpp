@@ -17,6 +17,8 @@ TRowFilterBox::TRowFilterBox(QWidget* parent, TResultsGrid* grid) : QComboBox(pa
     addItem(QString(), QVariant::fromValue(int(F::All)));
     addItem(QString(), QVariant::fromValue(int(F::Failed)));
     addItem(QString(), QVariant::fromValue(int(F::Unlisted)));
+    setItemData(1, tr("取得に失敗したページ"), Qt::ToolTipRole);
+    setItemData(2, tr("サイトマップに載せないページ（noindex、robots.txt など）"), Qt::ToolTipRole);
     ShowCounts();
     connect(fGrid->Model(), &TResultsModel::CountsChanged, this, &TRowFilterBox::ShowCounts);
     connect(this, &QComboBox::currentIndexChanged, this,
@@ -28,5 +30,5 @@ void TRowFilterBox::ShowCounts()
     const TResultsModel* model = fGrid->Model();
     setItemText(0, tr("すべて（%1）").arg(model->Count()));
     setItemText(1, tr("エラー（%1）").arg(model->FailedCount()));
-    setItemText(2, tr("サイトマップの対象外（%1）").arg(model->UnlistedCount()));
+    setItemText(2, tr("対象外（%1）").arg(model->UnlistedCount()));
 }
