@@ -12,7 +12,9 @@
 #include "ui/TForm1.h"
 #include "ui/TCrawlSettingsDialog.h"
 #include "ui/TResultsGrid.h"
+#include "ui/TRowFilterBox.h"
 #include "ui/TSettingsButton.h"
+#include "ui/TWindowSettings.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -93,6 +95,7 @@ private slots:
     void silentProbeKeepsPainting();
     void longTitleIsCutAndPaintsFast();
     void settingsDialogOnScreen();
+    void gridSaysWhyOnScreen();
 };
 
 void TstUiScreen::initTestCase()
@@ -290,6 +293,66 @@ void TstUiScreen::settingsDialogOnScreen()
     QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
     SaveShot(OnScreen(&dialog), u"win-settings-dialog-refused"_qs);
     dialog.reject();
+    QApplication::removeTranslator(&tableTexts);
+}
+
+// An indexable crawl's failed and unlisted rows as the screen shows them (a failed row on its
+// pale red), the filter's list with its counts, the failed rows alone, and a row's tooltip.
+void TstUiScreen::gridSaysWhyOnScreen()
+{
+    QTranslator tableTexts;
+    QVERIFY(TCrawlSettingsDialog::LoadTableTexts(tableTexts));
+    QApplication::installTranslator(&tableTexts);
+    TestServer server;
+    server.Page("/", "<title>Top</title><a href=\"a.html\">a</a><a href=\"missing.html\">m</a>"
+                     "<a href=\"noindex.html\">n</a><a href=\"private/secret.html\">p</a>");
+    server.Page("/a.html", "<title>A page</title>");
+    server.Page("/noindex.html", "<meta name=\"robots\" content=\"noindex\"><title>Hidden</title>");
+    server.Page("/private/secret.html", "<title>Secret</title>");
+    server.Route("/robots.txt", TestRoute{200, {}, "User-agent: *\nDisallow: /private/\n", "text/plain"});
+    server.Route("/missing.html", TestRoute{404, {}, "gone", "text/html"});
+    IsolateSettings();
+    TCrawlSettings settings;
+    QVERIFY(!settings.Set(TSettingId::Indexable, true).IsProblem());
+    TWindowSettings::Save(settings);
+    const auto w = Open();
+    QSettings(u"Lintrove"_qs, u"Lintrove"_qs).clear();
+    QVERIFY(w);
+    TForm1* form = w->form.get();
+    w->Start(server.Url());
+    QVERIFY(RunUntil([&] { return !w->dialogs->infos.isEmpty(); }, 30000));
+    TResultsGrid* grid = form->JvStringGrid1;
+    QCOMPARE(grid->RowCount(), 6);
+    QVERIFY(RunUntil([&] { return Look::Take(form).GridOnScreen(); }, 5000));
+    // The failed row's priority cell, right of its text, on screen in the failed row's colour.
+    const QModelIndex failed = grid->model()->index(2, 1);
+    QCOMPARE(failed.data().toString(), u"err"_qs);
+    const QRect cell = grid->visualRect(failed);
+    const QPoint inCell = grid->viewport()->mapTo(form, QPoint(cell.right() - 4, cell.center().y()));
+    QCOMPARE(OnScreen(form).pixelColor(inCell), TResultsModel::FailedBackground());
+    QVERIFY(RunUntil([&] { return OnScreen(form) == Painted(form, form->rect()); }, 5000));
+    SaveShot(OnScreen(form), u"win-grid-rows"_qs);
+    // The window's corner of the screen, with what opened over it.
+    const QRect corner(0, 0, form->width() + 16, form->height() + 40);
+
+    const QPoint tipAt = grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(2, 0)).center());
+    QToolTip::showText(tipAt, grid->model()->index(2, 0).data(Qt::ToolTipRole).toString(), grid->viewport());
+    QVERIFY(RunUntil([] { return QToolTip::isVisible(); }, 5000));
+    QTest::qWait(200); // the tooltip's fade-in
+    SaveShot(form->screen()->grabWindow(0).toImage().copy(corner), u"win-grid-tooltip"_qs);
+    QToolTip::hideText();
+
+    form->RowFilter->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QTest::qWait(200);
+    SaveShot(form->screen()->grabWindow(0).toImage().copy(corner), u"win-grid-filter"_qs);
+    form->RowFilter->hidePopup();
+    form->RowFilter->setCurrentIndex(1);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QVERIFY(RunUntil([&] { return Look::Take(form).GridOnScreen(); }, 5000));
+    SaveShot(OnScreen(form), u"win-grid-filtered"_qs);
     QApplication::removeTranslator(&tableTexts);
 }
 

@@ -1,17 +1,18 @@
 #include "tools/TCrawlRun.h"
 
 #include "app/EFileError.h"
+#include "app/FailureWording.h"
+#include "app/ReportRows.h"
 #include "app/TCrawlStart.h"
 #include "app/TEventJson.h"
 #include "app/TOutputFile.h"
 #include "app/TOutputTarget.h"
 #include "app/TResultRow.h"
+#include "app/TSignalPipe.h"
 #include "app/VisibleText.h"
 #include "text/Exception.h"
 #include "text/Trimming.h"
-#include "tools/ReportRows.h"
 #include "tools/TProgressLine.h"
-#include "app/TSignalPipe.h"
 #include "tools/TToolText.h"
 #include "tools/Terminal.h"
 #include "tools/ToolWording.h"
@@ -84,7 +85,7 @@ int TCrawlRun::Exec()
         return code;
     Crawl();
     if (fEnd.Reason == TEndReason::Unreachable) {
-        PrintError(TToolText::tr("cannot connect to the start URL: %1").arg(ToolWording::Failure(fEnd.Failure)));
+        PrintError(TToolText::tr("cannot connect to the start URL: %1").arg(FailureWording::Text(fEnd.Failure)));
         fReport.reset(); // the old report stays as it was
         return kNoAnswer;
     }
@@ -403,7 +404,7 @@ void TCrawlRun::OnProbe(const TProbeResult& result)
     fProbeAnswered = result.Ok;
     if (result.Robots == TProbeResult::TRobots::Unavailable) {
         ClearProgress();
-        const QString why = result.RobotsFailure.IsFailure() ? ToolWording::Failure(result.RobotsFailure)
+        const QString why = result.RobotsFailure.IsFailure() ? FailureWording::Text(result.RobotsFailure)
                                                              : TToolText::tr("it answered %1").arg(result.RobotsStatus);
         PrintError(TToolText::tr("robots.txt could not be read (%1): every page counts as disallowed").arg(why));
     }

@@ -5,7 +5,9 @@
 #include "app/TSitemapWriter.h"
 #include "text/Exception.h"
 #include "ui/FileErrorText.h"
+#include "ui/TReportButton.h"
 #include "ui/TResultsGrid.h"
+#include "ui/TRowFilterBox.h"
 #include "ui/TSettingsButton.h"
 #include "ui/TUserDialogs.h"
 
@@ -93,7 +95,8 @@ public:
     TSitemapRow Row(qsizetype i) const override
     {
         const TResultRow& row = fModel.Row(int(i));
-        return TSitemapRow{row.Url, row.Failed, row.Priority, row.LastMod};
+        // An indexable crawl's rows not listed (noindex, robots.txt ...) stay out, as in the tool.
+        return TSitemapRow{row.Url, row.Failed || fModel.Unlisted(int(i)), row.Priority, row.LastMod};
     }
 
 private:
@@ -184,6 +187,8 @@ void TForm1::CreateControls()
     CB_priority->setText(QStringLiteral("優先度を入れる"));
     CB_priority->setChecked(true);
     B_Settings = new TSettingsButton(Panel5);
+    RowFilter = new TRowFilterBox(Panel5, JvStringGrid1);
+    B_Report = new TReportButton(Panel5, JvStringGrid1, Button2, fDialogs);
 
     SaveDialog1 = new QFileDialog(this, QStringLiteral("sitemap.xmlファイルの保存"));
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -292,6 +297,7 @@ template <class Fn> void TForm1::Guarded(Fn&& handler)
 void TForm1::SetDialogs(TUserDialogs* dialogs)
 {
     fDialogs = dialogs ? dialogs : fDefaultDialogs.get();
+    B_Report->SetDialogs(fDialogs);
 }
 
 void TForm1::FormCreate()
@@ -416,12 +422,23 @@ void TForm1::Button1Click()
             self->SearchURLProbe(Sender, result);
     };
     handlers.OnRead = [self](TThreadSearchURL* Sender, const TReadEvent& e) {
-        if (self)
+        if (self) {
             self->SearchURLRead(Sender, e.ConnectErr, e.c, e.m, e.url, e.pri, e.gmt, e.title);
+            self->JvStringGrid1->Model()->SetOutcome(e); // why the row is in or out, and its report line
+        }
+    };
+    handlers.OnSkip = [self](TThreadSearchURL*, const TSkippedLink& link) {
+        if (self)
+            self->JvStringGrid1->Model()->Report().Skipped(link);
     };
     handlers.OnEnd = [self](TThreadSearchURL* Sender, const TRunEnd& end) {
-        if (self)
-            self->SearchURLEnd(Sender, end);
+        if (!self)
+            return;
+        if (end.Reason == TEndReason::PageLimit && Sender == self->t.get()) {
+            Sender->WaitFor(); // its table is read now
+            self->JvStringGrid1->Model()->Report().Unfetched(Sender->Table(), end.Processed);
+        }
+        self->SearchURLEnd(Sender, end);
     };
     // The last crawl's worker may still report the row it was processing when it was stopped.
     if (t)

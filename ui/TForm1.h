@@ -18,7 +18,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class TReportButton;
 class TResultsGrid;
+class TRowFilterBox;
 class TSettingsButton;
 class TUserDialogs;
 
@@ -56,6 +58,10 @@ public:
     QFileDialog* SaveDialog1;
     // "詳細設定…": the settings the window crawls and saves with.
     TSettingsButton* B_Settings;
+    // Which rows the grid shows (all, failed, not listed), with their counts; and saving the
+    // crawl report of the rows shown.
+    TRowFilterBox* RowFilter;
+    TReportButton* B_Report;
 
     // The worker of the current or the last crawl. Destroying it abandons what it does and waits
     // for its thread, which takes well under a second.

@@ -1,0 +1,37 @@
+#include "app/FailureWording.h"
+
+#include "net/TFailure.h"
+#include "net/THttpSettings.h"
+
+#include <QCoreApplication>
+
+// The crawl runs with the default limits, and the two texts below name them in words (English
+// says "five", Japanese "5"): a new default has to be reworded here and in the translations.
+static_assert(THttpSettings::kDefaultMaxRedirects == 5, "the redirect failure text says five");
+static_assert(THttpSettings::kDefaultMaxBodyBytes == 64LL * 1024 * 1024, "the size failure text says 64 MiB");
+
+QString FailureWording::Text(const TFailure& failure)
+{
+    QString text;
+    switch (failure.Kind) {
+    case TFailureKind::None: return QString();
+    case TFailureKind::Refused: text = QCoreApplication::translate("TToolText", "the connection was refused"); break;
+    case TFailureKind::Timeout: text = QCoreApplication::translate("TToolText", "no answer in time"); break;
+    case TFailureKind::Tls: text = QCoreApplication::translate("TToolText", "the TLS certificate or handshake was refused"); break;
+    case TFailureKind::Certificate:
+        text = QCoreApplication::translate("TToolText", "the server's TLS certificate could not be verified");
+        break;
+    case TFailureKind::UnsupportedScheme:
+        text = QCoreApplication::translate("TToolText", "only http and https URLs can be crawled");
+        break;
+    case TFailureKind::Proxy: text = QCoreApplication::translate("TToolText", "the proxy failed"); break;
+    case TFailureKind::Dns: text = QCoreApplication::translate("TToolText", "the host name is not known"); break;
+    case TFailureKind::TooManyRedirects: text = QCoreApplication::translate("TToolText", "more than five redirects"); break;
+    case TFailureKind::TooLarge: text = QCoreApplication::translate("TToolText", "the answer is larger than 64 MiB"); break;
+    case TFailureKind::Aborted: text = QCoreApplication::translate("TToolText", "abandoned"); break;
+    case TFailureKind::Other: text = QCoreApplication::translate("TToolText", "the transfer failed"); break;
+    }
+    if (!failure.Detail.isEmpty())
+        text += QStringLiteral(" (%1)").arg(failure.Detail);
+    return text;
+}
