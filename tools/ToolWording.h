@@ -1,15 +1,13 @@
 #pragma once
-// The tool's words, in the run's language, for failures that reach the user: a request that got
-// no answer, a file that could not be written, outputs that would lose one another.
+// The tool's words, in the run's language, for failures that reach the user: a file that could
+// not be written, outputs that would lose one another (a request that got no answer is worded
+// by app/TFailureWording, which the window shares).
 #include <QString>
 
 class EFileError;
 struct TCrawlOptions;
-struct TFailure;
 
 namespace ToolWording {
-// Why a request got no answer, with the transfer's own detail in parentheses.
-QString Failure(const TFailure& failure);
 // A file that could not be made or written, and the system's reason.
 QString FileError(const EFileError& e);
 // The system's reason for a file error (errno), in the run's language where we know it.

@@ -2,6 +2,64 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>TFailureWording</name>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="16"/>
+        <source>the connection was refused</source>
+        <translation>接続が拒否されました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="17"/>
+        <source>no answer in time</source>
+        <translation>時間内に応答がありませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="18"/>
+        <source>the TLS certificate or handshake was refused</source>
+        <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="19"/>
+        <source>the server&apos;s TLS certificate could not be verified</source>
+        <translation>サーバーの TLS 証明書を検証できませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="20"/>
+        <source>only http and https URLs can be crawled</source>
+        <translation>クロールできるのは http と https の URL だけです</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="21"/>
+        <source>the proxy failed</source>
+        <translation>プロキシで失敗しました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="22"/>
+        <source>the host name is not known</source>
+        <translation>ホスト名が見つかりません</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="23"/>
+        <source>more than five redirects</source>
+        <translation>リダイレクトが 5 回を超えました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="24"/>
+        <source>the answer is larger than 64 MiB</source>
+        <translation>応答が 64 MiB を超えています</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="25"/>
+        <source>abandoned</source>
+        <translation>破棄しました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="26"/>
+        <source>the transfer failed</source>
+        <translation>転送に失敗しました</translation>
+    </message>
+</context>
+<context>
     <name>TSettingsTable</name>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="59"/>
@@ -235,77 +293,77 @@ URL is always fetched</source>
 <context>
     <name>TToolText</name>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="68"/>
+        <location filename="../TCrawlOptions.cpp" line="46"/>
         <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="84"/>
+        <location filename="../TCrawlOptions.cpp" line="48"/>
         <source>--%1 needs a file name</source>
         <translation>--%1 にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="88"/>
+        <location filename="../TCrawlOptions.cpp" line="49"/>
         <source>--%1 needs a text</source>
         <translation>--%1 には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="167"/>
+        <location filename="../TCrawlOptions.cpp" line="147"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="172"/>
+        <location filename="../TCrawlOptions.cpp" line="152"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="173"/>
+        <location filename="../TCrawlOptions.cpp" line="153"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="188"/>
+        <location filename="../TCrawlOptions.cpp" line="169"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="196"/>
+        <location filename="../TCrawlOptions.cpp" line="176"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="214"/>
+        <location filename="../TCrawlOptions.cpp" line="53"/>
         <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
         <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="221"/>
+        <location filename="../TCrawlOptions.cpp" line="55"/>
         <source>--base-url must not hold spaces or control characters: &quot;%1&quot;</source>
         <translation>--base-url に空白や制御文字は使えません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="229"/>
+        <location filename="../TCrawlOptions.cpp" line="57"/>
         <source>--base-url has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--base-url のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="235"/>
+        <location filename="../TCrawlOptions.cpp" line="59"/>
         <source>--base-url has a host that is not valid: &quot;%1&quot;</source>
         <translation>--base-url のホストが正しくありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="236"/>
+        <location filename="../TCrawlOptions.cpp" line="61"/>
         <source>--base-url is not a valid URL: &quot;%1&quot;</source>
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="354"/>
+        <location filename="../TCrawlOptions.cpp" line="63"/>
         <source>--ca-file cannot read &quot;%1&quot;: %2</source>
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="365"/>
+        <location filename="../TCrawlOptions.cpp" line="261"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -322,7 +380,7 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="385"/>
+        <location filename="../TCrawlOptions.cpp" line="281"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -353,247 +411,192 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="279"/>
+        <location filename="../TCrawlOptions.cpp" line="51"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="315"/>
+        <location filename="../TCrawlOptions.cpp" line="215"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="327"/>
+        <location filename="../TCrawlOptions.cpp" line="227"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="341"/>
+        <location filename="../TCrawlOptions.cpp" line="241"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="54"/>
-        <source>the connection was refused</source>
-        <translation>接続が拒否されました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="55"/>
-        <source>no answer in time</source>
-        <translation>時間内に応答がありませんでした</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="56"/>
-        <source>the TLS certificate or handshake was refused</source>
-        <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="58"/>
-        <source>only http and https URLs can be crawled</source>
-        <translation>クロールできるのは http と https の URL だけです</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="59"/>
-        <source>the proxy failed</source>
-        <translation>プロキシで失敗しました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="60"/>
-        <source>the host name is not known</source>
-        <translation>ホスト名が見つかりません</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="61"/>
-        <source>more than five redirects</source>
-        <translation>リダイレクトが 5 回を超えました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="62"/>
-        <source>the answer is larger than 64 MiB</source>
-        <translation>応答が 64 MiB を超えています</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="63"/>
-        <source>abandoned</source>
-        <translation>破棄しました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="64"/>
-        <source>the transfer failed</source>
-        <translation>転送に失敗しました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="19"/>
+        <location filename="../ToolWording.cpp" line="17"/>
         <source>no such file or folder</source>
         <translation>ファイルまたはフォルダーがありません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="21"/>
+        <location filename="../ToolWording.cpp" line="19"/>
         <source>permission denied</source>
         <translation>アクセスが拒否されました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="22"/>
+        <location filename="../ToolWording.cpp" line="20"/>
         <source>it is a folder</source>
         <translation>フォルダーです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="23"/>
+        <location filename="../ToolWording.cpp" line="21"/>
         <source>a part of the path is not a folder</source>
         <translation>パスの途中にフォルダーでないものがあります</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="24"/>
+        <location filename="../ToolWording.cpp" line="22"/>
         <source>no space left on the device</source>
         <translation>デバイスに空き領域がありません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="25"/>
+        <location filename="../ToolWording.cpp" line="23"/>
         <source>read-only file system</source>
         <translation>読み取り専用のファイルシステムです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="26"/>
+        <location filename="../ToolWording.cpp" line="24"/>
         <source>the file is too large</source>
         <translation>ファイルが大きすぎます</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="27"/>
+        <location filename="../ToolWording.cpp" line="25"/>
         <source>the reader went away</source>
         <translation>読み出し側が閉じられました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="57"/>
-        <source>the server&apos;s TLS certificate could not be verified</source>
-        <translation>サーバーの TLS 証明書を検証できませんでした</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="77"/>
+        <location filename="../ToolWording.cpp" line="48"/>
         <source>cannot create file &quot;%1&quot;: %2</source>
         <translation>ファイル &quot;%1&quot; を作成できません。%2</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="78"/>
+        <location filename="../ToolWording.cpp" line="49"/>
         <source>cannot write file &quot;%1&quot;: %2</source>
         <translation>ストリームへの書き込みエラー（&quot;%1&quot;：%2）</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="91"/>
+        <location filename="../ToolWording.cpp" line="62"/>
         <source>the sitemap on standard output</source>
         <translation>標準出力に書き出すサイトマップ</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="96"/>
+        <location filename="../ToolWording.cpp" line="67"/>
         <source>--events (standard output)</source>
         <translation>--events（標準出力）</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="100"/>
+        <location filename="../ToolWording.cpp" line="71"/>
         <source>%1 and %2 write to the same file</source>
         <translation>%1 と %2 が同じファイルに書き込もうとしています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="104"/>
+        <location filename="../ToolWording.cpp" line="75"/>
         <source>%1 has the name of a part of the split sitemap %2</source>
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="116"/>
+        <location filename="../TCrawlRun.cpp" line="117"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="118"/>
+        <location filename="../TCrawlRun.cpp" line="119"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="130"/>
+        <location filename="../TCrawlRun.cpp" line="131"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="87"/>
+        <location filename="../TCrawlRun.cpp" line="88"/>
         <source>cannot connect to the start URL: %1</source>
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="197"/>
+        <location filename="../TCrawlRun.cpp" line="198"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="204"/>
+        <location filename="../TCrawlRun.cpp" line="205"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="206"/>
+        <location filename="../TCrawlRun.cpp" line="207"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="216"/>
+        <location filename="../TCrawlRun.cpp" line="217"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="266"/>
+        <location filename="../TCrawlRun.cpp" line="267"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="282"/>
+        <location filename="../TCrawlRun.cpp" line="283"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="295"/>
+        <location filename="../TCrawlRun.cpp" line="296"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="297"/>
+        <location filename="../TCrawlRun.cpp" line="298"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="300"/>
+        <location filename="../TCrawlRun.cpp" line="301"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="305"/>
+        <location filename="../TCrawlRun.cpp" line="306"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="361"/>
+        <location filename="../TCrawlRun.cpp" line="362"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="365"/>
+        <location filename="../TCrawlRun.cpp" line="366"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="407"/>
+        <location filename="../TCrawlRun.cpp" line="408"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="408"/>
+        <location filename="../TCrawlRun.cpp" line="409"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="412"/>
+        <location filename="../TCrawlRun.cpp" line="413"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="438"/>
+        <location filename="../TCrawlRun.cpp" line="439"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -622,48 +625,48 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="100"/>
+        <location filename="../TCrawlOptions.cpp" line="74"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="112"/>
+        <location filename="../TCrawlOptions.cpp" line="86"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="115"/>
-        <location filename="../TCrawlOptions.cpp" line="126"/>
+        <location filename="../TCrawlOptions.cpp" line="89"/>
+        <location filename="../TCrawlOptions.cpp" line="100"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="249"/>
+        <location filename="../TCrawlOptions.cpp" line="190"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="250"/>
+        <location filename="../TCrawlOptions.cpp" line="191"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="257"/>
+        <location filename="../TCrawlOptions.cpp" line="198"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="75"/>
+        <location filename="../ToolWording.cpp" line="46"/>
         <source>cannot write to standard output: %1</source>
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="303"/>
+        <location filename="../TCrawlRun.cpp" line="304"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="307"/>
+        <location filename="../TCrawlRun.cpp" line="308"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
