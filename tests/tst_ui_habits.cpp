@@ -345,7 +345,7 @@ void TstUiHabits::lineAfterSave_data()
     QTest::addColumn<int>("ending"); // 0: the crawl completes; 1: stopped with pages left; 2: stopped at its last page
     QTest::addColumn<bool>("split");
     QTest::addColumn<QString>("text"); // %1: the folder
-    const QString partial = u"探索を途中で終了したため、サイトの一部だけのサイトマップです。 "_qs;
+    const QString partial = u"一部のみ（探索を途中で終了）："_qs;
     QTest::newRow("complete, one file") << 0 << false << u"3件のURLを sitemap.xml に保存しました（%1）"_qs;
     QTest::newRow("complete, split") << 0 << true
                                      << u"3件のURLを sitemap.xml と分割した2個のファイルに保存しました（%1）"_qs;
@@ -380,7 +380,8 @@ void TstUiHabits::lineAfterSave()
         server.Page("/next.html", "<title>next</title>");
         fW->Start(server.Url());
         QTRY_COMPARE(server.Count("GET", "/slow.html"), 1);
-        QTRY_VERIFY(Form()->IsStart);
+        QTRY_COMPARE(Form()->JvStringGrid1->RowCount(), 2); // the first row has reached the window
+        QVERIFY(Form()->IsStart);
         Form()->Button1->click();
         gate->store(true);
         QTRY_VERIFY(Form()->t->Finished());

@@ -40,8 +40,8 @@ QString TSavedLine::Describe(const TSitemapWriteResult& result, bool partial)
     else
         text = tr("%1件のURLを %2 と分割した%3個のファイルに保存しました（%4）")
                    .arg(urls, first.fileName(), QString::number(result.Files.size() - 1), folder);
-    if (partial)
-        text = tr("探索を途中で終了したため、サイトの一部だけのサイトマップです。") + u' ' + text;
+    if (partial) // first, where shortening the line leaves it
+        text = tr("一部のみ（探索を途中で終了）：%1").arg(text);
     return text;
 }
 

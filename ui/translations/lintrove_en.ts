@@ -296,7 +296,7 @@
     <message>
         <location filename="../TForm1.cpp" line="170"/>
         <source>進捗：</source>
-        <translation>Progress:</translation>
+        <translation>Pages:</translation>
     </message>
     <message>
         <location filename="../TForm1.cpp" line="183"/>
@@ -401,8 +401,8 @@ Save it as a sitemap index and split files?</translation>
     </message>
     <message>
         <location filename="../TSavedLine.cpp" line="44"/>
-        <source>探索を途中で終了したため、サイトの一部だけのサイトマップです。</source>
-        <translation>The crawl was stopped early: this sitemap holds only part of the site.</translation>
+        <source>一部のみ（探索を途中で終了）：%1</source>
+        <translation>Partial (the crawl was stopped): %1</translation>
     </message>
 </context>
 <context>
