@@ -380,7 +380,7 @@ void TstUiHabits::lineAfterSave()
         server.Page("/next.html", "<title>next</title>");
         fW->Start(server.Url());
         QTRY_COMPARE(server.Count("GET", "/slow.html"), 1);
-        QTRY_COMPARE(Form()->JvStringGrid1->RowCount(), 2); // the first row has reached the window
+        QTRY_VERIFY(Form()->L_Progress->text().startsWith(u"1／"_qs)); // the first row has reached the window
         QVERIFY(Form()->IsStart);
         Form()->Button1->click();
         gate->store(true);

@@ -322,7 +322,7 @@ void TstUiScreen::habitsOnScreen()
     server.Page("/next.html", "<title>next</title>");
     w->Start(server.Url());
     QTRY_COMPARE(server.Count("GET", "/slow.html"), 1);
-    QTRY_COMPARE(form->JvStringGrid1->RowCount(), 2); // the first row has reached the window
+    QTRY_VERIFY(form->L_Progress->text().startsWith(u"1／"_qs)); // the first row has reached the window
     QVERIFY(form->IsStart);
     form->Button1->click();
     gate->store(true);
