@@ -508,6 +508,12 @@ void TstUiGrid::newControlsFit()
         for (QWidget* other : added)
             QVERIFY(other == widget || !other->geometry().intersects(widget->geometry()));
     }
+    // The line that says what a save wrote runs below the check boxes and under these.
+    const QLabel* saved = form->Panel5->findChild<QLabel*>(u"L_Saved"_qs);
+    QVERIFY(saved);
+    for (const QWidget* other : form->Panel5->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(other == saved || !other->isVisibleTo(form) || !other->geometry().intersects(saved->geometry()),
+                 qPrintable(other->objectName()));
     for (QPushButton* button : {static_cast<QPushButton*>(form->B_Settings), static_cast<QPushButton*>(form->B_Report)})
         QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->objectName()));
     for (int i = 0; i < form->RowFilter->count(); ++i) {

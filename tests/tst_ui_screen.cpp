@@ -13,7 +13,9 @@
 #include "ui/TCrawlSettingsDialog.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TRowFilterBox.h"
+#include "ui/TSavedLine.h"
 #include "ui/TSettingsButton.h"
+#include "ui/TWindowLanguage.h"
 #include "ui/TWindowSettings.h"
 
 #include <QtTest>
@@ -96,6 +98,8 @@ private slots:
     void longTitleIsCutAndPaintsFast();
     void settingsDialogOnScreen();
     void gridSaysWhyOnScreen();
+    void habitsOnScreen_data();
+    void habitsOnScreen();
 };
 
 void TstUiScreen::initTestCase()
@@ -354,6 +358,56 @@ void TstUiScreen::gridSaysWhyOnScreen()
     QVERIFY(RunUntil([&] { return Look::Take(form).GridOnScreen(); }, 5000));
     SaveShot(OnScreen(form), u"win-grid-filtered"_qs);
     QApplication::removeTranslator(&tableTexts);
+}
+
+void TstUiScreen::habitsOnScreen_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("ja") << true;
+    QTest::newRow("en") << false;
+}
+
+// The window in its language after a stopped crawl was saved (the line below the check boxes says
+// so), and while the next start URL is checked (the start button reads as a cancel button).
+void TstUiScreen::habitsOnScreen()
+{
+    QFETCH(bool, japanese);
+    const TWindowLanguage language(japanese);
+    const QString lang = japanese ? u"ja"_qs : u"en"_qs;
+    const auto w = Open(PatientSettings());
+    QVERIFY(w);
+    TForm1* form = w->form.get();
+
+    TestServer server;
+    const Gate gate = NewGate();
+    server.Page("/", "<title>top</title><a href=\"slow.html\">s</a><a href=\"next.html\">n</a>");
+    GatedPage(server, "/slow.html", "<title>slow</title>", gate);
+    server.Page("/next.html", "<title>next</title>");
+    w->Start(server.Url());
+    QTRY_COMPARE(server.Count("GET", "/slow.html"), 1);
+    QTRY_VERIFY(form->L_Progress->text().startsWith(u"1／"_qs)); // the first row has reached the window
+    QVERIFY(form->IsStart);
+    form->Button1->click();
+    gate->store(true);
+    QTRY_VERIFY(form->t->Finished());
+    QTemporaryDir dir;
+    w->dialogs->savePath = dir.filePath(u"sitemap.xml"_qs);
+    form->Button2->click();
+    auto* line = form->findChild<TSavedLine*>(u"L_Saved"_qs);
+    QVERIFY(line && !line->text().isEmpty());
+    QVERIFY(RunUntil([&] { return OnScreen(form) == Painted(form, form->rect()); }, 5000));
+    QVERIFY(form->rect().contains(RectIn(form, line)));
+    SaveShot(OnScreen(form), u"win-habits-%1-saved"_qs.arg(lang));
+
+    const Gate silence = NewGate();
+    const auto silent = SilentServer(silence);
+    w->Start(silent->Url());
+    QVERIFY(form->Checking());
+    QVERIFY(RunUntil([&] { return OnScreen(form) == Painted(form, form->rect()); }, 5000));
+    SaveShot(OnScreen(form), u"win-habits-%1-cancel"_qs.arg(lang));
+    form->Button1->click();
+    QVERIFY(!form->Checking());
+    silence->store(true);
 }
 
 int main(int argc, char* argv[])

@@ -1,10 +1,10 @@
 #include "tools/TCrawlRun.h"
 
 #include "app/EFileError.h"
-#include "app/FailureWording.h"
 #include "app/ReportRows.h"
 #include "app/TCrawlStart.h"
 #include "app/TEventJson.h"
+#include "app/TFailureWording.h"
 #include "app/TOutputFile.h"
 #include "app/TOutputTarget.h"
 #include "app/TResultRow.h"
@@ -85,7 +85,7 @@ int TCrawlRun::Exec()
         return code;
     Crawl();
     if (fEnd.Reason == TEndReason::Unreachable) {
-        PrintError(TToolText::tr("cannot connect to the start URL: %1").arg(FailureWording::Text(fEnd.Failure)));
+        PrintError(TToolText::tr("cannot connect to the start URL: %1").arg(TFailureWording::Text(fEnd.Failure)));
         fReport.reset(); // the old report stays as it was
         return kNoAnswer;
     }
@@ -404,7 +404,7 @@ void TCrawlRun::OnProbe(const TProbeResult& result)
     fProbeAnswered = result.Ok;
     if (result.Robots == TProbeResult::TRobots::Unavailable) {
         ClearProgress();
-        const QString why = result.RobotsFailure.IsFailure() ? FailureWording::Text(result.RobotsFailure)
+        const QString why = result.RobotsFailure.IsFailure() ? TFailureWording::Text(result.RobotsFailure)
                                                              : TToolText::tr("it answered %1").arg(result.RobotsStatus);
         PrintError(TToolText::tr("robots.txt could not be read (%1): every page counts as disallowed").arg(why));
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The tool's words, in the run's language, for failures that reach the user: a file that could
-// not be written, outputs that would lose one another (a request that got no answer:
-// app/FailureWording, which the window shares).
+// not be written, outputs that would lose one another (a request that got no answer is worded
+// by app/TFailureWording, which the window shares).
 #include <QString>
 
 class EFileError;

@@ -23,6 +23,7 @@ class TResultsGrid;
 class TRowFilterBox;
 class TSettingsButton;
 class TUserDialogs;
+class TWindowHabits;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -107,6 +108,8 @@ private:
     void ShowProgressText(const QString& text);
     void SetIdle();
     void EndChecking();
+    // The start button while the start URL is checked: the check is given up at once.
+    void CancelCheck();
     // Rows can arrive thousands of times a second, and painting one costs milliseconds. Each row
     // is recorded at once; what it changes on screen is shown at most every kRefreshMs while rows
     // keep coming, and right away once they stop.
@@ -129,4 +132,6 @@ private:
     QElapsedTimer fSinceRefresh;
     int fShownC = -1; // the count and table size to show at the next refresh; -1: nothing new
     int fShownM = 0;
+    // Enter, what is remembered between runs, the save dialog's name, the line after a save.
+    TWindowHabits* fHabits = nullptr;
 };

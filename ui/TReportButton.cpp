@@ -16,7 +16,7 @@ TReportButton::TReportButton(QWidget* parent, TResultsGrid* grid, QWidget* follo
     QFont face = font();
     face.setPixelSize(13);
     setFont(face);
-    setGeometry(654, 41, 126, 28);
+    setGeometry(654, 32, 126, 24);
     // Outside the window's tab order, which stays as it was.
     setFocusPolicy(Qt::ClickFocus);
     setToolTip(tr("各ページの状態と、サイトマップに載せない理由をCSVファイルに保存します"));

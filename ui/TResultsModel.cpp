@@ -1,6 +1,6 @@
 #include "ui/TResultsModel.h"
 
-#include "app/FailureWording.h"
+#include "app/TFailureWording.h"
 #include "app/PackedText.h"
 #include "app/VisibleText.h"
 
@@ -333,7 +333,7 @@ QString TResultsModel::Details(const TReportLine& line, const TFailure& failure)
     if (line.Status > 0)
         lines << tr("応答：HTTP %1").arg(line.Status);
     else if (failure.IsFailure())
-        lines << tr("応答なし：%1").arg(FailureWording::Text(failure));
+        lines << tr("応答なし：%1").arg(TFailureWording::Text(failure));
     QString why;
     switch (line.Reason) {
     case TRowReason::None: break;

@@ -9,7 +9,7 @@ TRowFilterBox::TRowFilterBox(QWidget* parent, TResultsGrid* grid) : QComboBox(pa
     face.setPixelSize(13);
     setFont(face);
     // The check boxes end at x = 553; 詳細設定… and レポートを保存… are below.
-    setGeometry(558, 8, 222, 28);
+    setGeometry(558, 4, 222, 26);
     // Outside the window's tab order, which stays as it was.
     setFocusPolicy(Qt::ClickFocus);
     setToolTip(tr("一覧に表示する行"));

@@ -13,7 +13,7 @@ TSettingsButton::TSettingsButton(QWidget* parent) : QPushButton(parent), fSettin
     QFont face = font();
     face.setPixelSize(13);
     setFont(face);
-    setGeometry(558, 41, 92, 28);
+    setGeometry(558, 32, 92, 24);
     // Outside the window's tab order, which stays as it was; the keyboard opens it with Ctrl+,.
     setFocusPolicy(Qt::ClickFocus);
     setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));

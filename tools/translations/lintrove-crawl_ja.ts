@@ -2,6 +2,64 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>TFailureWording</name>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="16"/>
+        <source>the connection was refused</source>
+        <translation>接続が拒否されました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="17"/>
+        <source>no answer in time</source>
+        <translation>時間内に応答がありませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="18"/>
+        <source>the TLS certificate or handshake was refused</source>
+        <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="19"/>
+        <source>the server&apos;s TLS certificate could not be verified</source>
+        <translation>サーバーの TLS 証明書を検証できませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="20"/>
+        <source>only http and https URLs can be crawled</source>
+        <translation>クロールできるのは http と https の URL だけです</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="21"/>
+        <source>the proxy failed</source>
+        <translation>プロキシで失敗しました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="22"/>
+        <source>the host name is not known</source>
+        <translation>ホスト名が見つかりません</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="23"/>
+        <source>more than five redirects</source>
+        <translation>リダイレクトが 5 回を超えました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="24"/>
+        <source>the answer is larger than 64 MiB</source>
+        <translation>応答が 64 MiB を超えています</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="25"/>
+        <source>abandoned</source>
+        <translation>破棄しました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="26"/>
+        <source>the transfer failed</source>
+        <translation>転送に失敗しました</translation>
+    </message>
+</context>
+<context>
     <name>TSettingsTable</name>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="59"/>
@@ -373,56 +431,6 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../../app/FailureWording.cpp" line="18"/>
-        <source>the connection was refused</source>
-        <translation>接続が拒否されました</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="19"/>
-        <source>no answer in time</source>
-        <translation>時間内に応答がありませんでした</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="20"/>
-        <source>the TLS certificate or handshake was refused</source>
-        <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="25"/>
-        <source>only http and https URLs can be crawled</source>
-        <translation>クロールできるのは http と https の URL だけです</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="27"/>
-        <source>the proxy failed</source>
-        <translation>プロキシで失敗しました</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="28"/>
-        <source>the host name is not known</source>
-        <translation>ホスト名が見つかりません</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="29"/>
-        <source>more than five redirects</source>
-        <translation>リダイレクトが 5 回を超えました</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="30"/>
-        <source>the answer is larger than 64 MiB</source>
-        <translation>応答が 64 MiB を超えています</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="31"/>
-        <source>abandoned</source>
-        <translation>破棄しました</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="32"/>
-        <source>the transfer failed</source>
-        <translation>転送に失敗しました</translation>
-    </message>
-    <message>
         <location filename="../ToolWording.cpp" line="17"/>
         <source>no such file or folder</source>
         <translation>ファイルまたはフォルダーがありません</translation>
@@ -461,11 +469,6 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <location filename="../ToolWording.cpp" line="25"/>
         <source>the reader went away</source>
         <translation>読み出し側が閉じられました</translation>
-    </message>
-    <message>
-        <location filename="../../app/FailureWording.cpp" line="22"/>
-        <source>the server&apos;s TLS certificate could not be verified</source>
-        <translation>サーバーの TLS 証明書を検証できませんでした</translation>
     </message>
     <message>
         <location filename="../ToolWording.cpp" line="48"/>
