@@ -183,6 +183,7 @@ TCrawlParams TCrawlSettings::ToParams(const QString& url, const TProxySetting& p
         params.Scope.MaxDepth = int(Value(I::MaxDepth).toLongLong());
     params.Scope.Include = Value(I::Include).toStringList();
     params.Scope.Exclude = Value(I::Exclude).toStringList();
+    params.Scope.NoList = Value(I::NoList).toStringList();
     if (IsGiven(I::UserAgent))
         http.UserAgent = Value(I::UserAgent).toString();
     http.DelayMs = IsGiven(I::Delay) ? Value(I::Delay).toLongLong() : -1;

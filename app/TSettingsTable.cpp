@@ -111,6 +111,11 @@ QList<TSetting> Build()
                        value(I::Exclude, "exclude", "REGEX", T::PatternList, G::Scope,
                              QT_TRANSLATE_NOOP("TSettingsTable",
                                                "never add links whose URL matches one of these\n"
+                                               "(repeatable)")),
+                       value(I::NoList, "no-list", "REGEX", T::PatternList, G::Scope,
+                             QT_TRANSLATE_NOOP("TSettingsTable",
+                                               "fetch and follow pages whose URL matches one of\n"
+                                               "these, but leave them out of the sitemap\n"
                                                "(repeatable)"))}) {
         s.Default = QStringList();
         s.Repeatable = true;

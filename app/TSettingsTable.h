@@ -12,7 +12,7 @@
 // In the order the help lists them.
 enum class TSettingId {
     Output, NoPriority, NoLastmod, Split, SplitUrls, SplitBytes, BaseUrl, Gzip,
-    MaxPages, MaxDepth, Include, Exclude,
+    MaxPages, MaxDepth, Include, Exclude, NoList,
     UserAgent, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
     Events, Report, Quiet, Help, Version,

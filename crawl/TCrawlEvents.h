@@ -19,6 +19,7 @@ enum class TRowReason {
     Redirect,  // ended at another URL
     NotHtml,   // not an HTML page
     MaxPages,  // never fetched: the page limit was reached first
+    NoList,    // a --no-list pattern matches it (or gave up on it)
     UrlTooLong, // a link too long to follow (reported, never a row)
 };
 // The report's word for a reason: "http-error", "no-answer", ...; empty for None.
@@ -56,7 +57,8 @@ struct TSkippedLink {
 // Told once per pattern and crawl.
 struct TPatternLimit {
     QString Pattern;
-    bool Exclude = false; // an exclude pattern; otherwise an include one
+    bool Exclude = false; // an exclude pattern; otherwise an include one (unless NoList)
+    bool NoList = false;  // a pattern of the rows fetched but not listed
     QString URL;          // the first URL it gave up on
     QString Referrer;     // the page that linked to it
 };

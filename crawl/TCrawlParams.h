@@ -12,6 +12,7 @@ struct TCrawlScope {
     int MaxDepth = -1;       // links deeper than this are not added; -1: no limit
     QStringList Include;     // a found URL must match one of these, when any is given
     QStringList Exclude;     // ... and none of these (PCRE2, searched anywhere, case-sensitive)
+    QStringList NoList;      // a row matching one of these is fetched and followed, never listed
 };
 
 struct TCrawlParams {

@@ -70,6 +70,7 @@ QString RowReasonText(TRowReason reason)
     case TRowReason::Redirect: return QStringLiteral("redirect");
     case TRowReason::NotHtml: return QStringLiteral("not-html");
     case TRowReason::MaxPages: return QStringLiteral("max-pages");
+    case TRowReason::NoList: return QStringLiteral("no-list");
     case TRowReason::UrlTooLong: return QStringLiteral("url-too-long");
     }
     return QString();
@@ -162,6 +163,8 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
         Send<&TCrawlHandlers::OnPatternLimit>(limit, TRoute::Row);
     };
     fHarvester->Stopping = [this] { return Terminated(); };
+    for (const QString& pattern : params.Scope.NoList)
+        fNoList.push_back(std::make_unique<TRegex>(pattern, TRegex::Plain));
     const int connections = std::clamp(params.Http.Connections, THttpSettings::kMinConnections,
                                        THttpSettings::kMaxConnections);
     const auto makeScanner = [this] {
@@ -482,6 +485,33 @@ void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, TOutcome& o
     }
 }
 
+void TThreadSearchURL::ApplyNoList(qsizetype row, TOutcome& outcome)
+{
+    if (!outcome.Listed || fNoList.empty())
+        return;
+    const QString& url = fTable.URL(row);
+    for (const auto& pattern : fNoList) {
+        const TRegex::TVerdict verdict = pattern->Test(url);
+        if (verdict == TRegex::TVerdict::NoMatch)
+            continue;
+        // A pattern that gave up has not said no: as with --exclude, the row stays out.
+        if (verdict == TRegex::TVerdict::Undecided && !fToldNoList.contains(pattern.get())) {
+            fToldNoList.insert(pattern.get());
+            TPatternLimit limit;
+            limit.Pattern = pattern->Pattern();
+            limit.NoList = true;
+            limit.URL = url;
+            const qsizetype referrer = fTable.Referrer(row);
+            if (referrer >= 0)
+                limit.Referrer = fTable.URL(referrer);
+            Send<&TCrawlHandlers::OnPatternLimit>(limit, TRoute::Row);
+        }
+        outcome.Listed = false;
+        outcome.Reason = TRowReason::NoList;
+        return;
+    }
+}
+
 void TThreadSearchURL::ReportRow(qsizetype ProcCnt, const TOutcome& outcome)
 {
     const qsizetype m = fTable.Count();
@@ -568,6 +598,7 @@ void TThreadSearchURL::Execute()
                     if (Cancelled())
                         throw EAbandoned(); // the page may have been read only in part
                     Process(ProcCnt, *scan, outcome);
+                    ApplyNoList(ProcCnt, outcome);
                     fNetHTTPClient->Recycle(std::move(scan->Answer.Body));
                 }
                 ReportRow(ProcCnt, outcome);

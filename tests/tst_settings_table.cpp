@@ -27,6 +27,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::MaxDepth: return qint64(o.Scope.MaxDepth);
     case TSettingId::Include: return o.Scope.Include;
     case TSettingId::Exclude: return o.Scope.Exclude;
+    case TSettingId::NoList: return o.Scope.NoList;
     case TSettingId::UserAgent: return o.Http.UserAgent;
     case TSettingId::Delay: return o.Http.DelayMs;
     case TSettingId::Retries: return qint64(o.Http.Retries);
@@ -159,7 +160,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 27);
+    QCOMPARE(all.size(), 28);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -218,7 +219,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 19);
+    QCOMPARE(checked, 20);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

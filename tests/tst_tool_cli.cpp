@@ -403,6 +403,8 @@ void TstToolCli::arguments_data()
          "正規表現 \"(a\" の位置 2 に誤りがあります：missing closing parenthesis"},
         {"--exclude invalid", {"--exclude", "[a", "{url}"}, "invalid pattern \"[a\" at offset 2: missing terminating ]",
          "正規表現 \"[a\" の位置 2 に誤りがあります"},
+        {"--no-list invalid", {"--no-list", "a)", "{url}"}, "invalid pattern \"a)\" at offset 1: unmatched closing parenthesis",
+         "正規表現 \"a)\" の位置 1 に誤りがあります"},
         {"--user-agent blank", {"--user-agent", " ", "{url}"}, "--user-agent needs a text", "--user-agent には文字列が必要です"},
         {"--delay -1", {"--delay", "-1", "{url}"}, "--delay needs a whole number from 0 to 3600000, not \"-1\"",
          "--delay には 0 から 3600000 までの整数を指定してください（\"-1\" は使えません）"},
@@ -591,7 +593,7 @@ void TstToolCli::helpAndVersion()
     const QString text = QString::fromUtf8(help.out);
     for (const char* option :
          {"-o, --output FILE", "--no-priority", "--no-lastmod", "--split ", "--split-urls N", "--split-bytes N",
-          "--base-url URL", "--gzip", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX",
+          "--base-url URL", "--gzip", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX", "--no-list REGEX",
           "--user-agent TEXT", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
           "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "-q, --quiet", "-h, --help", "--version",
           "Ctrl+C", "SIGTERM", "130", "143"})

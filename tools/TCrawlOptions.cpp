@@ -204,7 +204,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     for (const I id : {I::MaxPages, I::MaxDepth})
         if (!takeIfSet(id))
             return false;
-    if (!take(I::Include) || !take(I::Exclude))
+    if (!take(I::Include) || !take(I::Exclude) || !take(I::NoList))
         return false;
     for (const I id : {I::UserAgent, I::Delay, I::Retries, I::Timeout, I::Connections})
         if (!takeIfSet(id))

@@ -357,7 +357,11 @@ void TCrawlRun::PrintPatternLimits()
     ClearProgress();
     for (const TPatternLimit& limit : limits) {
         const QString url = TCrawlStart::MaskPassword(limit.URL);
-        if (limit.Exclude)
+        if (limit.NoList)
+            PrintError(TToolText::tr("--no-list \"%1\" needs too much backtracking to decide on %2: "
+                                     "such URLs are not listed")
+                           .arg(limit.Pattern, url));
+        else if (limit.Exclude)
             PrintError(TToolText::tr("--exclude \"%1\" needs too much backtracking to decide on %2: "
                                      "such URLs are left out")
                            .arg(limit.Pattern, url));

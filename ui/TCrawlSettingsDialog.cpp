@@ -68,6 +68,7 @@ TCrawlSettingsDialog::TCrawlSettingsDialog(const TCrawlSettings& settings, QWidg
         case TSettingId::MaxDepth: label = tr("リンクの深さの上限"); break;
         case TSettingId::Include: label = tr("対象にするURL"); break;
         case TSettingId::Exclude: label = tr("除外するURL"); break;
+        case TSettingId::NoList: label = tr("サイトマップに載せないURL"); break;
         case TSettingId::UserAgent: label = tr("User-Agent"); break;
         case TSettingId::Delay: label = tr("リクエストの間隔（ミリ秒）"); break;
         case TSettingId::Retries: label = tr("再試行の回数"); break;

@@ -89,18 +89,27 @@ written)</source>
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="122"/>
+        <location filename="../../app/TSettingsTable.cpp" line="116"/>
+        <source>fetch and follow pages whose URL matches one of
+these, but leave them out of the sitemap
+(repeatable)</source>
+        <translation>URL がこのどれかに一致するページは取得してリンクも
+たどるが、サイトマップには載せない
+（複数指定可）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="127"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="129"/>
+        <location filename="../../app/TSettingsTable.cpp" line="134"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="134"/>
+        <location filename="../../app/TSettingsTable.cpp" line="139"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -109,14 +118,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="145"/>
+        <location filename="../../app/TSettingsTable.cpp" line="150"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="155"/>
+        <location filename="../../app/TSettingsTable.cpp" line="160"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -125,33 +134,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="164"/>
+        <location filename="../../app/TSettingsTable.cpp" line="169"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="169"/>
+        <location filename="../../app/TSettingsTable.cpp" line="174"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="177"/>
+        <location filename="../../app/TSettingsTable.cpp" line="182"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="184"/>
+        <location filename="../../app/TSettingsTable.cpp" line="189"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="189"/>
+        <location filename="../../app/TSettingsTable.cpp" line="194"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -160,7 +169,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="195"/>
+        <location filename="../../app/TSettingsTable.cpp" line="200"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -174,7 +183,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="203"/>
+        <location filename="../../app/TSettingsTable.cpp" line="208"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -183,47 +192,47 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="208"/>
+        <location filename="../../app/TSettingsTable.cpp" line="213"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="210"/>
+        <location filename="../../app/TSettingsTable.cpp" line="215"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="212"/>
+        <location filename="../../app/TSettingsTable.cpp" line="217"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="263"/>
+        <location filename="../../app/TSettingsTable.cpp" line="268"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="264"/>
+        <location filename="../../app/TSettingsTable.cpp" line="269"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="265"/>
+        <location filename="../../app/TSettingsTable.cpp" line="270"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="266"/>
+        <location filename="../../app/TSettingsTable.cpp" line="271"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="267"/>
+        <location filename="../../app/TSettingsTable.cpp" line="272"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="274"/>
+        <location filename="../../app/TSettingsTable.cpp" line="279"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -235,77 +244,77 @@ URL is always fetched</source>
 <context>
     <name>TToolText</name>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="68"/>
+        <location filename="../TCrawlOptions.cpp" line="46"/>
         <source>--%1 needs a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 には %2 から %3 までの整数を指定してください（&quot;%4&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="84"/>
+        <location filename="../TCrawlOptions.cpp" line="48"/>
         <source>--%1 needs a file name</source>
         <translation>--%1 にはファイル名が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="88"/>
+        <location filename="../TCrawlOptions.cpp" line="49"/>
         <source>--%1 needs a text</source>
         <translation>--%1 には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="167"/>
+        <location filename="../TCrawlOptions.cpp" line="147"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="172"/>
+        <location filename="../TCrawlOptions.cpp" line="152"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="173"/>
+        <location filename="../TCrawlOptions.cpp" line="153"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="188"/>
+        <location filename="../TCrawlOptions.cpp" line="169"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="196"/>
+        <location filename="../TCrawlOptions.cpp" line="176"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="214"/>
+        <location filename="../TCrawlOptions.cpp" line="53"/>
         <source>--base-url needs an http or https URL with a host, not &quot;%1&quot;</source>
         <translation>--base-url にはホストを含む http または https の URL を指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="221"/>
+        <location filename="../TCrawlOptions.cpp" line="55"/>
         <source>--base-url must not hold spaces or control characters: &quot;%1&quot;</source>
         <translation>--base-url に空白や制御文字は使えません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="229"/>
+        <location filename="../TCrawlOptions.cpp" line="57"/>
         <source>--base-url has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--base-url のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="235"/>
+        <location filename="../TCrawlOptions.cpp" line="59"/>
         <source>--base-url has a host that is not valid: &quot;%1&quot;</source>
         <translation>--base-url のホストが正しくありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="236"/>
+        <location filename="../TCrawlOptions.cpp" line="61"/>
         <source>--base-url is not a valid URL: &quot;%1&quot;</source>
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="354"/>
+        <location filename="../TCrawlOptions.cpp" line="63"/>
         <source>--ca-file cannot read &quot;%1&quot;: %2</source>
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="365"/>
+        <location filename="../TCrawlOptions.cpp" line="261"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -322,7 +331,7 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="385"/>
+        <location filename="../TCrawlOptions.cpp" line="281"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -353,22 +362,22 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="279"/>
+        <location filename="../TCrawlOptions.cpp" line="51"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="315"/>
+        <location filename="../TCrawlOptions.cpp" line="215"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="327"/>
+        <location filename="../TCrawlOptions.cpp" line="227"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="341"/>
+        <location filename="../TCrawlOptions.cpp" line="241"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
@@ -569,31 +578,36 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
     </message>
     <message>
         <location filename="../TCrawlRun.cpp" line="361"/>
+        <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
+        <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="365"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="365"/>
+        <location filename="../TCrawlRun.cpp" line="369"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="407"/>
+        <location filename="../TCrawlRun.cpp" line="411"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="408"/>
+        <location filename="../TCrawlRun.cpp" line="412"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="412"/>
+        <location filename="../TCrawlRun.cpp" line="416"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="438"/>
+        <location filename="../TCrawlRun.cpp" line="442"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -622,33 +636,33 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="100"/>
+        <location filename="../TCrawlOptions.cpp" line="74"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="112"/>
+        <location filename="../TCrawlOptions.cpp" line="86"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="115"/>
-        <location filename="../TCrawlOptions.cpp" line="126"/>
+        <location filename="../TCrawlOptions.cpp" line="89"/>
+        <location filename="../TCrawlOptions.cpp" line="100"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="249"/>
+        <location filename="../TCrawlOptions.cpp" line="190"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="250"/>
+        <location filename="../TCrawlOptions.cpp" line="191"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="257"/>
+        <location filename="../TCrawlOptions.cpp" line="198"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
