@@ -135,7 +135,19 @@ void TPageScanner::Scan(TPageScan& page, const std::function<bool()>& stopping)
         page.RedirectRow = fHarvester.RowURL(answer.FinalURL, harvest);
         return;
     }
-    if (!page.Html || page.HeaderNoIndex || page.Page.Said.NoIndex)
+    if (!page.Html)
+        return;
+    if (page.Page.Said.RefreshNow && IsWebLink(page.Page.Said.RefreshUrl)) {
+        // A refresh of delay 0 is a redirect that a browser follows at once; one to the page
+        // itself (or with no URL) sends nobody anywhere.
+        const QString target = ResolveURL(page.URL, page.Page.Said.RefreshUrl);
+        if (!TUrlTable::SameURL(fHarvester.RowURL(target, harvest), page.URL)) {
+            page.MetaRefresh = true;
+            page.RedirectRow = fHarvester.RowURL(target, harvest);
+            return;
+        }
+    }
+    if (page.HeaderNoIndex || page.Page.Said.NoIndex)
         return;
     const QString canonical = page.Page.Said.Canonical.isEmpty() ? CanonicalFromHeaders(answer.Link)
                                                                  : page.Page.Said.Canonical;

@@ -28,6 +28,8 @@ struct TPageScan {
     TDecoding Decoding = TDecoding::OwnUtf8; // how the page was read
     THarvester::TScan Page;                  // title, signals, links
     QString RedirectRow;                     // indexable crawls: the target of a redirect as a row's text
+    bool MetaRefresh = false;                // ... a refresh of delay 0 sends on to another URL (RedirectRow
+                                             // when it is on the site)
     // Indexable crawls: the canonical link of a page that may be listed.
     enum class TCanonical { None, Own, OffSite, Other };
     TCanonical Canonical = TCanonical::None;

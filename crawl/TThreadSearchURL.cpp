@@ -460,6 +460,9 @@ void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, TOutcome& o
         fHarvester->AddRow(scan.RedirectRow, page, fTable);
     } else if (!scan.Html) {
         outcome.Reason = TRowReason::NotHtml;
+    } else if (scan.MetaRefresh) {
+        outcome.Reason = TRowReason::Redirect;
+        fHarvester->AddRow(scan.RedirectRow, page, fTable);
     } else if (scan.HeaderNoIndex || said.NoIndex) {
         outcome.Reason = TRowReason::NoIndex;
     } else {

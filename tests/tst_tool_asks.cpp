@@ -34,11 +34,16 @@ ToolResult runTool(const QStringList& args)
 }
 
 // The site: a top page, pagination pages that lead to an article, a path the pattern engine gives
-// up on.
+// up on, refreshes at once and after 5 s.
 void askSite(TestServer& server)
 {
     server.Page("/", "<title>Top</title><a href=\"page/2.html\">2</a>"
-                     "<a href=\"/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout\">heavy</a>");
+                     "<a href=\"/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout\">heavy</a>"
+                     "<a href=\"old.html\">old</a><a href=\"wait.html\">wait</a>");
+    server.Page("/old.html", "<meta http-equiv=\"refresh\" content=\"0; url=/new.html\"><title>Moved</title>");
+    server.Page("/new.html", "<title>New</title>");
+    server.Page("/wait.html", "<meta http-equiv=\"refresh\" content=\"5; url=/later.html\"><title>Wait</title>");
+    server.Page("/later.html", "<title>Later</title>");
     server.Page("/page/2.html", "<title>2</title><a href=\"3.html\">3</a>");
     server.Page("/page/3.html", "<title>3</title><a href=\"/article.html\">article</a>");
     server.Page("/article.html", "<title>Article</title>");
@@ -91,14 +96,20 @@ void TestToolAsks::options_data()
     QTest::addColumn<QStringList>("unlisted"); // the report's rows not listed: "path reason"
     QTest::addColumn<QString>("told");         // on standard error; empty: nothing
 
-    const QStringList all{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/page/3.html", "/article.html"};
+    const QStringList all{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/old.html", "/wait.html",
+                          "/page/3.html", "/article.html"};
     QTest::newRow("no option") << QStringList() << 0 << all << QStringList() << QString();
     QTest::newRow("--no-list: followed, not listed")
         << QStringList{"--no-list", "/page/\\d", "--no-list", "(\\w+/?)+logout"} << 0
-        << QStringList{"/", "/article.html"}
+        << QStringList{"/", "/old.html", "/wait.html", "/article.html"}
         << QStringList{"/page/2.html no-list", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout no-list", "/page/3.html no-list"}
         << "--no-list \"(\\w+/?)+logout\" needs too much backtracking to decide on {root}aaaaaaaaaaaaaaaaaaaaaaaa-/blogout: "
            "such URLs are not listed\n";
+    QTest::newRow("--indexable: a refresh at once is a redirect")
+        << QStringList{"--indexable"} << 0
+        << QStringList{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/wait.html", "/page/3.html", "/new.html",
+                       "/article.html"}
+        << QStringList{"/old.html redirect"} << QString();
 }
 
 void TestToolAsks::options()
