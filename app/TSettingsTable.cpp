@@ -209,6 +209,11 @@ QList<TSetting> Build()
                                    "a CSV line for every URL found: url, status, error,\n"
                                    "final_url, referrer, depth, listed, reason, title\n"
                                    "(\"-\": standard output)"));
+    all << flag(I::FailOnBroken, "fail-on-broken", G::Reporting,
+                QT_TRANSLATE_NOOP("TSettingsTable",
+                                  "exit with status 5 when a URL answered 400 or more,\n"
+                                  "or not at all, naming the first ones on standard\n"
+                                  "error (the files are written all the same)"));
     all << withShort(flag(I::Quiet, "quiet", G::Reporting,
                           QT_TRANSLATE_NOOP("TSettingsTable", "no progress line on the terminal")),
                      'q');

@@ -15,7 +15,7 @@ enum class TSettingId {
     MaxPages, MaxDepth, Include, Exclude, NoList,
     UserAgent, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
-    Events, Report, Quiet, Help, Version,
+    Events, Report, FailOnBroken, Quiet, Help, Version,
 };
 
 enum class TSettingType {

@@ -40,6 +40,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::Indexable: return o.Indexable;
     case TSettingId::Events: return o.Events;
     case TSettingId::Report: return o.ReportPath;
+    case TSettingId::FailOnBroken: return o.FailOnBroken;
     case TSettingId::Quiet: return o.Quiet;
     case TSettingId::Help: return o.Help;
     case TSettingId::Version: return o.Version;
@@ -160,7 +161,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 28);
+    QCOMPARE(all.size(), 29);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -219,7 +220,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 20);
+    QCOMPARE(checked, 21);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

@@ -17,11 +17,11 @@ struct ToolResult {
     QString err;
 };
 
-ToolResult runTool(const QStringList& args)
+ToolResult runTool(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), locale);
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("LINTROVE_BIN_DIR") + QStringLiteral("/lintrove-crawl"), args);
     ToolResult r;
@@ -44,7 +44,8 @@ void askSite(TestServer& server)
     server.Page("/new.html", "<title>New</title>");
     server.Page("/wait.html", "<meta http-equiv=\"refresh\" content=\"5; url=/later.html\"><title>Wait</title>");
     server.Page("/later.html", "<title>Later</title>");
-    server.Page("/page/2.html", "<title>2</title><a href=\"3.html\">3</a>");
+    server.Page("/page/2.html", "<title>2</title><a href=\"3.html\">3</a><a href=\"/gone.html\">gone</a>");
+    server.Route("/gone.html", TestRoute{404, {}, "gone"});
     server.Page("/page/3.html", "<title>3</title><a href=\"/article.html\">article</a>");
     server.Page("/article.html", "<title>Article</title>");
     server.Page("/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "<title>heavy</title>");
@@ -86,6 +87,8 @@ class TestToolAsks : public QObject {
 private slots:
     void options_data();
     void options();
+    void brokenRows_data();
+    void brokenRows();
 };
 
 void TestToolAsks::options_data()
@@ -98,18 +101,24 @@ void TestToolAsks::options_data()
 
     const QStringList all{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/old.html", "/wait.html",
                           "/page/3.html", "/article.html"};
-    QTest::newRow("no option") << QStringList() << 0 << all << QStringList() << QString();
+    QTest::newRow("no option") << QStringList() << 0 << all << QStringList{"/gone.html http-error"} << QString();
     QTest::newRow("--no-list: followed, not listed")
         << QStringList{"--no-list", "/page/\\d", "--no-list", "(\\w+/?)+logout"} << 0
         << QStringList{"/", "/old.html", "/wait.html", "/article.html"}
-        << QStringList{"/page/2.html no-list", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout no-list", "/page/3.html no-list"}
+        << QStringList{"/page/2.html no-list", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout no-list", "/page/3.html no-list",
+                       "/gone.html http-error"}
         << "--no-list \"(\\w+/?)+logout\" needs too much backtracking to decide on {root}aaaaaaaaaaaaaaaaaaaaaaaa-/blogout: "
            "such URLs are not listed\n";
     QTest::newRow("--indexable: a refresh at once is a redirect")
         << QStringList{"--indexable"} << 0
         << QStringList{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/wait.html", "/page/3.html", "/new.html",
                        "/article.html"}
-        << QStringList{"/old.html redirect"} << QString();
+        << QStringList{"/old.html redirect", "/gone.html http-error"} << QString();
+    QTest::newRow("--fail-on-broken") << QStringList{"--fail-on-broken"} << 5 << all << QStringList{"/gone.html http-error"}
+                                      << "lintrove-crawl: 1 URLs failed: they answered 400 or more, or not at all\n"
+                                         "lintrove-crawl: failed: {root}gone.html (404), linked from {root}page/2.html\n";
+    QTest::newRow("--fail-on-broken, nothing failed")
+        << QStringList{"--fail-on-broken", "--exclude", "gone"} << 0 << all << QStringList() << QString();
 }
 
 void TestToolAsks::options()
@@ -140,6 +149,48 @@ void TestToolAsks::options()
     QCOMPARE(Locs(xml, root, &problem), listed);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(Unlisted(readFile(report), root), unlisted);
+}
+
+// --fail-on-broken names the first ten failed rows, in the run's language; a start URL that
+// failed has nothing to list, which its own status says.
+void TestToolAsks::brokenRows_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("missing"); // pages the top page links to that are not there
+    QTest::addColumn<bool>("startMissing");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("told"); // every line on standard error, "{root}" for the site
+    QStringList twelve{"lintrove-crawl: 12 URLs failed: they answered 400 or more, or not at all"};
+    for (int k = 1; k <= 10; ++k)
+        twelve << u"lintrove-crawl: failed: {root}m%1.html (404), linked from {root}"_qs.arg(k);
+    twelve << "lintrove-crawl: ... and 2 more failed URLs";
+    QTest::newRow("twelve") << "C.UTF-8" << 12 << false << 5 << twelve;
+    QTest::newRow("ja") << "ja_JP.UTF-8" << 1 << false << 5
+                        << QStringList{"lintrove-crawl: 1 件の URL が失敗しました（400 以上の応答、または応答なし）",
+                                       "lintrove-crawl: 失敗: {root}m1.html（404）、リンク元 {root}"};
+    QTest::newRow("the start URL") << "C.UTF-8" << 0 << true << 4
+                                   << QStringList{"lintrove-crawl: nothing to list: the start URL answered 404; "
+                                                  "the file was left as it was",
+                                                  "lintrove-crawl: 1 URLs failed: they answered 400 or more, or not at all",
+                                                  "lintrove-crawl: failed: {root} (404), the start URL"};
+}
+
+void TestToolAsks::brokenRows()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, missing);
+    QFETCH(bool, startMissing);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, told);
+    TestServer server;
+    std::string top = "<title>Top</title>";
+    for (int k = 1; k <= missing; ++k)
+        top += "<a href=\"m" + std::to_string(k) + ".html\">m</a>";
+    server.Route("/", TestRoute{startMissing ? 404 : 200, {}, top});
+    QTemporaryDir dir;
+    const ToolResult r = runTool({"--quiet", "--fail-on-broken", "-o", dir.filePath("s.xml"), server.Url()}, locale);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.err, told.join(u'\n').replace(QStringLiteral("{root}"), server.Url()) + u'\n');
 }
 
 QTEST_GUILESS_MAIN(TestToolAsks)

@@ -595,7 +595,7 @@ void TstToolCli::helpAndVersion()
          {"-o, --output FILE", "--no-priority", "--no-lastmod", "--split ", "--split-urls N", "--split-bytes N",
           "--base-url URL", "--gzip", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX", "--no-list REGEX",
           "--user-agent TEXT", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
-          "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "-q, --quiet", "-h, --help", "--version",
+          "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "--fail-on-broken", "-q, --quiet", "-h, --help", "--version",
           "Ctrl+C", "SIGTERM", "130", "143"})
         QVERIFY2(text.contains(QLatin1String(option)), option);
     const QString foreign = foreignText(text, locale);

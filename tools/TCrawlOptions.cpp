@@ -158,6 +158,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     // Output.
     options.Events = isSet(I::Events);
     options.Quiet = isSet(I::Quiet);
+    options.FailOnBroken = isSet(I::FailOnBroken);
     if (isSet(I::Output)) {
         if (!take(I::Output))
             return false;
@@ -290,6 +291,8 @@ QString TCrawlOptions::HelpText()
         "       report path that cannot be written (found before any request)\n"
         "  3    the start URL did not answer\n"
         "  4    nothing to list: no page answered with a page that can be listed\n"
+        "  5    with --fail-on-broken, when nothing above applies: a URL answered 400\n"
+        "       or more, or not at all (the files are written all the same)\n"
         "  130  stopped by Ctrl+C (what was crawled is written)\n"
         "  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)\n");
     return text;

@@ -17,6 +17,7 @@ struct TCrawlOptions {
     QString ReportPath;        // --report: empty for none
     bool Events = false;
     bool Quiet = false;        // -q: no progress line
+    bool FailOnBroken = false; // exit status 5 when a row failed
 
     // Scope, politeness and indexing.
     TCrawlScope Scope;

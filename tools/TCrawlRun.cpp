@@ -97,6 +97,11 @@ int TCrawlRun::Exec()
     t.reset();
     if (!WriteOutputs(code))
         code = kFailed;
+    if (fOptions.FailOnBroken && fBroken > 0) {
+        TellBroken();
+        if (code == kOk)
+            code = kBroken;
+    }
     fSignals->Read(); // any that came while the files were written
     // A file that could not be written says more than how the run ended.
     if (code == kFailed)
@@ -308,8 +313,31 @@ void TCrawlRun::ExplainNothingToList(bool file)
     }
 }
 
+void TCrawlRun::TellBroken()
+{
+    PrintError(TToolText::tr("%1 URLs failed: they answered 400 or more, or not at all").arg(fBroken));
+    for (const TReadEvent& row : fFirstBroken) {
+        const QString url = TCrawlStart::MaskPassword(row.url);
+        const QString why = row.Failure.IsFailure() ? ToolWording::Failure(row.Failure) : QString::number(row.Status);
+        if (row.Referrer.isEmpty())
+            PrintError(TToolText::tr("failed: %1 (%2), the start URL").arg(url, why));
+        else
+            PrintError(TToolText::tr("failed: %1 (%2), linked from %3").arg(url, why, TCrawlStart::MaskPassword(row.Referrer)));
+    }
+    if (fBroken > qsizetype(fFirstBroken.size()))
+        PrintError(TToolText::tr("... and %1 more failed URLs").arg(fBroken - qsizetype(fFirstBroken.size())));
+}
+
 void TCrawlRun::OnRead(const TReadEvent& event)
 {
+    if (event.ConnectErr && fOptions.FailOnBroken && fBroken++ < kBrokenShown) {
+        TReadEvent kept;
+        kept.url = event.url;
+        kept.Referrer = event.Referrer;
+        kept.Status = event.Status;
+        kept.Failure = event.Failure;
+        fFirstBroken.push_back(kept);
+    }
     if (event.Listed) {
         const TResultRow row = TResultRow::FromEvent(event);
         fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod});

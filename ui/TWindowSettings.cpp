@@ -18,6 +18,7 @@ bool TWindowSettings::Offers(TSettingId id)
     case TSettingId::ProxyPort:
     case TSettingId::Events:
     case TSettingId::Report:
+    case TSettingId::FailOnBroken:
     case TSettingId::Quiet:
     case TSettingId::Help:
     case TSettingId::Version:

@@ -193,46 +193,55 @@ reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="213"/>
+        <source>exit with status 5 when a URL answered 400 or more,
+or not at all, naming the first ones on standard
+error (the files are written all the same)</source>
+        <translation>400 以上で応答した URL か、応答のなかった URL が
+あれば、最初のいくつかを標準エラー出力に示して
+終了ステータス 5 で終わる（ファイルは書き出す）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="218"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="215"/>
+        <location filename="../../app/TSettingsTable.cpp" line="220"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="217"/>
+        <location filename="../../app/TSettingsTable.cpp" line="222"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="268"/>
+        <location filename="../../app/TSettingsTable.cpp" line="273"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="269"/>
+        <location filename="../../app/TSettingsTable.cpp" line="274"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="270"/>
+        <location filename="../../app/TSettingsTable.cpp" line="275"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="271"/>
+        <location filename="../../app/TSettingsTable.cpp" line="276"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="272"/>
+        <location filename="../../app/TSettingsTable.cpp" line="277"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="279"/>
+        <location filename="../../app/TSettingsTable.cpp" line="284"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -274,14 +283,49 @@ URL is always fetched</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="169"/>
+        <location filename="../TCrawlOptions.cpp" line="170"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="176"/>
+        <location filename="../TCrawlOptions.cpp" line="177"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="282"/>
+        <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
+crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
+once.
+
+Exit status:
+  0    the crawl ended and the sitemap was written
+  1    a failure: a file could not be written, or the crawl ended early
+  2    bad arguments: also a start URL without scheme or host, or an output or
+       report path that cannot be written (found before any request)
+  3    the start URL did not answer
+  4    nothing to list: no page answered with a page that can be listed
+  5    with --fail-on-broken, when nothing above applies: a URL answered 400
+       or more, or not at all (the files are written all the same)
+  130  stopped by Ctrl+C (what was crawled is written)
+  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)
+</source>
+        <translation>Ctrl+C を押すと、取得中のページが終わったところでクロールを止め、それまで
+の結果を書き出します。もう一度 Ctrl+C を押すと、そのページを破棄します。
+SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
+
+終了ステータス:
+  0    クロールが終わり、サイトマップを書き出した
+  1    失敗: ファイルを書き出せなかった、またはクロールが途中で終わった
+  2    引数の誤り: スキームやホストのない START_URL、書き込めない出力先や
+       レポートのパスも含む（どのリクエストよりも前に検出する）
+  3    START_URL が応答しなかった
+  4    載せるものがない: サイトマップに載せられるページが 1 つもなかった
+  5    --fail-on-broken のとき、上のどれにも当たらなければ: 400 以上で応答
+       した URL か、応答のなかった URL がある（ファイルは書き出す）
+  130  Ctrl+C で停止した（それまでの結果は書き出す）
+  129, 143  SIGHUP、SIGTERM で終了した（それまでの結果は書き出す）
+</translation>
     </message>
     <message>
         <location filename="../TCrawlOptions.cpp" line="53"/>
@@ -314,7 +358,7 @@ URL is always fetched</source>
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="261"/>
+        <location filename="../TCrawlOptions.cpp" line="262"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -331,53 +375,22 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="281"/>
-        <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
-crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
-once.
-
-Exit status:
-  0    the crawl ended and the sitemap was written
-  1    a failure: a file could not be written, or the crawl ended early
-  2    bad arguments: also a start URL without scheme or host, or an output or
-       report path that cannot be written (found before any request)
-  3    the start URL did not answer
-  4    nothing to list: no page answered with a page that can be listed
-  130  stopped by Ctrl+C (what was crawled is written)
-  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)
-</source>
-        <translation>Ctrl+C を押すと、取得中のページが終わったところでクロールを止め、それまで
-の結果を書き出します。もう一度 Ctrl+C を押すと、そのページを破棄します。
-SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
-
-終了ステータス:
-  0    クロールが終わり、サイトマップを書き出した
-  1    失敗: ファイルを書き出せなかった、またはクロールが途中で終わった
-  2    引数の誤り: スキームやホストのない START_URL、書き込めない出力先や
-       レポートのパスも含む（どのリクエストよりも前に検出する）
-  3    START_URL が応答しなかった
-  4    載せるものがない: サイトマップに載せられるページが 1 つもなかった
-  130  Ctrl+C で停止した（それまでの結果は書き出す）
-  129, 143  SIGHUP、SIGTERM で終了した（それまでの結果は書き出す）
-</translation>
-    </message>
-    <message>
         <location filename="../TCrawlOptions.cpp" line="51"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="215"/>
+        <location filename="../TCrawlOptions.cpp" line="216"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="227"/>
+        <location filename="../TCrawlOptions.cpp" line="228"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="241"/>
+        <location filename="../TCrawlOptions.cpp" line="242"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
@@ -507,17 +520,17 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="116"/>
+        <location filename="../TCrawlRun.cpp" line="121"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="118"/>
+        <location filename="../TCrawlRun.cpp" line="123"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="130"/>
+        <location filename="../TCrawlRun.cpp" line="135"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
@@ -527,87 +540,107 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="197"/>
+        <location filename="../TCrawlRun.cpp" line="202"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="204"/>
+        <location filename="../TCrawlRun.cpp" line="209"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="206"/>
+        <location filename="../TCrawlRun.cpp" line="211"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="216"/>
+        <location filename="../TCrawlRun.cpp" line="221"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="266"/>
+        <location filename="../TCrawlRun.cpp" line="271"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="282"/>
+        <location filename="../TCrawlRun.cpp" line="287"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="295"/>
+        <location filename="../TCrawlRun.cpp" line="300"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="297"/>
+        <location filename="../TCrawlRun.cpp" line="302"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="300"/>
+        <location filename="../TCrawlRun.cpp" line="305"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="305"/>
+        <location filename="../TCrawlRun.cpp" line="310"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="361"/>
+        <location filename="../TCrawlRun.cpp" line="318"/>
+        <source>%1 URLs failed: they answered 400 or more, or not at all</source>
+        <translation>%1 件の URL が失敗しました（400 以上の応答、または応答なし）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="323"/>
+        <source>failed: %1 (%2), the start URL</source>
+        <translation>失敗: %1（%2）、指定したURL</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="325"/>
+        <source>failed: %1 (%2), linked from %3</source>
+        <translation>失敗: %1（%2）、リンク元 %3</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="328"/>
+        <source>... and %1 more failed URLs</source>
+        <translation>ほかに %1 件の URL が失敗しました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="389"/>
         <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
         <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="365"/>
+        <location filename="../TCrawlRun.cpp" line="393"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="369"/>
+        <location filename="../TCrawlRun.cpp" line="397"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="411"/>
+        <location filename="../TCrawlRun.cpp" line="439"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="412"/>
+        <location filename="../TCrawlRun.cpp" line="440"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="416"/>
+        <location filename="../TCrawlRun.cpp" line="444"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="442"/>
+        <location filename="../TCrawlRun.cpp" line="470"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -652,17 +685,17 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="190"/>
+        <location filename="../TCrawlOptions.cpp" line="191"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="191"/>
+        <location filename="../TCrawlOptions.cpp" line="192"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="198"/>
+        <location filename="../TCrawlOptions.cpp" line="199"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
@@ -672,12 +705,12 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="303"/>
+        <location filename="../TCrawlRun.cpp" line="308"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="307"/>
+        <location filename="../TCrawlRun.cpp" line="312"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
