@@ -129,6 +129,16 @@ QList<TSetting> Build()
         s.HelpArgs = {http.UserAgent};
         all << s;
     }
+    {
+        TSetting s = value(I::Header, "header", "\"NAME: VALUE\"", T::HeaderList, G::Politeness,
+                           QT_TRANSLATE_NOOP("TSettingsTable",
+                                             "send this header with every request to the site,\n"
+                                             "such as a staging site's token (repeatable; never\n"
+                                             "shown, nor sent where a redirect leads elsewhere)"));
+        s.Default = QStringList();
+        s.Repeatable = true;
+        all << s;
+    }
     // No default: unset, robots.txt's Crawl-delay may set the pace.
     all << number(I::Delay, "delay", "MS", 0, 3600000, G::Politeness,
                   QT_TRANSLATE_NOOP("TSettingsTable",

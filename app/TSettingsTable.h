@@ -13,7 +13,7 @@
 enum class TSettingId {
     Output, NoPriority, NoLastmod, Split, SplitUrls, SplitBytes, BaseUrl, Gzip,
     MaxPages, MaxDepth, Include, Exclude, NoList,
-    UserAgent, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
+    UserAgent, Header, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
     Events, Report, FailOnBroken, Quiet, Help, Version,
 };
@@ -25,6 +25,7 @@ enum class TSettingType {
     PatternList, // PCRE2 patterns, repeatable
     Url,         // checked by the option's own rules
     File,        // a path; "-" where the help says so
+    HeaderList,  // request headers "Name: value", repeatable
 };
 
 enum class TSettingGroup { Output, Scope, Politeness, Indexing, Reporting };

@@ -29,6 +29,12 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::Exclude: return o.Scope.Exclude;
     case TSettingId::NoList: return o.Scope.NoList;
     case TSettingId::UserAgent: return o.Http.UserAgent;
+    case TSettingId::Header: {
+        QStringList headers;
+        for (const QByteArray& header : o.Http.Headers)
+            headers << QString::fromUtf8(header);
+        return headers;
+    }
     case TSettingId::Delay: return o.Http.DelayMs;
     case TSettingId::Retries: return qint64(o.Http.Retries);
     case TSettingId::Timeout: return qint64(o.Http.StallTimeoutSec);
@@ -69,6 +75,7 @@ QString usableValue(const TSetting& s)
     case TSettingType::File: // a file to read must be there
         return s.Id == TSettingId::CaFile ? QCoreApplication::applicationFilePath() : QStringLiteral("out.xml");
     case TSettingType::Text: return QStringLiteral("x");
+    case TSettingType::HeaderList: return QStringLiteral("X-Token: a");
     }
     return QString();
 }
@@ -161,7 +168,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 29);
+    QCOMPARE(all.size(), 30);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -220,7 +227,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 21);
+    QCOMPARE(checked, 22);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

@@ -3,6 +3,8 @@
 #include "support/TestServer.h"
 #include "support/ToolOutput.h"
 
+#include <httplib.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,12 +36,20 @@ ToolResult runTool(const QStringList& args, const QString& locale = QStringLiter
 }
 
 // The site: a top page, pagination pages that lead to an article, a path the pattern engine gives
-// up on, refreshes at once and after 5 s.
-void askSite(TestServer& server)
+// up on, refreshes at once and after 5 s, a missing page, a page only a token opens, a redirect
+// to another host.
+void askSite(TestServer& server, const TestServer& other)
 {
     server.Page("/", "<title>Top</title><a href=\"page/2.html\">2</a>"
                      "<a href=\"/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout\">heavy</a>"
-                     "<a href=\"old.html\">old</a><a href=\"wait.html\">wait</a>");
+                     "<a href=\"old.html\">old</a><a href=\"wait.html\">wait</a>"
+                     "<a href=\"staging.html\">staging</a><a href=\"away.html\">away</a>");
+    server.Handle("/staging.html", [](const httplib::Request& req, httplib::Response& res) {
+        const bool token = req.get_header_value("X-Token") == "s3cret";
+        res.status = token ? 200 : 403;
+        res.set_content(token ? "<title>Staging</title>" : "no", "text/html");
+    });
+    server.Route("/away.html", TestRoute{302, {{"Location", other.Url("/landing.html").toStdString()}}, ""});
     server.Page("/old.html", "<meta http-equiv=\"refresh\" content=\"0; url=/new.html\"><title>Moved</title>");
     server.Page("/new.html", "<title>New</title>");
     server.Page("/wait.html", "<meta http-equiv=\"refresh\" content=\"5; url=/later.html\"><title>Wait</title>");
@@ -100,25 +110,33 @@ void TestToolAsks::options_data()
     QTest::addColumn<QString>("told");         // on standard error; empty: nothing
 
     const QStringList all{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/old.html", "/wait.html",
-                          "/page/3.html", "/article.html"};
-    QTest::newRow("no option") << QStringList() << 0 << all << QStringList{"/gone.html http-error"} << QString();
+                          "/away.html", "/page/3.html", "/article.html"};
+    const QStringList failed{"/staging.html http-error", "/gone.html http-error"};
+    QTest::newRow("no option") << QStringList() << 0 << all << failed << QString();
     QTest::newRow("--no-list: followed, not listed")
         << QStringList{"--no-list", "/page/\\d", "--no-list", "(\\w+/?)+logout"} << 0
-        << QStringList{"/", "/old.html", "/wait.html", "/article.html"}
-        << QStringList{"/page/2.html no-list", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout no-list", "/page/3.html no-list",
-                       "/gone.html http-error"}
+        << QStringList{"/", "/old.html", "/wait.html", "/away.html", "/article.html"}
+        << QStringList{"/page/2.html no-list", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout no-list", "/staging.html http-error",
+                       "/page/3.html no-list", "/gone.html http-error"}
         << "--no-list \"(\\w+/?)+logout\" needs too much backtracking to decide on {root}aaaaaaaaaaaaaaaaaaaaaaaa-/blogout: "
            "such URLs are not listed\n";
+    const QStringList indexable{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/wait.html", "/page/3.html",
+                                "/new.html", "/article.html"};
     QTest::newRow("--indexable: a refresh at once is a redirect")
-        << QStringList{"--indexable"} << 0
-        << QStringList{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/wait.html", "/page/3.html", "/new.html",
-                       "/article.html"}
-        << QStringList{"/old.html redirect", "/gone.html http-error"} << QString();
-    QTest::newRow("--fail-on-broken") << QStringList{"--fail-on-broken"} << 5 << all << QStringList{"/gone.html http-error"}
-                                      << "lintrove-crawl: 1 URLs failed: they answered 400 or more, or not at all\n"
+        << QStringList{"--indexable"} << 0 << indexable
+        << QStringList{"/old.html redirect", "/staging.html http-error", "/away.html redirect", "/gone.html http-error"}
+        << QString();
+    QTest::newRow("--fail-on-broken") << QStringList{"--fail-on-broken"} << 5 << all << failed
+                                      << "lintrove-crawl: 2 URLs failed: they answered 400 or more, or not at all\n"
+                                         "lintrove-crawl: failed: {root}staging.html (403), linked from {root}\n"
                                          "lintrove-crawl: failed: {root}gone.html (404), linked from {root}page/2.html\n";
     QTest::newRow("--fail-on-broken, nothing failed")
-        << QStringList{"--fail-on-broken", "--exclude", "gone"} << 0 << all << QStringList() << QString();
+        << QStringList{"--fail-on-broken", "--exclude", "gone|staging"} << 0 << all << QStringList() << QString();
+    QStringList withToken = indexable;
+    withToken.insert(4, "/staging.html");
+    QTest::newRow("--header: every request to the site")
+        << QStringList{"--header", "X-Token:  s3cret ", "--header", "X-Empty:", "--header", "X-Other: 2", "--indexable"} << 0 << withToken
+        << QStringList{"/old.html redirect", "/away.html redirect", "/gone.html http-error"} << QString();
 }
 
 void TestToolAsks::options()
@@ -129,7 +147,9 @@ void TestToolAsks::options()
     QFETCH(QStringList, unlisted);
     QFETCH(QString, told);
     TestServer server;
-    askSite(server);
+    TestServer other;
+    other.Page("/landing.html", "<title>Elsewhere</title>");
+    askSite(server, other);
     const QString root = server.Url();
     QTemporaryDir dir;
     const QString sitemap = dir.filePath("sitemap.xml");
@@ -149,6 +169,19 @@ void TestToolAsks::options()
     QCOMPARE(Locs(xml, root, &problem), listed);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(Unlisted(readFile(report), root), unlisted);
+
+    // Extra headers go with every request to the site, robots.txt and the check of the start URL
+    // included, and never where a redirect leads elsewhere.
+    const bool headers = options.contains(u"--header"_qs);
+    QVERIFY(server.Count("HEAD", "/") == 1 && other.Count("GET", "/landing.html") == 1);
+    QVERIFY(!headers || server.Count("GET", "/robots.txt") == 1);
+    for (const TestRequest& request : server.Requests()) {
+        const auto token = request.headers.find("x-token");
+        QCOMPARE(token != request.headers.end() ? token->second : std::string(), headers ? "s3cret" : "");
+        QCOMPARE(request.headers.count("x-other"), size_t(headers ? 1 : 0));
+    }
+    for (const TestRequest& request : other.Requests())
+        QVERIFY(request.headers.count("x-token") == 0 && request.headers.count("x-other") == 0);
 }
 
 // --fail-on-broken names the first ten failed rows, in the run's language; a start URL that

@@ -59,6 +59,12 @@ QString ProblemText(const TSettingProblem& p)
         return TToolText::tr("--base-url has a host that is not valid: \"%1\"").arg(p.Text);
     case K::UrlInvalid:
         return TToolText::tr("--base-url is not a valid URL: \"%1\"").arg(p.Text);
+    case K::HeaderNoColon:
+        return TToolText::tr("--header needs \"NAME: VALUE\", a colon after the name");
+    case K::HeaderName:
+        return TToolText::tr("--header has a name that is no header name: \"%1\"").arg(p.Text);
+    case K::HeaderLineBreak:
+        return TToolText::tr("--header \"%1\" holds a line break").arg(p.Text);
     case K::Unreadable:
         return TToolText::tr("--ca-file cannot read \"%1\": %2").arg(p.Text, ToolWording::FileCause(p.Error, p.Reason));
     }
@@ -206,6 +212,8 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         if (!takeIfSet(id))
             return false;
     if (!take(I::Include) || !take(I::Exclude) || !take(I::NoList))
+        return false;
+    if (!take(I::Header))
         return false;
     for (const I id : {I::UserAgent, I::Delay, I::Retries, I::Timeout, I::Connections})
         if (!takeIfSet(id))

@@ -202,7 +202,8 @@ QWidget* TCrawlSettingsDialog::MakeField(const TSetting& s, TField& field)
         hint = tr("既定: %1").arg(tr("システムの証明書だけ"));
         break;
     }
-    case TSettingType::PatternList: {
+    case TSettingType::PatternList:
+    case TSettingType::HeaderList: { // headers are not offered: see TWindowSettings::Offers
         auto* edit = new QPlainTextEdit(row);
         edit->setTabChangesFocus(true);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -359,6 +360,9 @@ QString TCrawlSettingsDialog::ProblemText(const TSettingProblem& p)
     case K::UrlHost: return tr("ホストが正しくありません");
     case K::UrlInvalid: return tr("正しい URL ではありません");
     case K::Unreadable: return tr("ファイル \"%1\" を読み込めません。%2").arg(p.Text, p.Reason);
+    case K::HeaderNoColon:
+    case K::HeaderName:
+    case K::HeaderLineBreak: return tr("「名前: 値」の形で入力してください");
     }
     return QString();
 }

@@ -15,6 +15,7 @@ bool TWindowSettings::Offers(TSettingId id)
     case TSettingId::NoPriority:
     case TSettingId::NoLastmod:
     case TSettingId::Proxy:
+    case TSettingId::Header: // may hold a secret, which the settings file would keep in plain text
     case TSettingId::ProxyPort:
     case TSettingId::Events:
     case TSettingId::Report:
@@ -37,7 +38,7 @@ TCrawlSettings TWindowSettings::Load()
         if (!Offers(s.Id) || !store.contains(s.Long))
             continue;
         QVariant value = store.value(s.Long);
-        if (s.Type == TSettingType::PatternList)
+        if (s.Type == TSettingType::PatternList || s.Type == TSettingType::HeaderList)
             value = value.toStringList(); // a list of one comes back as its text
         settings.Set(s.Id, value); // refused: the default stands
     }

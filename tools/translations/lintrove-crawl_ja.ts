@@ -104,12 +104,21 @@ these, but leave them out of the sitemap
     </message>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="134"/>
+        <source>send this header with every request to the site,
+such as a staging site&apos;s token (repeatable; never
+shown, nor sent where a redirect leads elsewhere)</source>
+        <translation>サイトへのリクエストすべてにこのヘッダーを付ける
+（ステージング サイトのトークンなど。複数指定可。
+値は表示せず、リダイレクト先が別のホストなら送らない）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="144"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="139"/>
+        <location filename="../../app/TSettingsTable.cpp" line="149"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -118,14 +127,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="150"/>
+        <location filename="../../app/TSettingsTable.cpp" line="160"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="160"/>
+        <location filename="../../app/TSettingsTable.cpp" line="170"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -134,33 +143,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="169"/>
+        <location filename="../../app/TSettingsTable.cpp" line="179"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="174"/>
+        <location filename="../../app/TSettingsTable.cpp" line="184"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="182"/>
+        <location filename="../../app/TSettingsTable.cpp" line="192"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="189"/>
+        <location filename="../../app/TSettingsTable.cpp" line="199"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="194"/>
+        <location filename="../../app/TSettingsTable.cpp" line="204"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -169,7 +178,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="200"/>
+        <location filename="../../app/TSettingsTable.cpp" line="210"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -183,7 +192,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="208"/>
+        <location filename="../../app/TSettingsTable.cpp" line="218"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -192,7 +201,7 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="213"/>
+        <location filename="../../app/TSettingsTable.cpp" line="223"/>
         <source>exit with status 5 when a URL answered 400 or more,
 or not at all, naming the first ones on standard
 error (the files are written all the same)</source>
@@ -201,47 +210,47 @@ error (the files are written all the same)</source>
 終了ステータス 5 で終わる（ファイルは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="218"/>
+        <location filename="../../app/TSettingsTable.cpp" line="228"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="220"/>
+        <location filename="../../app/TSettingsTable.cpp" line="230"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="222"/>
+        <location filename="../../app/TSettingsTable.cpp" line="232"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="273"/>
+        <location filename="../../app/TSettingsTable.cpp" line="283"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="274"/>
+        <location filename="../../app/TSettingsTable.cpp" line="284"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="275"/>
+        <location filename="../../app/TSettingsTable.cpp" line="285"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="276"/>
+        <location filename="../../app/TSettingsTable.cpp" line="286"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="277"/>
+        <location filename="../../app/TSettingsTable.cpp" line="287"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="284"/>
+        <location filename="../../app/TSettingsTable.cpp" line="294"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -268,32 +277,47 @@ URL is always fetched</source>
         <translation>--%1 には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="147"/>
+        <location filename="../TCrawlOptions.cpp" line="63"/>
+        <source>--header needs &quot;NAME: VALUE&quot;, a colon after the name</source>
+        <translation>--header には「NAME: VALUE」のように名前の後にコロンを付けて指定してください</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="65"/>
+        <source>--header has a name that is no header name: &quot;%1&quot;</source>
+        <translation>--header の名前がヘッダー名として正しくありません：&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="67"/>
+        <source>--header &quot;%1&quot; holds a line break</source>
+        <translation>--header &quot;%1&quot; に改行が含まれています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="153"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="152"/>
+        <location filename="../TCrawlOptions.cpp" line="158"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="153"/>
+        <location filename="../TCrawlOptions.cpp" line="159"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="170"/>
+        <location filename="../TCrawlOptions.cpp" line="176"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="177"/>
+        <location filename="../TCrawlOptions.cpp" line="183"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="282"/>
+        <location filename="../TCrawlOptions.cpp" line="290"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -353,12 +377,12 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="63"/>
+        <location filename="../TCrawlOptions.cpp" line="69"/>
         <source>--ca-file cannot read &quot;%1&quot;: %2</source>
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="262"/>
+        <location filename="../TCrawlOptions.cpp" line="270"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -380,17 +404,17 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="216"/>
+        <location filename="../TCrawlOptions.cpp" line="224"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="228"/>
+        <location filename="../TCrawlOptions.cpp" line="236"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="242"/>
+        <location filename="../TCrawlOptions.cpp" line="250"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
@@ -669,33 +693,33 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="74"/>
+        <location filename="../TCrawlOptions.cpp" line="80"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="86"/>
+        <location filename="../TCrawlOptions.cpp" line="92"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="89"/>
-        <location filename="../TCrawlOptions.cpp" line="100"/>
+        <location filename="../TCrawlOptions.cpp" line="95"/>
+        <location filename="../TCrawlOptions.cpp" line="106"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="191"/>
+        <location filename="../TCrawlOptions.cpp" line="197"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="192"/>
+        <location filename="../TCrawlOptions.cpp" line="198"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="199"/>
+        <location filename="../TCrawlOptions.cpp" line="205"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
