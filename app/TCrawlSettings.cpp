@@ -262,4 +262,6 @@ void TCrawlSettings::ApplyTo(TSitemapWriteOptions& options) const
         options.Limits.MaxBytes = Value(I::SplitBytes).toLongLong();
     if (IsGiven(I::BaseUrl))
         options.BaseUrl = Value(I::BaseUrl).toString();
+    if (IsGiven(I::Stylesheet))
+        options.Stylesheet = Trimmed(Value(I::Stylesheet).toString());
 }

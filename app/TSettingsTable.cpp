@@ -97,6 +97,11 @@ QList<TSetting> Build()
                                    "site root)"));
     all << flag(I::Gzip, "gzip", G::Output,
                 QT_TRANSLATE_NOOP("TSettingsTable", "gzip every file written; names get \".gz\""));
+    all << value(I::Stylesheet, "stylesheet", "URL", T::Text, G::Output,
+                 QT_TRANSLATE_NOOP("TSettingsTable",
+                                   "name the XSL stylesheet at URL in every file written,\n"
+                                   "so that a browser shows it as a table (data/sitemap.xsl\n"
+                                   "is one)"));
 
     all << number(I::MaxPages, "max-pages", "N", 1, 1000000000, G::Scope,
                   QT_TRANSLATE_NOOP("TSettingsTable",

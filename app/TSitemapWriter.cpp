@@ -27,22 +27,40 @@
 namespace {
 
 // Every line of the files ends in CR LF.
-const QByteArray kUrlsetHead = QByteArrayLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+const QByteArray kDeclaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+const QByteArray kUrlsetOpen = QByteArrayLiteral(
     "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"");
+const QByteArray kIndexOpen = QByteArrayLiteral(
+    "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"");
+const QByteArray kAfterOpen = QByteArrayLiteral(
+    ">\r\n"
     "\r\n"
     "<!-- Created By Lintrove -->\r\n"
     "\r\n");
 const QByteArray kUrlsetTail = QByteArrayLiteral("\r\n</urlset>\r\n");
-const QByteArray kIndexHead = QByteArrayLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
-    "\r\n"
-    "<!-- Created By Lintrove -->\r\n"
-    "\r\n");
 const QByteArray kIndexTail = QByteArrayLiteral("\r\n</sitemapindex>\r\n");
+
+// The XML declaration and, when asked for, the stylesheet's processing instruction.
+QByteArray Prolog(const TSitemapWriteOptions& options)
+{
+    QByteArray out = kDeclaration;
+    if (!options.Stylesheet.isEmpty())
+        out += "<?xml-stylesheet type=\"text/xsl\" href=\"" + SitemapDocument::SafeText(options.Stylesheet).toUtf8()
+               + "\"?>\r\n";
+    return out;
+}
+
+QByteArray UrlsetHead(const TSitemapWriteOptions& options)
+{
+    return Prolog(options) + kUrlsetOpen + kAfterOpen;
+}
+
+QByteArray IndexHead(const TSitemapWriteOptions& options)
+{
+    return Prolog(options) + kIndexOpen + kAfterOpen;
+}
 
 // The schema's bounds for a <loc> value.
 constexpr qsizetype kMinLoc = 12;
@@ -164,7 +182,8 @@ template <class TWrite>
 TSitemapMeasure Document(const TSitemapRowSource& rows, const TSitemapWriteOptions& options, TWrite&& write)
 {
     TSitemapMeasure measure;
-    write(QByteArrayView(kUrlsetHead));
+    const QByteArray head = UrlsetHead(options);
+    write(QByteArrayView(head));
     QByteArray entry;
     const qsizetype count = rows.Count();
     for (qsizetype i = 0; i < count; ++i) {
@@ -178,7 +197,7 @@ TSitemapMeasure Document(const TSitemapRowSource& rows, const TSitemapWriteOptio
         }
     }
     write(QByteArrayView(kUrlsetTail));
-    measure.Bytes += kUrlsetHead.size() + kUrlsetTail.size();
+    measure.Bytes += head.size() + kUrlsetTail.size();
     measure.OverLimits = measure.Urls > options.Limits.MaxUrls || measure.Bytes > options.Limits.MaxBytes;
     return measure;
 }
@@ -212,6 +231,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
                                const TSitemapWriteOptions& options, const TSitemapMeasure& measure, bool second)
 {
     const TSitemapLimits& limits = options.Limits;
+    const QByteArray head = UrlsetHead(options);
     std::vector<std::unique_ptr<TGzipSink>> parts;
     QStringList lastMods; // per part: its latest <lastmod>, or empty
     TGzipSink* part = nullptr;
@@ -238,7 +258,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
                 SitemapNumberedPath(path, qsizetype(parts.size()) + 1, options.Gzip, second), options.Gzip));
             part = parts.back().get();
             part->Open();
-            part->Write(kUrlsetHead);
+            part->Write(head);
             partUrls = 0;
             partLastMod.clear();
         }
@@ -256,7 +276,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
 
     TGzipSink index(indexPath, options.Gzip);
     index.Open();
-    index.Write(kIndexHead);
+    index.Write(IndexHead(options));
     for (size_t k = 0; k < parts.size(); ++k) {
         const QString name = QFileInfo(parts[k]->File().Path()).fileName();
         QString text = u"<sitemap>\r\n  <loc>"_qs + SitemapDocument::LocText(options.BaseUrl + UrlSegment(name))
@@ -288,7 +308,8 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
 QByteArray ReadIndex(const QString& path)
 {
     constexpr qsizetype kMaxIndexBytes = qsizetype(256) * 1024 * 1024;
-    constexpr qsizetype kHeadBytes = 512; // our index says so in its first line or two
+    // Our index says so in its first lines: after the declaration and a stylesheet's line.
+    constexpr qsizetype kHeadBytes = 64 * 1024;
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return {};

@@ -42,6 +42,10 @@ struct TSitemapWriteOptions {
     // BaseUrl followed by the part's file name. Empty leaves bare file names, which the schema
     // accepts but readers of the index cannot resolve.
     QString BaseUrl;
+    // An XSL stylesheet's URL: every file written names it on the line after the XML declaration
+    // (<?xml-stylesheet type="text/xsl" href="..."?>), so a browser shows it as a table. Empty:
+    // none.
+    QString Stylesheet;
 };
 
 struct TSitemapMeasure {

@@ -23,6 +23,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::SplitBytes: return o.Sitemap.Limits.MaxBytes;
     case TSettingId::BaseUrl: return o.Sitemap.BaseUrl;
     case TSettingId::Gzip: return o.Sitemap.Gzip;
+    case TSettingId::Stylesheet: return o.Sitemap.Stylesheet;
     case TSettingId::MaxPages: return qint64(o.Scope.MaxPages);
     case TSettingId::MaxDepth: return qint64(o.Scope.MaxDepth);
     case TSettingId::Include: return o.Scope.Include;
@@ -168,7 +169,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 30);
+    QCOMPARE(all.size(), 31);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());

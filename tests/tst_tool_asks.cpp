@@ -108,35 +108,38 @@ void TestToolAsks::options_data()
     QTest::addColumn<QStringList>("listed");   // the sitemap's URLs as paths, in order
     QTest::addColumn<QStringList>("unlisted"); // the report's rows not listed: "path reason"
     QTest::addColumn<QString>("told");         // on standard error; empty: nothing
+    QTest::addColumn<QStringList>("inFile");   // texts the sitemap holds
 
     const QStringList all{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/old.html", "/wait.html",
                           "/away.html", "/page/3.html", "/article.html"};
     const QStringList failed{"/staging.html http-error", "/gone.html http-error"};
-    QTest::newRow("no option") << QStringList() << 0 << all << failed << QString();
+    QTest::newRow("no option") << QStringList() << 0 << all << failed << QString() << QStringList();
     QTest::newRow("--no-list: followed, not listed")
         << QStringList{"--no-list", "/page/\\d", "--no-list", "(\\w+/?)+logout"} << 0
         << QStringList{"/", "/old.html", "/wait.html", "/away.html", "/article.html"}
         << QStringList{"/page/2.html no-list", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout no-list", "/staging.html http-error",
                        "/page/3.html no-list", "/gone.html http-error"}
         << "--no-list \"(\\w+/?)+logout\" needs too much backtracking to decide on {root}aaaaaaaaaaaaaaaaaaaaaaaa-/blogout: "
-           "such URLs are not listed\n";
+           "such URLs are not listed\n" << QStringList();
     const QStringList indexable{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/wait.html", "/page/3.html",
                                 "/new.html", "/article.html"};
     QTest::newRow("--indexable: a refresh at once is a redirect")
         << QStringList{"--indexable"} << 0 << indexable
         << QStringList{"/old.html redirect", "/staging.html http-error", "/away.html redirect", "/gone.html http-error"}
-        << QString();
+        << QString() << QStringList();
     QTest::newRow("--fail-on-broken") << QStringList{"--fail-on-broken"} << 5 << all << failed
                                       << "lintrove-crawl: 2 URLs failed: they answered 400 or more, or not at all\n"
                                          "lintrove-crawl: failed: {root}staging.html (403), linked from {root}\n"
-                                         "lintrove-crawl: failed: {root}gone.html (404), linked from {root}page/2.html\n";
+                                         "lintrove-crawl: failed: {root}gone.html (404), linked from {root}page/2.html\n" << QStringList();
     QTest::newRow("--fail-on-broken, nothing failed")
-        << QStringList{"--fail-on-broken", "--exclude", "gone|staging"} << 0 << all << QStringList() << QString();
+        << QStringList{"--fail-on-broken", "--exclude", "gone|staging"} << 0 << all << QStringList() << QString() << QStringList();
     QStringList withToken = indexable;
     withToken.insert(4, "/staging.html");
     QTest::newRow("--header: every request to the site")
         << QStringList{"--header", "X-Token:  s3cret ", "--header", "X-Empty:", "--header", "X-Other: 2", "--indexable"} << 0 << withToken
-        << QStringList{"/old.html redirect", "/away.html redirect", "/gone.html http-error"} << QString();
+        << QStringList{"/old.html redirect", "/away.html redirect", "/gone.html http-error"} << QString() << QStringList();
+    QTest::newRow("--stylesheet") << QStringList{"--stylesheet", "/sitemap.xsl"} << 0 << all << failed << QString()
+                                  << QStringList{"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"/sitemap.xsl\"?>\r\n<urlset "};
 }
 
 void TestToolAsks::options()
@@ -146,6 +149,7 @@ void TestToolAsks::options()
     QFETCH(QStringList, listed);
     QFETCH(QStringList, unlisted);
     QFETCH(QString, told);
+    QFETCH(QStringList, inFile);
     TestServer server;
     TestServer other;
     other.Page("/landing.html", "<title>Elsewhere</title>");
@@ -168,6 +172,8 @@ void TestToolAsks::options()
     QString problem;
     QCOMPARE(Locs(xml, root, &problem), listed);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    for (const QString& text : inFile)
+        QVERIFY2(xml.contains(text.toUtf8()), qPrintable(text));
     QCOMPARE(Unlisted(readFile(report), root), unlisted);
 
     // Extra headers go with every request to the site, robots.txt and the check of the start URL

@@ -416,6 +416,7 @@ void TstToolCli::arguments_data()
          "--header の名前がヘッダー名として正しくありません：\"X Token\"\n"},
         {"--header without a name", {"--header", ": s3cret", "{url}"},
          "--header has a name that is no header name: \"\"", "--header の名前がヘッダー名として正しくありません：\"\""},
+        {"--stylesheet blank", {"--stylesheet", " ", "{url}"}, "--stylesheet needs a text", "--stylesheet には文字列が必要です"},
         {"--user-agent blank", {"--user-agent", " ", "{url}"}, "--user-agent needs a text", "--user-agent には文字列が必要です"},
         {"--delay -1", {"--delay", "-1", "{url}"}, "--delay needs a whole number from 0 to 3600000, not \"-1\"",
          "--delay には 0 から 3600000 までの整数を指定してください（\"-1\" は使えません）"},
@@ -605,7 +606,7 @@ void TstToolCli::helpAndVersion()
     const QString text = QString::fromUtf8(help.out);
     for (const char* option :
          {"-o, --output FILE", "--no-priority", "--no-lastmod", "--split ", "--split-urls N", "--split-bytes N",
-          "--base-url URL", "--gzip", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX", "--no-list REGEX",
+          "--base-url URL", "--gzip", "--stylesheet URL", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX", "--no-list REGEX",
           "--user-agent TEXT", "--header \"NAME: VALUE\"", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
           "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "--fail-on-broken", "-q, --quiet", "-h, --help", "--version",
           "Ctrl+C", "SIGTERM", "130", "143"})

@@ -183,7 +183,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         error = TToolText::tr("--split writes several files: it needs --output FILE");
         return false;
     }
-    for (const I id : {I::SplitUrls, I::SplitBytes, I::BaseUrl})
+    for (const I id : {I::SplitUrls, I::SplitBytes, I::BaseUrl, I::Stylesheet})
         if (!takeIfSet(id))
             return false;
     settings.ApplyTo(options.Sitemap);

@@ -14,6 +14,7 @@ bool TWindowSettings::Offers(TSettingId id)
     case TSettingId::Output:
     case TSettingId::NoPriority:
     case TSettingId::NoLastmod:
+    case TSettingId::Stylesheet: // the sitemap's own look, not the crawl's
     case TSettingId::Proxy:
     case TSettingId::Header: // may hold a secret, which the settings file would keep in plain text
     case TSettingId::ProxyPort:

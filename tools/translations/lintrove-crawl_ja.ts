@@ -64,32 +64,41 @@ site root)</source>
 &quot;.gz&quot; が付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="102"/>
+        <location filename="../../app/TSettingsTable.cpp" line="101"/>
+        <source>name the XSL stylesheet at URL in every file written,
+so that a browser shows it as a table (data/sitemap.xsl
+is one)</source>
+        <translation>書き出すファイルすべてに URL の XSL スタイルシートを
+指定し、ブラウザーで表として見られるようにする
+（data/sitemap.xsl がそのまま使える）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="107"/>
         <source>stop after N pages (the sitemap and report are still
 written)</source>
         <translation>N ページで停止する（サイトマップとレポートは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="106"/>
+        <location filename="../../app/TSettingsTable.cpp" line="111"/>
         <source>follow links at most N clicks from the start URL</source>
         <translation>START_URL から N クリック以内のリンクだけをたどる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="108"/>
+        <location filename="../../app/TSettingsTable.cpp" line="113"/>
         <source>only add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクだけを追加する
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="112"/>
+        <location filename="../../app/TSettingsTable.cpp" line="117"/>
         <source>never add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクは追加しない
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="116"/>
+        <location filename="../../app/TSettingsTable.cpp" line="121"/>
         <source>fetch and follow pages whose URL matches one of
 these, but leave them out of the sitemap
 (repeatable)</source>
@@ -98,12 +107,12 @@ these, but leave them out of the sitemap
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="127"/>
+        <location filename="../../app/TSettingsTable.cpp" line="132"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="134"/>
+        <location filename="../../app/TSettingsTable.cpp" line="139"/>
         <source>send this header with every request to the site,
 such as a staging site&apos;s token (repeatable; never
 shown, nor sent where a redirect leads elsewhere)</source>
@@ -112,13 +121,13 @@ shown, nor sent where a redirect leads elsewhere)</source>
 値は表示せず、リダイレクト先が別のホストなら送らない）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="144"/>
+        <location filename="../../app/TSettingsTable.cpp" line="149"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="149"/>
+        <location filename="../../app/TSettingsTable.cpp" line="154"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -127,14 +136,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="160"/>
+        <location filename="../../app/TSettingsTable.cpp" line="165"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="170"/>
+        <location filename="../../app/TSettingsTable.cpp" line="175"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -143,33 +152,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="179"/>
+        <location filename="../../app/TSettingsTable.cpp" line="184"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="184"/>
+        <location filename="../../app/TSettingsTable.cpp" line="189"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="192"/>
+        <location filename="../../app/TSettingsTable.cpp" line="197"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="199"/>
+        <location filename="../../app/TSettingsTable.cpp" line="204"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="204"/>
+        <location filename="../../app/TSettingsTable.cpp" line="209"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -178,7 +187,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="210"/>
+        <location filename="../../app/TSettingsTable.cpp" line="215"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -192,7 +201,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="218"/>
+        <location filename="../../app/TSettingsTable.cpp" line="223"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -201,7 +210,7 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="223"/>
+        <location filename="../../app/TSettingsTable.cpp" line="228"/>
         <source>exit with status 5 when a URL answered 400 or more,
 or not at all, naming the first ones on standard
 error (the files are written all the same)</source>
@@ -210,47 +219,47 @@ error (the files are written all the same)</source>
 終了ステータス 5 で終わる（ファイルは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="228"/>
+        <location filename="../../app/TSettingsTable.cpp" line="233"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="230"/>
+        <location filename="../../app/TSettingsTable.cpp" line="235"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="232"/>
+        <location filename="../../app/TSettingsTable.cpp" line="237"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="283"/>
+        <location filename="../../app/TSettingsTable.cpp" line="288"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="284"/>
+        <location filename="../../app/TSettingsTable.cpp" line="289"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="285"/>
+        <location filename="../../app/TSettingsTable.cpp" line="290"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="286"/>
+        <location filename="../../app/TSettingsTable.cpp" line="291"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="287"/>
+        <location filename="../../app/TSettingsTable.cpp" line="292"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="294"/>
+        <location filename="../../app/TSettingsTable.cpp" line="299"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
