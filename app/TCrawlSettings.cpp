@@ -242,6 +242,7 @@ TCrawlParams TCrawlSettings::ToParams(const QString& url, const TProxySetting& p
     if (IsGiven(I::CaFile))
         http.CaFile = Value(I::CaFile).toString();
     params.Indexable = Value(I::Indexable).toBool();
+    params.Alternates = Value(I::Hreflang).toBool();
     return params;
 }
 
@@ -264,4 +265,6 @@ void TCrawlSettings::ApplyTo(TSitemapWriteOptions& options) const
         options.BaseUrl = Value(I::BaseUrl).toString();
     if (IsGiven(I::Stylesheet))
         options.Stylesheet = Trimmed(Value(I::Stylesheet).toString());
+    if (IsGiven(I::Hreflang))
+        options.Alternates = Value(I::Hreflang).toBool();
 }

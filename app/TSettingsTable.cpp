@@ -103,6 +103,11 @@ QList<TSetting> Build()
                                    "so that a browser shows it as a table (data/sitemap.xsl\n"
                                    "is one)"));
 
+    all << flag(I::Hreflang, "hreflang", G::Output,
+                QT_TRANSLATE_NOOP("TSettingsTable",
+                                  "list with each URL the alternates of other languages\n"
+                                  "its page declares (hreflang links and Link headers)"));
+
     all << number(I::MaxPages, "max-pages", "N", 1, 1000000000, G::Scope,
                   QT_TRANSLATE_NOOP("TSettingsTable",
                                     "stop after N pages (the sitemap and report are still\n"

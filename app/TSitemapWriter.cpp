@@ -54,7 +54,12 @@ QByteArray Prolog(const TSitemapWriteOptions& options)
 
 QByteArray UrlsetHead(const TSitemapWriteOptions& options)
 {
-    return Prolog(options) + kUrlsetOpen + kAfterOpen;
+    QByteArray open = kUrlsetOpen;
+    if (options.Alternates)
+        open += " xmlns:xhtml=\"http://www.w3.org/1999/xhtml\"";
+    if (options.Images)
+        open += " xmlns:image=\"http://www.google.com/schemas/sitemap-image/1.1\"";
+    return Prolog(options) + open + kAfterOpen;
 }
 
 QByteArray IndexHead(const TSitemapWriteOptions& options)
@@ -79,7 +84,8 @@ qsizetype CodePoints(const QString& text)
 }
 
 // The entry's bytes, or nothing and why.
-TEntryKind Entry(const TSitemapRow& row, const TSitemapWriteOptions& options, QByteArray& out)
+TEntryKind Entry(const TSitemapRow& row, const TSitemapExtras& extras, const TSitemapWriteOptions& options,
+                 QByteArray& out)
 {
     out.resize(0);
     if (row.Failed || IsBlank(row.Url))
@@ -104,9 +110,43 @@ TEntryKind Entry(const TSitemapRow& row, const TSitemapWriteOptions& options, QB
         text += FilePriority(std::min(row.Priority, 10));
         text += u"</priority>\r\n";
     }
+    // Elements of other namespaces come after the sitemap's own; a URL that a reader could not
+    // take is left out, as a row's is.
+    const auto fits = [](const QString& value) {
+        const qsizetype length = CodePoints(value);
+        return length >= kMinLoc && length <= kMaxLoc;
+    };
+    if (options.Alternates) {
+        for (const TSitemapExtras::TAlternate& alternate : extras.Alternates) {
+            const QString href = SitemapDocument::LocValue(alternate.Url);
+            if (!fits(href) || IsBlank(alternate.HrefLang))
+                continue;
+            text += u"  <xhtml:link rel=\"alternate\" hreflang=\"";
+            text += SitemapDocument::SafeText(Trimmed(alternate.HrefLang));
+            text += u"\" href=\"";
+            text += SitemapDocument::Escape(href);
+            text += u"\"/>\r\n";
+        }
+    }
+    if (options.Images) {
+        for (const QString& image : extras.Images) {
+            const QString value = SitemapDocument::LocValue(image);
+            if (!fits(value))
+                continue;
+            text += u"  <image:image>\r\n    <image:loc>";
+            text += SitemapDocument::Escape(value);
+            text += u"</image:loc>\r\n  </image:image>\r\n";
+        }
+    }
     text += u"</url>\r\n";
     out = text.toUtf8();
     return TEntryKind::Written;
+}
+
+// Row i's extras, read only when the options write them.
+TSitemapExtras RowExtras(const TSitemapRowSource& rows, qsizetype i, const TSitemapWriteOptions& options)
+{
+    return options.Alternates || options.Images ? rows.Extras(i) : TSitemapExtras();
 }
 
 bool EndsWithGz(const QString& path)
@@ -187,7 +227,7 @@ TSitemapMeasure Document(const TSitemapRowSource& rows, const TSitemapWriteOptio
     QByteArray entry;
     const qsizetype count = rows.Count();
     for (qsizetype i = 0; i < count; ++i) {
-        const TEntryKind kind = Entry(rows.Row(i), options, entry);
+        const TEntryKind kind = Entry(rows.Row(i), RowExtras(rows, i, options), options, entry);
         if (kind == TEntryKind::Written) {
             ++measure.Urls;
             measure.Bytes += entry.size();
@@ -248,7 +288,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
     const qsizetype count = rows.Count();
     for (qsizetype i = 0; i < count; ++i) {
         const TSitemapRow row = rows.Row(i);
-        if (Entry(row, options, entry) != TEntryKind::Written)
+        if (Entry(row, RowExtras(rows, i, options), options, entry) != TEntryKind::Written)
             continue;
         if (part
             && (partUrls >= limits.MaxUrls || part->Bytes() + entry.size() + kUrlsetTail.size() > limits.MaxBytes))

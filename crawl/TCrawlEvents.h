@@ -4,7 +4,10 @@
 #include "net/TFailure.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TThreadSearchURL;
 
@@ -25,6 +28,19 @@ enum class TRowReason {
 // The report's word for a reason: "http-error", "no-answer", ...; empty for None.
 QString RowReasonText(TRowReason reason);
 
+// What a listed page declares for a sitemap's extensions, its URLs resolved as links are and
+// without duplicates: the alternates of other languages (hreflang) and its images.
+struct TPageExtras {
+    struct TAlternate {
+        QString HrefLang;
+        QString Url;
+    };
+    std::vector<TAlternate> Alternates;
+    QStringList Images;
+
+    bool IsEmpty() const { return Alternates.empty() && Images.isEmpty(); }
+};
+
 // One processed row. The first eight fields are the progress event proper; the rest describe the
 // row's outcome for reports.
 struct TReadEvent {
@@ -43,6 +59,8 @@ struct TReadEvent {
     int Depth = 0;           // links from the start URL
     bool Listed = false;     // belongs in the sitemap
     TRowReason Reason = TRowReason::None;
+    // A listed row's alternates and images, when the crawl reads them; null when there are none.
+    std::shared_ptr<const TPageExtras> Extras;
 };
 
 // A link that was not added because its URL is longer than the sitemap protocol allows.

@@ -23,4 +23,8 @@ struct TCrawlParams {
     // List only what search engines should index: robots.txt, robots directives, canonical
     // links, redirects and non-HTML answers decide.
     bool Indexable = false;
+    // Read what listed pages declare for a sitemap's extensions (TReadEvent::Extras): their
+    // alternates (link elements and Link headers with hreflang), their images.
+    bool Alternates = false;
+    bool Images = false;
 };

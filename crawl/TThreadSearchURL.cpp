@@ -92,6 +92,7 @@ struct TThreadSearchURL::TOutcome {
     QString FinalURL;
     bool Listed = false;
     TRowReason Reason = TRowReason::None;
+    std::shared_ptr<const TPageExtras> Extras; // a listed row's
 };
 
 template <auto Handler, class TEvent> void TThreadSearchURL::Send(const TEvent& event, TRoute route)
@@ -168,7 +169,8 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
     const int connections = std::clamp(params.Http.Connections, THttpSettings::kMinConnections,
                                        THttpSettings::kMaxConnections);
     const auto makeScanner = [this] {
-        return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable);
+        return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable, fParams.Alternates,
+                                              fParams.Images);
     };
     if (const int threads = ScanThreads(connections); threads > 0) {
         THttpFetcher* fetcher = fNetHTTPClient.get();
@@ -542,6 +544,7 @@ void TThreadSearchURL::ReportRow(qsizetype ProcCnt, const TOutcome& outcome)
     event.Depth = fTable.Depth(ProcCnt);
     event.Listed = outcome.Listed;
     event.Reason = outcome.Reason;
+    event.Extras = outcome.Extras;
     Send<&TCrawlHandlers::OnRead>(event, TRoute::Row);
 }
 
@@ -602,6 +605,8 @@ void TThreadSearchURL::Execute()
                         throw EAbandoned(); // the page may have been read only in part
                     Process(ProcCnt, *scan, outcome);
                     ApplyNoList(ProcCnt, outcome);
+                    if (outcome.Listed)
+                        outcome.Extras = std::move(scan->Extras);
                     fNetHTTPClient->Recycle(std::move(scan->Answer.Body));
                 }
                 ReportRow(ProcCnt, outcome);

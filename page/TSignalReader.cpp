@@ -148,6 +148,35 @@ bool TSignalReader::ParseRefresh(QStringView content, qint64& seconds, QString& 
     return true;
 }
 
+void TSignalReader::Alternates(const QString& text, std::vector<std::pair<QString, QString>>& out, qsizetype max)
+{
+    TPageSearch::LinkTags(text, [&](const TPageSearch::TFound& m) {
+        if (qsizetype(out.size()) >= max)
+            return false;
+        const auto attributes = Attributes(QStringView(text).sliced(m.Start, m.End - m.Start));
+        if (!HasToken(Attribute(attributes, QLatin1String("rel")), QLatin1String("alternate")))
+            return true;
+        QString lang = Trimmed(Attribute(attributes, QLatin1String("hreflang")));
+        QString href = Trimmed(Attribute(attributes, QLatin1String("href")));
+        if (!lang.isEmpty() && !href.isEmpty())
+            out.emplace_back(std::move(lang), std::move(href));
+        return true;
+    });
+}
+
+void TSignalReader::ImageSources(const QString& text, QStringList& out, qsizetype max)
+{
+    TPageSearch::ImgTags(text, [&](const TPageSearch::TFound& m) {
+        if (out.size() >= max)
+            return false;
+        const QString src = Trimmed(Attribute(Attributes(QStringView(text).sliced(m.Start, m.End - m.Start)),
+                                              QLatin1String("src")));
+        if (!src.isEmpty())
+            out << src;
+        return true;
+    });
+}
+
 TSignalReader::TSignalReader(const QString& productToken) : fProductToken(productToken) {}
 
 TSignalReader::~TSignalReader() = default;

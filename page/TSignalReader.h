@@ -2,7 +2,11 @@
 // What a page says about itself in its markup: the robots directives of its <meta> tags, its
 // canonical link and a refresh that sends the reader on at once.
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+
+#include <utility>
+#include <vector>
 
 class TSignalReader {
 public:
@@ -27,6 +31,13 @@ public:
 
     // text: the page with its comments removed.
     TSignals Read(const QString& text);
+
+    // The alternates the page declares (<link rel="alternate" hreflang="..." href="...">) as
+    // (hreflang, href), blanks around them taken off, references decoded, in page order; at most
+    // max of them.
+    static void Alternates(const QString& text, std::vector<std::pair<QString, QString>>& out, qsizetype max);
+    // The src of its <img> tags, the same way; at most max of them.
+    static void ImageSources(const QString& text, QStringList& out, qsizetype max);
 
 private:
     QString fProductToken;

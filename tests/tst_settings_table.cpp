@@ -24,6 +24,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::BaseUrl: return o.Sitemap.BaseUrl;
     case TSettingId::Gzip: return o.Sitemap.Gzip;
     case TSettingId::Stylesheet: return o.Sitemap.Stylesheet;
+    case TSettingId::Hreflang: return o.Sitemap.Alternates;
     case TSettingId::MaxPages: return qint64(o.Scope.MaxPages);
     case TSettingId::MaxDepth: return qint64(o.Scope.MaxDepth);
     case TSettingId::Include: return o.Scope.Include;
@@ -169,7 +170,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 31);
+    QCOMPARE(all.size(), 32);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -228,7 +229,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 22);
+    QCOMPARE(checked, 23);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

@@ -158,6 +158,7 @@ private slots:
     void storeKeepsRows_data();
     void storeKeepsRows();
     void storeIsCompact();
+    void storeKeepsExtras();
     void stylesheet_data();
     void stylesheet();
     void stylesheetFile();
@@ -857,6 +858,31 @@ void TstSitemapWriter::stylesheetFile()
         const QString html = QString::fromUtf8(run.readAllStandardOutput());
         QVERIFY2(html.contains(k == 0 ? u"https://example.jp/maps/sitemap-1.xml"_qs : u"http://example.jp/"_qs),
                  qPrintable(html));
+    }
+}
+
+// Alternates and images come back as they went in, beside the rows' own cells; rows without them
+// have none, whatever their neighbours and dates hold.
+void TstSitemapWriter::storeKeepsExtras()
+{
+    TSitemapRowStore store;
+    QList<TSitemapExtras> kept;
+    for (int i = 0; i < 40; ++i) {
+        TSitemapExtras extras;
+        if (i % 3 == 0)
+            extras.Alternates = {{u"ja"_qs, u"http://example.jp/ja/%1"_qs.arg(i)}, {u"x-default"_qs, u"https://例え.jp/"_qs}};
+        if (i % 4 == 0)
+            extras.Images = {u"http://example.jp/img/%1.png"_qs.arg(i), u"http://example.jp/画像.jpg"_qs};
+        store.Append({u"http://example.jp/p/%1"_qs.arg(i), false, i % 11, i % 2 ? kDate : u"2024-03-01 text"_qs}, extras);
+        kept << extras;
+    }
+    for (int i = 0; i < 40; ++i) {
+        const TSitemapRow row = store.Row(i);
+        QCOMPARE(row.Url, u"http://example.jp/p/%1"_qs.arg(i));
+        QCOMPARE(row.LastMod, i % 2 ? kDate : u"2024-03-01 text"_qs);
+        const TSitemapExtras extras = store.Extras(i);
+        QVERIFY(extras.Alternates == kept.at(i).Alternates);
+        QCOMPARE(extras.Images, kept.at(i).Images);
     }
 }
 

@@ -57,7 +57,16 @@ void askSite(TestServer& server, const TestServer& other)
     server.Page("/page/2.html", "<title>2</title><a href=\"3.html\">3</a><a href=\"/gone.html\">gone</a>");
     server.Route("/gone.html", TestRoute{404, {}, "gone"});
     server.Page("/page/3.html", "<title>3</title><a href=\"/article.html\">article</a>");
-    server.Page("/article.html", "<title>Article</title>");
+    server.Page("/article.html", "<title>Article</title><a href=\"en.html\">en</a>");
+    // Three alternates in the markup (one on another host, one x-default), one repeated in
+    // another letter case, a feed that is no alternate of a language, one in a Link header.
+    server.Route("/en.html",
+                 TestRoute{200, {{"Link", "<https://example.de/de/>; rel=\"alternate\"; hreflang=\"de\""}},
+                           "<link rel=\"alternate\" hreflang=\"ja\" href=\"/ja.html\">"
+                           "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed\">"
+                           "<LINK REL=\"Alternate\" HREFLANG=\"fr\" HREF=\"http://other.example/fr/?a=1&amp;b=2\">"
+                           "<link rel=\"alternate\" hreflang=\"JA\" href=\"ja.html\">"
+                           "<link rel=\"alternate\" hreflang=\"x-default\" href=\"./\"><title>English</title>"});
     server.Page("/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "<title>heavy</title>");
 }
 
@@ -111,18 +120,18 @@ void TestToolAsks::options_data()
     QTest::addColumn<QStringList>("inFile");   // texts the sitemap holds
 
     const QStringList all{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/old.html", "/wait.html",
-                          "/away.html", "/page/3.html", "/article.html"};
+                          "/away.html", "/page/3.html", "/article.html", "/en.html"};
     const QStringList failed{"/staging.html http-error", "/gone.html http-error"};
     QTest::newRow("no option") << QStringList() << 0 << all << failed << QString() << QStringList();
     QTest::newRow("--no-list: followed, not listed")
         << QStringList{"--no-list", "/page/\\d", "--no-list", "(\\w+/?)+logout"} << 0
-        << QStringList{"/", "/old.html", "/wait.html", "/away.html", "/article.html"}
+        << QStringList{"/", "/old.html", "/wait.html", "/away.html", "/article.html", "/en.html"}
         << QStringList{"/page/2.html no-list", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout no-list", "/staging.html http-error",
                        "/page/3.html no-list", "/gone.html http-error"}
         << "--no-list \"(\\w+/?)+logout\" needs too much backtracking to decide on {root}aaaaaaaaaaaaaaaaaaaaaaaa-/blogout: "
            "such URLs are not listed\n" << QStringList();
     const QStringList indexable{"/", "/page/2.html", "/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/wait.html", "/page/3.html",
-                                "/new.html", "/article.html"};
+                                "/new.html", "/article.html", "/en.html"};
     QTest::newRow("--indexable: a refresh at once is a redirect")
         << QStringList{"--indexable"} << 0 << indexable
         << QStringList{"/old.html redirect", "/staging.html http-error", "/away.html redirect", "/gone.html http-error"}
@@ -138,6 +147,14 @@ void TestToolAsks::options_data()
     QTest::newRow("--header: every request to the site")
         << QStringList{"--header", "X-Token:  s3cret ", "--header", "X-Empty:", "--header", "X-Other: 2", "--indexable"} << 0 << withToken
         << QStringList{"/old.html redirect", "/away.html redirect", "/gone.html http-error"} << QString() << QStringList();
+    QTest::newRow("--hreflang")
+        << QStringList{"--hreflang"} << 0 << all << failed << QString()
+        << QStringList{" xmlns:xhtml=\"http://www.w3.org/1999/xhtml\">\r\n",
+                       "<loc>{root}en.html</loc>\r\n  <priority>0.6</priority>\r\n"
+                       "  <xhtml:link rel=\"alternate\" hreflang=\"ja\" href=\"{root}ja.html\"/>\r\n"
+                       "  <xhtml:link rel=\"alternate\" hreflang=\"fr\" href=\"http://other.example/fr/?a=1&amp;b=2\"/>\r\n"
+                       "  <xhtml:link rel=\"alternate\" hreflang=\"x-default\" href=\"{root}\"/>\r\n"
+                       "  <xhtml:link rel=\"alternate\" hreflang=\"de\" href=\"https://example.de/de/\"/>\r\n</url>"};
     QTest::newRow("--stylesheet") << QStringList{"--stylesheet", "/sitemap.xsl"} << 0 << all << failed << QString()
                                   << QStringList{"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"/sitemap.xsl\"?>\r\n<urlset "};
 }
@@ -172,8 +189,19 @@ void TestToolAsks::options()
     QString problem;
     QCOMPARE(Locs(xml, root, &problem), listed);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    for (const QString& text : inFile)
-        QVERIFY2(xml.contains(text.toUtf8()), qPrintable(text));
+    for (QString text : inFile)
+        QVERIFY2(xml.contains(text.replace(QStringLiteral("{root}"), root).toUtf8()), qPrintable(text));
+    // The other namespaces only with their options; the file valid against the sitemap schema,
+    // whose strict wildcards take the elements of the schemas of those namespaces.
+    QCOMPARE(xml.contains("xhtml"), options.contains(u"--hreflang"_qs));
+    const QString xmllint = QStandardPaths::findExecutable(u"xmllint"_qs);
+    if (!xmllint.isEmpty()) {
+        QProcess lint;
+        lint.start(xmllint, {u"--noout"_qs, u"--schema"_qs,
+                             qEnvironmentVariable("LINTROVE_SOURCE_DIR") + u"/tests/data/sitemap-extensions.xsd"_qs, sitemap});
+        QVERIFY(lint.waitForFinished(30000));
+        QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
+    }
     QCOMPARE(Unlisted(readFile(report), root), unlisted);
 
     // Extra headers go with every request to the site, robots.txt and the check of the start URL

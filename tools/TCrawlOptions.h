@@ -23,6 +23,7 @@ struct TCrawlOptions {
     TCrawlScope Scope;
     THttpSettings Http;        // DelayMs < 0: not set (robots.txt's Crawl-delay may apply)
     bool Indexable = false;
+    bool Alternates = false;   // --hreflang: read the pages' alternates (Sitemap.Alternates writes them)
 
     bool Help = false;
     bool Version = false;

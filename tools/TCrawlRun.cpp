@@ -173,6 +173,7 @@ void TCrawlRun::Crawl()
     params.Http = fOptions.Http;
     params.Scope = fOptions.Scope;
     params.Indexable = fOptions.Indexable;
+    params.Alternates = fOptions.Alternates;
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };
@@ -340,7 +341,13 @@ void TCrawlRun::OnRead(const TReadEvent& event)
     }
     if (event.Listed) {
         const TResultRow row = TResultRow::FromEvent(event);
-        fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod});
+        TSitemapExtras extras;
+        if (event.Extras) {
+            for (const TPageExtras::TAlternate& alternate : event.Extras->Alternates)
+                extras.Alternates.push_back({alternate.HrefLang, alternate.Url});
+            extras.Images = event.Extras->Images;
+        }
+        fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod}, extras);
         ++fListed;
     }
     if (event.c == 1) {
