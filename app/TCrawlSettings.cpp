@@ -243,6 +243,7 @@ TCrawlParams TCrawlSettings::ToParams(const QString& url, const TProxySetting& p
         http.CaFile = Value(I::CaFile).toString();
     params.Indexable = Value(I::Indexable).toBool();
     params.Alternates = Value(I::Hreflang).toBool();
+    params.Images = Value(I::Images).toBool();
     return params;
 }
 
@@ -267,4 +268,6 @@ void TCrawlSettings::ApplyTo(TSitemapWriteOptions& options) const
         options.Stylesheet = Trimmed(Value(I::Stylesheet).toString());
     if (IsGiven(I::Hreflang))
         options.Alternates = Value(I::Hreflang).toBool();
+    if (IsGiven(I::Images))
+        options.Images = Value(I::Images).toBool();
 }

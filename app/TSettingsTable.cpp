@@ -107,6 +107,10 @@ QList<TSetting> Build()
                 QT_TRANSLATE_NOOP("TSettingsTable",
                                   "list with each URL the alternates of other languages\n"
                                   "its page declares (hreflang links and Link headers)"));
+    all << flag(I::Images, "images", G::Output,
+                QT_TRANSLATE_NOOP("TSettingsTable",
+                                  "list with each URL the images of its page (<img src>,\n"
+                                  "http and https only, at most 1,000 a page)"));
 
     all << number(I::MaxPages, "max-pages", "N", 1, 1000000000, G::Scope,
                   QT_TRANSLATE_NOOP("TSettingsTable",

@@ -11,7 +11,7 @@
 
 // In the order the help lists them.
 enum class TSettingId {
-    Output, NoPriority, NoLastmod, Split, SplitUrls, SplitBytes, BaseUrl, Gzip, Stylesheet, Hreflang,
+    Output, NoPriority, NoLastmod, Split, SplitUrls, SplitBytes, BaseUrl, Gzip, Stylesheet, Hreflang, Images,
     MaxPages, MaxDepth, Include, Exclude, NoList,
     UserAgent, Header, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,

@@ -25,6 +25,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::Gzip: return o.Sitemap.Gzip;
     case TSettingId::Stylesheet: return o.Sitemap.Stylesheet;
     case TSettingId::Hreflang: return o.Sitemap.Alternates;
+    case TSettingId::Images: return o.Sitemap.Images;
     case TSettingId::MaxPages: return qint64(o.Scope.MaxPages);
     case TSettingId::MaxDepth: return qint64(o.Scope.MaxDepth);
     case TSettingId::Include: return o.Scope.Include;
@@ -170,7 +171,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 32);
+    QCOMPARE(all.size(), 33);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -229,7 +230,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 23);
+    QCOMPARE(checked, 24);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

@@ -57,7 +57,12 @@ void askSite(TestServer& server, const TestServer& other)
     server.Page("/page/2.html", "<title>2</title><a href=\"3.html\">3</a><a href=\"/gone.html\">gone</a>");
     server.Route("/gone.html", TestRoute{404, {}, "gone"});
     server.Page("/page/3.html", "<title>3</title><a href=\"/article.html\">article</a>");
-    server.Page("/article.html", "<title>Article</title><a href=\"en.html\">en</a>");
+    // Images: relative, absolute on another host, repeated, a data: URL and a javascript: one
+    // (left out), one without src.
+    server.Page("/article.html", "<title>Article</title><a href=\"en.html\">en</a>"
+                                 "<img src=\"img/a.png\" alt=a><IMG ALT=\"b\" SRC='https://cdn.example/b.jpg?w=1&amp;h=2'>"
+                                 "<img src=\"data:image/png;base64,AAAA\"><img src=\"/img/a.png\"><img alt=none>"
+                                 "<img src=\"javascript:void(0)\">");
     // Three alternates in the markup (one on another host, one x-default), one repeated in
     // another letter case, a feed that is no alternate of a language, one in a Link header.
     server.Route("/en.html",
@@ -155,6 +160,15 @@ void TestToolAsks::options_data()
                        "  <xhtml:link rel=\"alternate\" hreflang=\"fr\" href=\"http://other.example/fr/?a=1&amp;b=2\"/>\r\n"
                        "  <xhtml:link rel=\"alternate\" hreflang=\"x-default\" href=\"{root}\"/>\r\n"
                        "  <xhtml:link rel=\"alternate\" hreflang=\"de\" href=\"https://example.de/de/\"/>\r\n</url>"};
+    QTest::newRow("--images")
+        << QStringList{"--images", "--hreflang"} << 0 << all << failed << QString()
+        << QStringList{" xmlns:xhtml=\"http://www.w3.org/1999/xhtml\" "
+                       "xmlns:image=\"http://www.google.com/schemas/sitemap-image/1.1\">\r\n",
+                       "<loc>{root}article.html</loc>\r\n  <priority>0.7</priority>\r\n"
+                       "  <image:image>\r\n    <image:loc>{root}img/a.png</image:loc>\r\n  </image:image>\r\n"
+                       "  <image:image>\r\n    <image:loc>https://cdn.example/b.jpg?w=1&amp;h=2</image:loc>\r\n"
+                       "  </image:image>\r\n</url>",
+                       "hreflang=\"de\" href=\"https://example.de/de/\"/>\r\n</url>"};
     QTest::newRow("--stylesheet") << QStringList{"--stylesheet", "/sitemap.xsl"} << 0 << all << failed << QString()
                                   << QStringList{"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"/sitemap.xsl\"?>\r\n<urlset "};
 }
@@ -194,6 +208,7 @@ void TestToolAsks::options()
     // The other namespaces only with their options; the file valid against the sitemap schema,
     // whose strict wildcards take the elements of the schemas of those namespaces.
     QCOMPARE(xml.contains("xhtml"), options.contains(u"--hreflang"_qs));
+    QCOMPARE(xml.contains("image"), options.contains(u"--images"_qs));
     const QString xmllint = QStandardPaths::findExecutable(u"xmllint"_qs);
     if (!xmllint.isEmpty()) {
         QProcess lint;

@@ -606,7 +606,7 @@ void TstToolCli::helpAndVersion()
     const QString text = QString::fromUtf8(help.out);
     for (const char* option :
          {"-o, --output FILE", "--no-priority", "--no-lastmod", "--split ", "--split-urls N", "--split-bytes N",
-          "--base-url URL", "--gzip", "--stylesheet URL", "--hreflang", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX", "--no-list REGEX",
+          "--base-url URL", "--gzip", "--stylesheet URL", "--hreflang", "--images", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX", "--no-list REGEX",
           "--user-agent TEXT", "--header \"NAME: VALUE\"", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
           "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "--fail-on-broken", "-q, --quiet", "-h, --help", "--version",
           "Ctrl+C", "SIGTERM", "130", "143"})

@@ -176,7 +176,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         error = TToolText::tr("--events and --output - both want standard output");
         return false;
     }
-    for (const I flag : {I::NoPriority, I::NoLastmod, I::Split, I::Gzip, I::Hreflang})
+    for (const I flag : {I::NoPriority, I::NoLastmod, I::Split, I::Gzip, I::Hreflang, I::Images})
         takeIfSet(flag);
     settings.ApplyTo(options.Sitemap);
     if (options.Sitemap.Split && TOutputTarget(options.OutputPath).IsStandardOutput()) {
@@ -262,6 +262,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     options.Http = params.Http;
     options.Indexable = params.Indexable;
     options.Alternates = params.Alternates;
+    options.Images = params.Images;
     return true;
 }
 

@@ -24,6 +24,7 @@ struct TCrawlOptions {
     THttpSettings Http;        // DelayMs < 0: not set (robots.txt's Crawl-delay may apply)
     bool Indexable = false;
     bool Alternates = false;   // --hreflang: read the pages' alternates (Sitemap.Alternates writes them)
+    bool Images = false;       // --images: read the pages' images (Sitemap.Images writes them)
 
     bool Help = false;
     bool Version = false;

@@ -174,6 +174,7 @@ void TCrawlRun::Crawl()
     params.Scope = fOptions.Scope;
     params.Indexable = fOptions.Indexable;
     params.Alternates = fOptions.Alternates;
+    params.Images = fOptions.Images;
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };
