@@ -11,11 +11,11 @@
 
 // In the order the help lists them.
 enum class TSettingId {
-    Output, NoPriority, NoLastmod, Split, SplitUrls, SplitBytes, BaseUrl, Gzip,
-    MaxPages, MaxDepth, Include, Exclude,
-    UserAgent, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
+    Output, NoPriority, NoLastmod, Split, SplitUrls, SplitBytes, BaseUrl, Gzip, Stylesheet, Hreflang, Images,
+    MaxPages, MaxDepth, Include, Exclude, NoList,
+    UserAgent, Header, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
-    Events, Report, Quiet, Help, Version,
+    Events, Report, FailOnBroken, Quiet, Help, Version,
 };
 
 enum class TSettingType {
@@ -25,6 +25,7 @@ enum class TSettingType {
     PatternList, // PCRE2 patterns, repeatable
     Url,         // checked by the option's own rules
     File,        // a path; "-" where the help says so
+    HeaderList,  // request headers "Name: value", repeatable
 };
 
 enum class TSettingGroup { Output, Scope, Politeness, Indexing, Reporting };

@@ -13,6 +13,7 @@ struct TCrawlScope {
     int MaxDepth = -1;       // links deeper than this are not added; -1: no limit
     QStringList Include;     // a found URL must match one of these, when any is given
     QStringList Exclude;     // ... and none of these (PCRE2, searched anywhere, case-sensitive)
+    QStringList NoList;      // a row matching one of these is fetched and followed, never listed
 };
 
 struct TCrawlParams {
@@ -24,4 +25,8 @@ struct TCrawlParams {
     // links, redirects and non-HTML answers decide.
     bool Indexable = false;
     TLastmodZone Zone; // of the dates in events and the sitemap
+    // Read what listed pages declare for a sitemap's extensions (TReadEvent::Extras): their
+    // alternates (link elements and Link headers with hreflang), their images.
+    bool Alternates = false;
+    bool Images = false;
 };

@@ -70,6 +70,7 @@ QString RowReasonText(TRowReason reason)
     case TRowReason::Redirect: return QStringLiteral("redirect");
     case TRowReason::NotHtml: return QStringLiteral("not-html");
     case TRowReason::MaxPages: return QStringLiteral("max-pages");
+    case TRowReason::NoList: return QStringLiteral("no-list");
     case TRowReason::UrlTooLong: return QStringLiteral("url-too-long");
     }
     return QString();
@@ -91,6 +92,7 @@ struct TThreadSearchURL::TOutcome {
     QString FinalURL;
     bool Listed = false;
     TRowReason Reason = TRowReason::None;
+    std::shared_ptr<const TPageExtras> Extras; // a listed row's
 };
 
 template <auto Handler, class TEvent> void TThreadSearchURL::Send(const TEvent& event, TRoute route)
@@ -162,10 +164,13 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
         Send<&TCrawlHandlers::OnPatternLimit>(limit, TRoute::Row);
     };
     fHarvester->Stopping = [this] { return Terminated(); };
+    for (const QString& pattern : params.Scope.NoList)
+        fNoList.push_back(std::make_unique<TRegex>(pattern, TRegex::Plain));
     const int connections = std::clamp(params.Http.Connections, THttpSettings::kMinConnections,
                                        THttpSettings::kMaxConnections);
     const auto makeScanner = [this] {
-        return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable);
+        return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable, fParams.Alternates,
+                                              fParams.Images);
     };
     if (const int threads = ScanThreads(connections); threads > 0) {
         THttpFetcher* fetcher = fNetHTTPClient.get();
@@ -457,6 +462,9 @@ void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, TOutcome& o
         fHarvester->AddRow(scan.RedirectRow, page, fTable);
     } else if (!scan.Html) {
         outcome.Reason = TRowReason::NotHtml;
+    } else if (scan.MetaRefresh) {
+        outcome.Reason = TRowReason::Redirect;
+        fHarvester->AddRow(scan.RedirectRow, page, fTable);
     } else if (scan.HeaderNoIndex || said.NoIndex) {
         outcome.Reason = TRowReason::NoIndex;
     } else {
@@ -479,6 +487,33 @@ void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, TOutcome& o
             }
         }
         outcome.Listed = true;
+    }
+}
+
+void TThreadSearchURL::ApplyNoList(qsizetype row, TOutcome& outcome)
+{
+    if (!outcome.Listed || fNoList.empty())
+        return;
+    const QString& url = fTable.URL(row);
+    for (const auto& pattern : fNoList) {
+        const TRegex::TVerdict verdict = pattern->Test(url);
+        if (verdict == TRegex::TVerdict::NoMatch)
+            continue;
+        // A pattern that gave up has not said no: as with --exclude, the row stays out.
+        if (verdict == TRegex::TVerdict::Undecided && !fToldNoList.contains(pattern.get())) {
+            fToldNoList.insert(pattern.get());
+            TPatternLimit limit;
+            limit.Pattern = pattern->Pattern();
+            limit.NoList = true;
+            limit.URL = url;
+            const qsizetype referrer = fTable.Referrer(row);
+            if (referrer >= 0)
+                limit.Referrer = fTable.URL(referrer);
+            Send<&TCrawlHandlers::OnPatternLimit>(limit, TRoute::Row);
+        }
+        outcome.Listed = false;
+        outcome.Reason = TRowReason::NoList;
+        return;
     }
 }
 
@@ -509,6 +544,7 @@ void TThreadSearchURL::ReportRow(qsizetype ProcCnt, const TOutcome& outcome)
     event.Depth = fTable.Depth(ProcCnt);
     event.Listed = outcome.Listed;
     event.Reason = outcome.Reason;
+    event.Extras = outcome.Extras;
     Send<&TCrawlHandlers::OnRead>(event, TRoute::Row);
 }
 
@@ -568,6 +604,9 @@ void TThreadSearchURL::Execute()
                     if (Cancelled())
                         throw EAbandoned(); // the page may have been read only in part
                     Process(ProcCnt, *scan, outcome);
+                    ApplyNoList(ProcCnt, outcome);
+                    if (outcome.Listed)
+                        outcome.Extras = std::move(scan->Extras);
                     fNetHTTPClient->Recycle(std::move(scan->Answer.Body));
                 }
                 ReportRow(ProcCnt, outcome);

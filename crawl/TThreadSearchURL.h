@@ -15,12 +15,15 @@
 #include "crawl/TUrlTable.h"
 #include "url/TIdURI.h"
 
+#include "text/TRegex.h"
+
 #include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class THarvester;
 class THttpFetcher;
@@ -82,6 +85,8 @@ private:
     void Taken(qsizetype row);
     void Process(qsizetype row, const TPageScan& scan, TOutcome& outcome);
     void ReportRow(qsizetype ProcCnt, const TOutcome& outcome);
+    // A listed row that a no-list pattern matches, or gives up on, is not listed after all.
+    void ApplyNoList(qsizetype row, TOutcome& outcome);
     // How an event reaches its handler: like a row (on this thread under the gate's mutex, or
     // handed off to the main thread), or queued to the main thread.
     enum class TRoute { Row, Queued };
@@ -97,6 +102,8 @@ private:
     TIdURI fBaseIdURI;
     std::unique_ptr<THttpFetcher> fNetHTTPClient;
     std::unique_ptr<THarvester> fHarvester;
+    std::vector<std::unique_ptr<TRegex>> fNoList;
+    QSet<const TRegex*> fToldNoList; // patterns that gave up once, told then
     std::unique_ptr<TPageScanner> fScanner; // without a pool: pages are read here
     // Otherwise pages are read by the pool (more than one connection); it wakes the fetcher, so
     // it ends before it.

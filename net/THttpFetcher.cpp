@@ -42,6 +42,25 @@ struct TMultiCleanup {
 struct TEasyCleanup {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
+struct TSlistCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// "host:port" of a URL as curl takes it, ASCII lower-cased; user information left out.
+QByteArray Authority(const QByteArray& url)
+{
+    const qsizetype scheme = url.indexOf("://");
+    if (scheme < 0)
+        return QByteArray();
+    qsizetype end = scheme + 3;
+    while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#')
+        ++end;
+    QByteArray authority = url.mid(scheme + 3, end - scheme - 3);
+    const qsizetype at = authority.lastIndexOf('@');
+    if (at >= 0)
+        authority.remove(0, at + 1);
+    return authority.toLower();
+}
 
 // The head of the last response, collected line by line as it comes: what the crawl reads of
 // it, in one pass, also when its body then fails.
@@ -185,6 +204,7 @@ struct THttpFetcher::TImpl {
     QByteArray fProxy; // scheme://host:port, or empty for none
     QByteArray fUserAgent; // the settings' texts as curl takes them, made once: SetUp runs per hop
     QByteArray fCaFile;
+    std::unique_ptr<curl_slist, TSlistCleanup> fHeaders; // the settings' extra headers; null: none
     std::unique_ptr<CURLM, TMultiCleanup> fMulti;
     std::vector<std::unique_ptr<TSlot>> fSlots;
     std::map<TTicket, TJob> fJobs; // starting order is ticket order
@@ -313,6 +333,7 @@ void THttpFetcher::TImpl::SetUp(TSlot& slot)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, fSettings.StallTimeoutSec);
     curl_easy_setopt(curl, CURLOPT_PROXY, fProxy.constData()); // "" also ignores the environment's
     curl_easy_setopt(curl, CURLOPT_USERAGENT, fUserAgent.constData());
+    curl_easy_setopt(curl, CURLOPT_HEADEROPT, long(CURLHEADER_SEPARATE));
     // "": every encoding this curl decodes. Unset, no Accept-Encoding goes out and nothing is
     // decoded.
     if (fSettings.Compression)
@@ -379,6 +400,10 @@ void THttpFetcher::TImpl::StartHop(TJob& job, qint64 now)
         curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
+    // The extra headers may hold a secret (a staging site's token): only the crawled site gets
+    // them, not a host a redirect leads to (nor a proxy: see SetUp).
+    if (fHeaders && Authority(job.Current) == Authority(job.Requested))
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, fHeaders.get());
     const QByteArray cookies = fJar.CookieHeader(job.Current, QDateTime::currentSecsSinceEpoch());
     curl_easy_setopt(curl, CURLOPT_COOKIE, cookies.isEmpty() ? nullptr : cookies.constData());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, job.Deadline - now)));
@@ -712,6 +737,18 @@ THttpFetcher::THttpFetcher(const THttpSettings& settings, const TProxySetting& p
     d->fSettings.Connections = std::clamp(settings.Connections, THttpSettings::kMinConnections, THttpSettings::kMaxConnections);
     d->fUserAgent = settings.UserAgent.toUtf8();
     d->fCaFile = settings.CaFile.toLocal8Bit();
+    for (const QByteArray& header : settings.Headers) {
+        // curl takes "Name:" for "remove that header" and "Name;" for one with an empty value.
+        QByteArray line = header;
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.mid(colon + 1).trimmed().isEmpty())
+            line = line.left(colon) + ';';
+        curl_slist* list = curl_slist_append(d->fHeaders.get(), line.constData());
+        if (!list)
+            throw std::bad_alloc();
+        d->fHeaders.release();
+        d->fHeaders.reset(list);
+    }
     if (!proxy.Host.isEmpty()) {
         const QString url = (proxy.Scheme.isEmpty() ? QStringLiteral("http") : proxy.Scheme)
             + QStringLiteral("://") + proxy.Host + u':' + QString::number(proxy.Port);

@@ -98,6 +98,11 @@ int TCrawlRun::Exec()
     t.reset();
     if (!WriteOutputs(code))
         code = kFailed;
+    if (fOptions.FailOnBroken && fBroken > 0) {
+        TellBroken();
+        if (code == kOk)
+            code = kBroken;
+    }
     fSignals->Read(); // any that came while the files were written
     // A file that could not be written says more than how the run ended.
     if (code == kFailed)
@@ -169,6 +174,8 @@ void TCrawlRun::Crawl()
     params.Http = fOptions.Http;
     params.Scope = fOptions.Scope;
     params.Indexable = fOptions.Indexable;
+    params.Alternates = fOptions.Alternates;
+    params.Images = fOptions.Images;
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };
@@ -309,11 +316,40 @@ void TCrawlRun::ExplainNothingToList(bool file)
     }
 }
 
+void TCrawlRun::TellBroken()
+{
+    PrintError(TToolText::tr("%1 URLs failed: they answered 400 or more, or not at all").arg(fBroken));
+    for (const TReadEvent& row : fFirstBroken) {
+        const QString url = TCrawlStart::MaskPassword(row.url);
+        const QString why = row.Failure.IsFailure() ? TFailureWording::Text(row.Failure) : QString::number(row.Status);
+        if (row.Referrer.isEmpty())
+            PrintError(TToolText::tr("failed: %1 (%2), the start URL").arg(url, why));
+        else
+            PrintError(TToolText::tr("failed: %1 (%2), linked from %3").arg(url, why, TCrawlStart::MaskPassword(row.Referrer)));
+    }
+    if (fBroken > qsizetype(fFirstBroken.size()))
+        PrintError(TToolText::tr("... and %1 more failed URLs").arg(fBroken - qsizetype(fFirstBroken.size())));
+}
+
 void TCrawlRun::OnRead(const TReadEvent& event)
 {
+    if (event.ConnectErr && fOptions.FailOnBroken && fBroken++ < kBrokenShown) {
+        TReadEvent kept;
+        kept.url = event.url;
+        kept.Referrer = event.Referrer;
+        kept.Status = event.Status;
+        kept.Failure = event.Failure;
+        fFirstBroken.push_back(kept);
+    }
     if (event.Listed) {
         const TResultRow row = TResultRow::FromEvent(event);
-        fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod});
+        TSitemapExtras extras;
+        if (event.Extras) {
+            for (const TPageExtras::TAlternate& alternate : event.Extras->Alternates)
+                extras.Alternates.push_back({alternate.HrefLang, alternate.Url});
+            extras.Images = event.Extras->Images;
+        }
+        fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod}, extras);
         ++fListed;
     }
     if (event.c == 1) {
@@ -358,7 +394,11 @@ void TCrawlRun::PrintPatternLimits()
     ClearProgress();
     for (const TPatternLimit& limit : limits) {
         const QString url = TCrawlStart::MaskPassword(limit.URL);
-        if (limit.Exclude)
+        if (limit.NoList)
+            PrintError(TToolText::tr("--no-list \"%1\" needs too much backtracking to decide on %2: "
+                                     "such URLs are not listed")
+                           .arg(limit.Pattern, url));
+        else if (limit.Exclude)
             PrintError(TToolText::tr("--exclude \"%1\" needs too much backtracking to decide on %2: "
                                      "such URLs are left out")
                            .arg(limit.Pattern, url));

@@ -122,43 +122,84 @@ site root)</source>
 &quot;.gz&quot; が付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="102"/>
+        <location filename="../../app/TSettingsTable.cpp" line="101"/>
+        <source>name the XSL stylesheet at URL in every file written,
+so that a browser shows it as a table (data/sitemap.xsl
+is one)</source>
+        <translation>書き出すファイルすべてに URL の XSL スタイルシートを
+指定し、ブラウザーで表として見られるようにする
+（data/sitemap.xsl がそのまま使える）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="107"/>
+        <source>list with each URL the alternates of other languages
+its page declares (hreflang links and Link headers)</source>
+        <translation>各 URL に、そのページが示す他の言語の代替ページ
+（hreflang の link 要素と Link ヘッダー）も載せる</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="111"/>
+        <source>list with each URL the images of its page (&lt;img src&gt;,
+http and https only, at most 1,000 a page)</source>
+        <translation>各 URL に、そのページの画像（img 要素の src。http と
+https だけ、1 ページに最大 1,000 個）も載せる</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="116"/>
         <source>stop after N pages (the sitemap and report are still
 written)</source>
         <translation>N ページで停止する（サイトマップとレポートは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="106"/>
+        <location filename="../../app/TSettingsTable.cpp" line="120"/>
         <source>follow links at most N clicks from the start URL</source>
         <translation>START_URL から N クリック以内のリンクだけをたどる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="108"/>
+        <location filename="../../app/TSettingsTable.cpp" line="122"/>
         <source>only add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクだけを追加する
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="112"/>
+        <location filename="../../app/TSettingsTable.cpp" line="126"/>
         <source>never add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクは追加しない
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="122"/>
+        <location filename="../../app/TSettingsTable.cpp" line="130"/>
+        <source>fetch and follow pages whose URL matches one of
+these, but leave them out of the sitemap
+(repeatable)</source>
+        <translation>URL がこのどれかに一致するページは取得してリンクも
+たどるが、サイトマップには載せない
+（複数指定可）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="141"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="129"/>
+        <location filename="../../app/TSettingsTable.cpp" line="148"/>
+        <source>send this header with every request to the site,
+such as a staging site&apos;s token (repeatable; never
+shown, nor sent where a redirect leads elsewhere)</source>
+        <translation>サイトへのリクエストすべてにこのヘッダーを付ける
+（ステージング サイトのトークンなど。複数指定可。
+値は表示せず、リダイレクト先が別のホストなら送らない）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="158"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="134"/>
+        <location filename="../../app/TSettingsTable.cpp" line="163"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -167,14 +208,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="145"/>
+        <location filename="../../app/TSettingsTable.cpp" line="174"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="155"/>
+        <location filename="../../app/TSettingsTable.cpp" line="184"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -183,33 +224,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="164"/>
+        <location filename="../../app/TSettingsTable.cpp" line="193"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="169"/>
+        <location filename="../../app/TSettingsTable.cpp" line="198"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="177"/>
+        <location filename="../../app/TSettingsTable.cpp" line="206"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="184"/>
+        <location filename="../../app/TSettingsTable.cpp" line="213"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="189"/>
+        <location filename="../../app/TSettingsTable.cpp" line="218"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -218,7 +259,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="195"/>
+        <location filename="../../app/TSettingsTable.cpp" line="224"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -232,7 +273,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="203"/>
+        <location filename="../../app/TSettingsTable.cpp" line="232"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -241,47 +282,56 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="208"/>
+        <location filename="../../app/TSettingsTable.cpp" line="237"/>
+        <source>exit with status 5 when a URL answered 400 or more,
+or not at all, naming the first ones on standard
+error (the files are written all the same)</source>
+        <translation>400 以上で応答した URL か、応答のなかった URL が
+あれば、最初のいくつかを標準エラー出力に示して
+終了ステータス 5 で終わる（ファイルは書き出す）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="242"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="210"/>
+        <location filename="../../app/TSettingsTable.cpp" line="244"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="212"/>
+        <location filename="../../app/TSettingsTable.cpp" line="246"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="263"/>
+        <location filename="../../app/TSettingsTable.cpp" line="297"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="264"/>
+        <location filename="../../app/TSettingsTable.cpp" line="298"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="265"/>
+        <location filename="../../app/TSettingsTable.cpp" line="299"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="266"/>
+        <location filename="../../app/TSettingsTable.cpp" line="300"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="267"/>
+        <location filename="../../app/TSettingsTable.cpp" line="301"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="274"/>
+        <location filename="../../app/TSettingsTable.cpp" line="308"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -308,29 +358,79 @@ URL is always fetched</source>
         <translation>--%1 には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="147"/>
+        <location filename="../TCrawlOptions.cpp" line="63"/>
+        <source>--header needs &quot;NAME: VALUE&quot;, a colon after the name</source>
+        <translation>--header には「NAME: VALUE」のように名前の後にコロンを付けて指定してください</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="65"/>
+        <source>--header has a name that is no header name: &quot;%1&quot;</source>
+        <translation>--header の名前がヘッダー名として正しくありません：&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="67"/>
+        <source>--header &quot;%1&quot; holds a line break</source>
+        <translation>--header &quot;%1&quot; に改行が含まれています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="153"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="152"/>
+        <location filename="../TCrawlOptions.cpp" line="158"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="153"/>
+        <location filename="../TCrawlOptions.cpp" line="159"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="169"/>
+        <location filename="../TCrawlOptions.cpp" line="176"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="176"/>
+        <location filename="../TCrawlOptions.cpp" line="183"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="282"/>
+        <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
+crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
+once.
+
+Exit status:
+  0    the crawl ended and the sitemap was written
+  1    a failure: a file could not be written, or the crawl ended early
+  2    bad arguments: also a start URL without scheme or host, or an output or
+       report path that cannot be written (found before any request)
+  3    the start URL did not answer
+  4    nothing to list: no page answered with a page that can be listed
+  5    with --fail-on-broken, when nothing above applies: a URL answered 400
+       or more, or not at all (the files are written all the same)
+  130  stopped by Ctrl+C (what was crawled is written)
+  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)
+</source>
+        <translation>Ctrl+C を押すと、取得中のページが終わったところでクロールを止め、それまで
+の結果を書き出します。もう一度 Ctrl+C を押すと、そのページを破棄します。
+SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
+
+終了ステータス:
+  0    クロールが終わり、サイトマップを書き出した
+  1    失敗: ファイルを書き出せなかった、またはクロールが途中で終わった
+  2    引数の誤り: スキームやホストのない START_URL、書き込めない出力先や
+       レポートのパスも含む（どのリクエストよりも前に検出する）
+  3    START_URL が応答しなかった
+  4    載せるものがない: サイトマップに載せられるページが 1 つもなかった
+  5    --fail-on-broken のとき、上のどれにも当たらなければ: 400 以上で応答
+       した URL か、応答のなかった URL がある（ファイルは書き出す）
+  130  Ctrl+C で停止した（それまでの結果は書き出す）
+  129, 143  SIGHUP、SIGTERM で終了した（それまでの結果は書き出す）
+</translation>
     </message>
     <message>
         <location filename="../TCrawlOptions.cpp" line="53"/>
@@ -358,12 +458,12 @@ URL is always fetched</source>
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="63"/>
+        <location filename="../TCrawlOptions.cpp" line="69"/>
         <source>--ca-file cannot read &quot;%1&quot;: %2</source>
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="261"/>
+        <location filename="../TCrawlOptions.cpp" line="271"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -380,53 +480,22 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="281"/>
-        <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
-crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
-once.
-
-Exit status:
-  0    the crawl ended and the sitemap was written
-  1    a failure: a file could not be written, or the crawl ended early
-  2    bad arguments: also a start URL without scheme or host, or an output or
-       report path that cannot be written (found before any request)
-  3    the start URL did not answer
-  4    nothing to list: no page answered with a page that can be listed
-  130  stopped by Ctrl+C (what was crawled is written)
-  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)
-</source>
-        <translation>Ctrl+C を押すと、取得中のページが終わったところでクロールを止め、それまで
-の結果を書き出します。もう一度 Ctrl+C を押すと、そのページを破棄します。
-SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
-
-終了ステータス:
-  0    クロールが終わり、サイトマップを書き出した
-  1    失敗: ファイルを書き出せなかった、またはクロールが途中で終わった
-  2    引数の誤り: スキームやホストのない START_URL、書き込めない出力先や
-       レポートのパスも含む（どのリクエストよりも前に検出する）
-  3    START_URL が応答しなかった
-  4    載せるものがない: サイトマップに載せられるページが 1 つもなかった
-  130  Ctrl+C で停止した（それまでの結果は書き出す）
-  129, 143  SIGHUP、SIGTERM で終了した（それまでの結果は書き出す）
-</translation>
-    </message>
-    <message>
         <location filename="../TCrawlOptions.cpp" line="51"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="215"/>
+        <location filename="../TCrawlOptions.cpp" line="224"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="227"/>
+        <location filename="../TCrawlOptions.cpp" line="236"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="241"/>
+        <location filename="../TCrawlOptions.cpp" line="250"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
@@ -501,17 +570,17 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="117"/>
+        <location filename="../TCrawlRun.cpp" line="122"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="119"/>
+        <location filename="../TCrawlRun.cpp" line="124"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="131"/>
+        <location filename="../TCrawlRun.cpp" line="136"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
@@ -521,82 +590,107 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="198"/>
+        <location filename="../TCrawlRun.cpp" line="205"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="205"/>
+        <location filename="../TCrawlRun.cpp" line="212"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="207"/>
+        <location filename="../TCrawlRun.cpp" line="214"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="217"/>
+        <location filename="../TCrawlRun.cpp" line="224"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="267"/>
+        <location filename="../TCrawlRun.cpp" line="274"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="283"/>
+        <location filename="../TCrawlRun.cpp" line="290"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="296"/>
+        <location filename="../TCrawlRun.cpp" line="303"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="298"/>
+        <location filename="../TCrawlRun.cpp" line="305"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="301"/>
+        <location filename="../TCrawlRun.cpp" line="308"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="306"/>
+        <location filename="../TCrawlRun.cpp" line="313"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="362"/>
+        <location filename="../TCrawlRun.cpp" line="321"/>
+        <source>%1 URLs failed: they answered 400 or more, or not at all</source>
+        <translation>%1 件の URL が失敗しました（400 以上の応答、または応答なし）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="326"/>
+        <source>failed: %1 (%2), the start URL</source>
+        <translation>失敗: %1（%2）、指定したURL</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="328"/>
+        <source>failed: %1 (%2), linked from %3</source>
+        <translation>失敗: %1（%2）、リンク元 %3</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="331"/>
+        <source>... and %1 more failed URLs</source>
+        <translation>ほかに %1 件の URL が失敗しました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="398"/>
+        <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
+        <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="402"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="366"/>
+        <location filename="../TCrawlRun.cpp" line="406"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="408"/>
+        <location filename="../TCrawlRun.cpp" line="448"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="409"/>
+        <location filename="../TCrawlRun.cpp" line="449"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="413"/>
+        <location filename="../TCrawlRun.cpp" line="453"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="439"/>
+        <location filename="../TCrawlRun.cpp" line="479"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -611,7 +705,7 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>  （応答待ち %1 秒）</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="61"/>
+        <location filename="../main.cpp" line="51"/>
         <source>lintrove-crawl: %1
 Try &apos;lintrove-crawl --help&apos;.
 </source>
@@ -620,38 +714,38 @@ Try &apos;lintrove-crawl --help&apos;.
 </translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="75"/>
+        <location filename="../main.cpp" line="65"/>
         <source>out of memory</source>
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="74"/>
+        <location filename="../TCrawlOptions.cpp" line="80"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="86"/>
+        <location filename="../TCrawlOptions.cpp" line="92"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="89"/>
-        <location filename="../TCrawlOptions.cpp" line="100"/>
+        <location filename="../TCrawlOptions.cpp" line="95"/>
+        <location filename="../TCrawlOptions.cpp" line="106"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="190"/>
+        <location filename="../TCrawlOptions.cpp" line="197"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="191"/>
+        <location filename="../TCrawlOptions.cpp" line="198"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="198"/>
+        <location filename="../TCrawlOptions.cpp" line="205"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
@@ -661,12 +755,12 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="304"/>
+        <location filename="../TCrawlRun.cpp" line="311"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="308"/>
+        <location filename="../TCrawlRun.cpp" line="315"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>

@@ -43,202 +43,212 @@
     </message>
     <message>
         <location filename="../TCrawlSettingsDialog.cpp" line="71"/>
+        <source>サイトマップに載せないURL</source>
+        <translation>URLs not to list</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSettingsDialog.cpp" line="72"/>
         <source>User-Agent</source>
         <translation>User-Agent</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="72"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="73"/>
         <source>リクエストの間隔（ミリ秒）</source>
         <translation>Delay between requests (ms)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="73"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="74"/>
         <source>再試行の回数</source>
         <translation>Retries</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="74"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="75"/>
         <source>タイムアウト（秒）</source>
         <translation>Time-out (s)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="75"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="76"/>
         <source>同時接続数</source>
         <translation>Connections</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="76"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="77"/>
         <source>CA証明書ファイル</source>
         <translation>CA certificate file</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="77"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="78"/>
         <source>ファイルの分割</source>
         <translation>Splitting</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="78"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="79"/>
         <source>1ファイルのURL数の上限</source>
         <translation>Maximum URLs per file</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="79"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="80"/>
         <source>1ファイルのバイト数の上限</source>
         <translation>Maximum bytes per file</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="80"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="81"/>
         <source>公開先のURL</source>
         <translation>Published at (URL)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="96"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="97"/>
         <source>既定に戻す</source>
         <translation>Restore defaults</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="97"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="98"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="98"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="99"/>
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="131"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="132"/>
         <source>なし</source>
         <translation>none</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="139"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="140"/>
         <source>保存するときに確認する</source>
         <translation>Ask when saving</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="139"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="140"/>
         <source>上限を超えたら分割する</source>
         <translation>Split when over the limits</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="139"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="140"/>
         <source>分割しない</source>
         <translation>Never split</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="142"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="154"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="176"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="179"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="201"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="143"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="155"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="177"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="180"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="202"/>
         <source>既定: %1</source>
         <translation>Default: %1</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="146"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="147"/>
         <source>圧縮した応答を受け取らない</source>
         <translation>Do not accept compressed answers</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="147"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="148"/>
         <source>検索エンジンに登録させたいページだけを載せる</source>
         <translation>List only the pages meant for search engines</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="148"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="149"/>
         <source>gzipで圧縮して保存する（名前に .gz が付きます）</source>
         <translation>Save gzip-compressed (names end in .gz)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="154"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="155"/>
         <source>オン</source>
         <translation>on</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="154"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="155"/>
         <source>オフ</source>
         <translation>off</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="166"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="167"/>
         <source>%1〜%2&#x3000;既定: %3</source>
         <translation>%1 to %2   Default: %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="178"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="179"/>
         <source>起点URLのサイトのルート</source>
         <translation>the start URL&apos;s site root</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="188"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="189"/>
         <source>参照…</source>
         <translation>Browse…</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="194"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="195"/>
         <source>CA証明書ファイルの選択</source>
         <translation>Choose a CA certificate file</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="195"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="196"/>
         <source>証明書 (*.pem *.crt);;すべてのファイル (*)</source>
         <translation>Certificates (*.pem *.crt);;All files (*)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="201"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="202"/>
         <source>システムの証明書だけ</source>
         <translation>the system&apos;s certificates only</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="211"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="213"/>
         <source>1行に1つ（PCRE2）&#x3000;既定: %1</source>
         <translation>One a line (PCRE2)   Default: %1</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="351"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="353"/>
         <source>%1 から %2 までの整数を入力してください</source>
         <translation>Enter a whole number from %1 to %2</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="352"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="354"/>
         <source>空にはできません</source>
         <translation>Cannot be empty</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="354"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="356"/>
         <source>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</source>
         <translation>Pattern &quot;%1&quot; has an error at offset %2: %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="355"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="357"/>
         <source>ホストを含む http または https の URL を入力してください</source>
         <translation>Enter an http or https URL with a host</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="356"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="358"/>
         <source>空白や制御文字は使えません</source>
         <translation>Spaces and control characters are not allowed</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="357"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="359"/>
         <source>ポートが 1 から 65535 までの数値ではありません</source>
         <translation>The port is not a number from 1 to 65535</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="358"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="360"/>
         <source>ホストが正しくありません</source>
         <translation>The host is not valid</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="359"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="361"/>
         <source>正しい URL ではありません</source>
         <translation>Not a valid URL</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="360"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="362"/>
         <source>ファイル &quot;%1&quot; を読み込めません。%2</source>
         <translation>Cannot read file &quot;%1&quot;. %2</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSettingsDialog.cpp" line="365"/>
+        <source>「名前: 値」の形で入力してください</source>
+        <translation>Enter it as “Name: value”</translation>
     </message>
 </context>
 <context>
@@ -397,7 +407,7 @@ Save it as a sitemap index and split files?</translation>
     <message>
         <location filename="../TReportButton.cpp" line="22"/>
         <source>各ページの状態と、サイトマップに載せない理由をCSVファイルに保存します</source>
-        <translation>Save each page's status, and why a page is not listed, to a CSV file</translation>
+        <translation>Save each page&apos;s status, and why a page is not listed, to a CSV file</translation>
     </message>
     <message>
         <location filename="../TReportButton.cpp" line="24"/>
