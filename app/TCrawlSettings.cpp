@@ -74,6 +74,33 @@ TSettingProblem BaseUrl(TSettingId id, const QString& given, QString& base)
     return TSettingProblem();
 }
 
+// A header's name as HTTP allows it: one or more token characters.
+bool IsToken(const QString& name)
+{
+    static const QLatin1String kMarks("!#$%&'*+-.^_`|~");
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || (u < 0x80 && kMarks.contains(QLatin1Char(char(u))));
+    });
+}
+
+// "Name: value" as sent (blanks around the name and the value taken off), or the problem. The
+// value is never put into a problem: it may be a secret.
+TSettingProblem Header(TSettingId id, const QString& given, QString& header)
+{
+    const qsizetype colon = given.indexOf(u':');
+    if (colon < 0)
+        return Problem(id, TKind::HeaderNoColon, QString());
+    const QString name = Trimmed(given.left(colon));
+    if (given.contains(u'\r') || given.contains(u'\n'))
+        return Problem(id, TKind::HeaderLineBreak, name);
+    if (!IsToken(name))
+        return Problem(id, TKind::HeaderName, name);
+    header = name + QStringLiteral(": ") + Trimmed(given.mid(colon + 1));
+    return TSettingProblem();
+}
+
 } // namespace
 
 TCrawlSettings::TCrawlSettings() : fGiven(TSettingsTable::All().size()) {}
@@ -127,6 +154,17 @@ TSettingProblem TCrawlSettings::Set(TSettingId id, const QVariant& value)
             }
         }
         typed = patterns;
+        break;
+    }
+    case TSettingType::HeaderList: {
+        QStringList headers;
+        for (const QString& item : value.toStringList()) {
+            QString header;
+            if (const TSettingProblem p = Header(id, item, header); p.IsProblem())
+                return p;
+            headers << header;
+        }
+        typed = headers;
         break;
     }
     case TSettingType::Url: {
@@ -183,8 +221,11 @@ TCrawlParams TCrawlSettings::ToParams(const QString& url, const TProxySetting& p
         params.Scope.MaxDepth = int(Value(I::MaxDepth).toLongLong());
     params.Scope.Include = Value(I::Include).toStringList();
     params.Scope.Exclude = Value(I::Exclude).toStringList();
+    params.Scope.NoList = Value(I::NoList).toStringList();
     if (IsGiven(I::UserAgent))
         http.UserAgent = Value(I::UserAgent).toString();
+    for (const QString& header : Value(I::Header).toStringList())
+        http.Headers << header.toUtf8();
     http.DelayMs = IsGiven(I::Delay) ? Value(I::Delay).toLongLong() : -1;
     if (IsGiven(I::Retries))
         http.Retries = int(Value(I::Retries).toLongLong());
@@ -201,6 +242,8 @@ TCrawlParams TCrawlSettings::ToParams(const QString& url, const TProxySetting& p
     if (IsGiven(I::CaFile))
         http.CaFile = Value(I::CaFile).toString();
     params.Indexable = Value(I::Indexable).toBool();
+    params.Alternates = Value(I::Hreflang).toBool();
+    params.Images = Value(I::Images).toBool();
     return params;
 }
 
@@ -221,4 +264,10 @@ void TCrawlSettings::ApplyTo(TSitemapWriteOptions& options) const
         options.Limits.MaxBytes = Value(I::SplitBytes).toLongLong();
     if (IsGiven(I::BaseUrl))
         options.BaseUrl = Value(I::BaseUrl).toString();
+    if (IsGiven(I::Stylesheet))
+        options.Stylesheet = Trimmed(Value(I::Stylesheet).toString());
+    if (IsGiven(I::Hreflang))
+        options.Alternates = Value(I::Hreflang).toBool();
+    if (IsGiven(I::Images))
+        options.Images = Value(I::Images).toBool();
 }

@@ -24,6 +24,9 @@ struct TSettingProblem {
         UrlHost,     // Url: the host is not valid
         UrlInvalid,  // Url: not a valid URL
         Unreadable,  // the CA file cannot be read: Error is errno, Reason the system's words
+        HeaderNoColon,   // HeaderList: an item without ":" (Text stays empty: it may be a secret)
+        HeaderName,      // HeaderList: the name is empty or not a token; Text is the name
+        HeaderLineBreak, // HeaderList: CR or LF in the item; Text is the name
     };
     TSettingId Id = TSettingId::Output;
     TKind Kind = TKind::None;

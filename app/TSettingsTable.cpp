@@ -107,6 +107,20 @@ QList<TSetting> Build()
                                    "site root)"));
     all << flag(I::Gzip, "gzip", G::Output,
                 QT_TRANSLATE_NOOP("TSettingsTable", "gzip every file written; names get \".gz\""));
+    all << value(I::Stylesheet, "stylesheet", "URL", T::Text, G::Output,
+                 QT_TRANSLATE_NOOP("TSettingsTable",
+                                   "name the XSL stylesheet at URL in every file written,\n"
+                                   "so that a browser shows it as a table (data/sitemap.xsl\n"
+                                   "is one)"));
+
+    all << flag(I::Hreflang, "hreflang", G::Output,
+                QT_TRANSLATE_NOOP("TSettingsTable",
+                                  "list with each URL the alternates of other languages\n"
+                                  "its page declares (hreflang links and Link headers)"));
+    all << flag(I::Images, "images", G::Output,
+                QT_TRANSLATE_NOOP("TSettingsTable",
+                                  "list with each URL the images of its page (<img src>,\n"
+                                  "http and https only, at most 1,000 a page)"));
 
     all << number(I::MaxPages, "max-pages", "N", 1, 1000000000, G::Scope,
                   QT_TRANSLATE_NOOP("TSettingsTable",
@@ -121,6 +135,11 @@ QList<TSetting> Build()
                        value(I::Exclude, "exclude", "REGEX", T::PatternList, G::Scope,
                              QT_TRANSLATE_NOOP("TSettingsTable",
                                                "never add links whose URL matches one of these\n"
+                                               "(repeatable)")),
+                       value(I::NoList, "no-list", "REGEX", T::PatternList, G::Scope,
+                             QT_TRANSLATE_NOOP("TSettingsTable",
+                                               "fetch and follow pages whose URL matches one of\n"
+                                               "these, but leave them out of the sitemap\n"
                                                "(repeatable)"))}) {
         s.Default = QStringList();
         s.Repeatable = true;
@@ -142,6 +161,16 @@ QList<TSetting> Build()
                            QT_TRANSLATE_NOOP("TSettingsTable", "the User-Agent header (default: %1)"));
         s.Default = http.UserAgent;
         s.HelpArgs = {http.UserAgent};
+        all << s;
+    }
+    {
+        TSetting s = value(I::Header, "header", "\"NAME: VALUE\"", T::HeaderList, G::Politeness,
+                           QT_TRANSLATE_NOOP("TSettingsTable",
+                                             "send this header with every request to the site,\n"
+                                             "such as a staging site's token (repeatable; never\n"
+                                             "shown, nor sent where a redirect leads elsewhere)"));
+        s.Default = QStringList();
+        s.Repeatable = true;
         all << s;
     }
     // No default: unset, robots.txt's Crawl-delay may set the pace.
@@ -224,6 +253,11 @@ QList<TSetting> Build()
                                    "a CSV line for every URL found: url, status, error,\n"
                                    "final_url, referrer, depth, listed, reason, title\n"
                                    "(\"-\": standard output)"));
+    all << flag(I::FailOnBroken, "fail-on-broken", G::Reporting,
+                QT_TRANSLATE_NOOP("TSettingsTable",
+                                  "exit with status 5 when a URL answered 400 or more,\n"
+                                  "or not at all, naming the first ones on standard\n"
+                                  "error (the files are written all the same)"));
     all << withShort(flag(I::Quiet, "quiet", G::Reporting,
                           QT_TRANSLATE_NOOP("TSettingsTable", "no progress line on the terminal")),
                      'q');

@@ -11,11 +11,12 @@
 
 // In the order the help lists them.
 enum class TSettingId {
-    Output, NoPriority, NoLastmod, LastmodFrom, Split, SplitUrls, SplitBytes, BaseUrl, Gzip,
-    MaxPages, MaxDepth, Include, Exclude, State, Resume,
-    UserAgent, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
+    Output, NoPriority, NoLastmod, LastmodFrom, Split, SplitUrls, SplitBytes, BaseUrl, Gzip, Stylesheet,
+    Hreflang, Images,
+    MaxPages, MaxDepth, Include, Exclude, NoList, State, Resume,
+    UserAgent, Header, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
-    Events, Report, Quiet, Help, Version,
+    Events, Report, FailOnBroken, Quiet, Help, Version,
 };
 
 enum class TSettingType {
@@ -25,6 +26,7 @@ enum class TSettingType {
     PatternList, // PCRE2 patterns, repeatable
     Url,         // checked by the option's own rules
     File,        // a path; "-" where the help says so
+    HeaderList,  // request headers "Name: value", repeatable
 };
 
 enum class TSettingGroup { Output, Scope, Politeness, Indexing, Reporting };

@@ -20,13 +20,15 @@ enum TDateKind : quint8 { kNoDate = 0, kPackedDate = 1, kTextDate = 2 };
 } // namespace
 
 // Where the row's bytes are: [length << 2 | kind][shared][the URL's bytes after the shared ones]
-// then, by DateKind, nothing, the packed date, or [length << 2 | kind][text].
+// then, by DateKind, nothing, the packed date, or [length << 2 | kind][text]; then, for a row with
+// Extras only, [alternates][each hreflang and URL as PackedText puts them][images][each URL].
 struct TSitemapRowStore::TRecord {
     quint64 Chunk : 24;
     quint64 Offset : 24;
     quint64 Priority : 4;
     quint64 Failed : 1;
     quint64 DateKind : 2;
+    quint64 Extras : 1;
 };
 static_assert(kChunkSize < (1 << 24), "offsets within a block fit Offset");
 
@@ -48,7 +50,7 @@ char* TSitemapRowStore::Reserve(qsizetype size, quint64& chunk, quint64& offset)
     return block.Data.get() + offset;
 }
 
-void TSitemapRowStore::Append(const TSitemapRow& row)
+void TSitemapRowStore::Append(const TSitemapRow& row, const TSitemapExtras& more)
 {
     static_assert(sizeof(TRecord) == 8);
     const TEncoded url = Encode(row.Url);
@@ -79,6 +81,16 @@ void TSitemapRowStore::Append(const TSitemapRow& row)
         size += VarintSize(dateHead) + date.Bytes.size();
     }
 
+    // Alternates and images cost nothing on a row that has none.
+    const bool extras = !more.IsEmpty();
+    if (extras) {
+        size += VarintSize(more.Alternates.size()) + VarintSize(quint64(more.Images.size()));
+        for (const TSitemapExtras::TAlternate& alternate : more.Alternates)
+            size += PutSize(alternate.HrefLang) + PutSize(alternate.Url);
+        for (const QString& image : more.Images)
+            size += PutSize(image);
+    }
+
     if (fCount == qsizetype(fRecords.size()) * kRecordsPerBlock)
         fRecords.push_back(std::make_unique_for_overwrite<TRecord[]>(kRecordsPerBlock));
     TRecord& record = fRecords[size_t(fCount / kRecordsPerBlock)][fCount % kRecordsPerBlock];
@@ -90,6 +102,7 @@ void TSitemapRowStore::Append(const TSitemapRow& row)
     record.Priority = quint64(std::clamp(row.Priority, 0, 10));
     record.Failed = row.Failed ? 1 : 0;
     record.DateKind = dateKind;
+    record.Extras = extras ? 1 : 0;
 
     out = PutVarint(out, urlHead);
     out = PutVarint(out, quint64(shared));
@@ -101,6 +114,17 @@ void TSitemapRowStore::Append(const TSitemapRow& row)
     } else if (dateKind == kTextDate) {
         out = PutVarint(out, dateHead);
         std::memcpy(out, date.Bytes.constData(), size_t(date.Bytes.size()));
+        out += date.Bytes.size();
+    }
+    if (extras) {
+        out = PutVarint(out, more.Alternates.size());
+        for (const TSitemapExtras::TAlternate& alternate : more.Alternates) {
+            out = Put(out, alternate.HrefLang);
+            out = Put(out, alternate.Url);
+        }
+        out = PutVarint(out, quint64(more.Images.size()));
+        for (const QString& image : more.Images)
+            out = Put(out, image);
     }
     fLastUrl = url.Bytes;
     ++fCount;
@@ -120,11 +144,10 @@ const char* TSitemapRowStore::At(qsizetype i) const
     return fChunks[size_t(record.Chunk)].Data.get() + record.Offset;
 }
 
-TSitemapRow TSitemapRowStore::Row(qsizetype i) const
+QByteArray TSitemapRowStore::UrlBytes(qsizetype i, quint64& head, const char*& after) const
 {
     // The URL's bytes, built up from the last row that keeps its whole URL.
     QByteArray url;
-    quint64 head = 0;
     const char* in = nullptr;
     for (qsizetype j = i - i % kRestart; j <= i; ++j) {
         in = GetVarint(At(j), head);
@@ -134,6 +157,15 @@ TSitemapRow TSitemapRowStore::Row(qsizetype i) const
         url.append(in, qsizetype(head >> 2));
         in += head >> 2;
     }
+    after = in;
+    return url;
+}
+
+TSitemapRow TSitemapRowStore::Row(qsizetype i) const
+{
+    quint64 head = 0;
+    const char* in = nullptr;
+    const QByteArray url = UrlBytes(i, head, in);
     const TRecord& record = fRecords[size_t(i / kRecordsPerBlock)][i % kRecordsPerBlock];
     TSitemapRow row;
     row.Failed = record.Failed;
@@ -144,9 +176,44 @@ TSitemapRow TSitemapRowStore::Row(qsizetype i) const
         for (qsizetype k = 0; k < kPackedDateSize; ++k)
             packed |= quint64(static_cast<unsigned char>(in[k])) << (8 * k);
         row.LastMod = UnpackDate(packed);
+        in += kPackedDateSize;
     } else if (record.DateKind == kTextDate) {
         in = GetVarint(in, head);
         row.LastMod = Decode(in, qsizetype(head >> 2), quint8(head & 3));
+        in += head >> 2;
     }
     return row;
+}
+
+TSitemapExtras TSitemapRowStore::Extras(qsizetype i) const
+{
+    TSitemapExtras extras;
+    const TRecord& record = fRecords[size_t(i / kRecordsPerBlock)][i % kRecordsPerBlock];
+    if (!record.Extras)
+        return extras;
+    // Past the URL and the date.
+    const char* in = At(i);
+    quint64 head = 0;
+    in = GetVarint(in, head);
+    quint64 shared = 0;
+    in = GetVarint(in, shared);
+    in += head >> 2;
+    if (record.DateKind == kPackedDate) {
+        in += kPackedDateSize;
+    } else if (record.DateKind == kTextDate) {
+        in = GetVarint(in, head);
+        in += head >> 2;
+    }
+    quint64 count = 0;
+    in = GetVarint(in, count);
+    extras.Alternates.resize(size_t(count));
+    for (TSitemapExtras::TAlternate& alternate : extras.Alternates) {
+        alternate.HrefLang = Take(in);
+        alternate.Url = Take(in);
+    }
+    in = GetVarint(in, count);
+    extras.Images.reserve(qsizetype(count));
+    for (quint64 k = 0; k < count; ++k)
+        extras.Images << Take(in);
+    return extras;
 }

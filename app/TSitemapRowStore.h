@@ -18,12 +18,14 @@ public:
     TSitemapRowStore& operator=(const TSitemapRowStore&) = delete;
 
     // The priority is kept within 0..10 (what the file can tell apart), the texts exactly.
-    void Append(const TSitemapRow& row);
+    // extras, kept only when there are any, cost a row without them nothing.
+    void Append(const TSitemapRow& row, const TSitemapExtras& extras = {});
     // Every row gone and the memory given back.
     void Clear();
 
     qsizetype Count() const override { return fCount; }
     TSitemapRow Row(qsizetype i) const override;
+    TSitemapExtras Extras(qsizetype i) const override;
 
 private:
     struct TRecord;
@@ -35,6 +37,8 @@ private:
 
     char* Reserve(qsizetype size, quint64& chunk, quint64& offset);
     const char* At(qsizetype i) const;
+    // Row i's URL and the bytes after it (its date, then its extras).
+    QByteArray UrlBytes(qsizetype i, quint64& head, const char*& after) const;
 
     std::vector<TChunk> fChunks;
     std::vector<std::unique_ptr<TRecord[]>> fRecords; // fixed blocks: no regrowth copies

@@ -27,22 +27,45 @@
 namespace {
 
 // Every line of the files ends in CR LF.
-const QByteArray kUrlsetHead = QByteArrayLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+const QByteArray kDeclaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+const QByteArray kUrlsetOpen = QByteArrayLiteral(
     "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"");
+const QByteArray kIndexOpen = QByteArrayLiteral(
+    "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"");
+const QByteArray kAfterOpen = QByteArrayLiteral(
+    ">\r\n"
     "\r\n"
     "<!-- Created By Lintrove -->\r\n"
     "\r\n");
 const QByteArray kUrlsetTail = QByteArrayLiteral("\r\n</urlset>\r\n");
-const QByteArray kIndexHead = QByteArrayLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
-    "\r\n"
-    "<!-- Created By Lintrove -->\r\n"
-    "\r\n");
 const QByteArray kIndexTail = QByteArrayLiteral("\r\n</sitemapindex>\r\n");
+
+// The XML declaration and, when asked for, the stylesheet's processing instruction.
+QByteArray Prolog(const TSitemapWriteOptions& options)
+{
+    QByteArray out = kDeclaration;
+    if (!options.Stylesheet.isEmpty())
+        out += "<?xml-stylesheet type=\"text/xsl\" href=\"" + SitemapDocument::SafeText(options.Stylesheet).toUtf8()
+               + "\"?>\r\n";
+    return out;
+}
+
+QByteArray UrlsetHead(const TSitemapWriteOptions& options)
+{
+    QByteArray open = kUrlsetOpen;
+    if (options.Alternates)
+        open += " xmlns:xhtml=\"http://www.w3.org/1999/xhtml\"";
+    if (options.Images)
+        open += " xmlns:image=\"http://www.google.com/schemas/sitemap-image/1.1\"";
+    return Prolog(options) + open + kAfterOpen;
+}
+
+QByteArray IndexHead(const TSitemapWriteOptions& options)
+{
+    return Prolog(options) + kIndexOpen + kAfterOpen;
+}
 
 // The schema's bounds for a <loc> value.
 constexpr qsizetype kMinLoc = 12;
@@ -61,7 +84,8 @@ qsizetype CodePoints(const QString& text)
 }
 
 // The entry's bytes, or nothing and why.
-TEntryKind Entry(const TSitemapRow& row, const TSitemapWriteOptions& options, QByteArray& out)
+TEntryKind Entry(const TSitemapRow& row, const TSitemapExtras& extras, const TSitemapWriteOptions& options,
+                 QByteArray& out)
 {
     out.resize(0);
     if (row.Failed || IsBlank(row.Url))
@@ -86,9 +110,43 @@ TEntryKind Entry(const TSitemapRow& row, const TSitemapWriteOptions& options, QB
         text += FilePriority(std::min(row.Priority, 10));
         text += u"</priority>\r\n";
     }
+    // Elements of other namespaces come after the sitemap's own; a URL that a reader could not
+    // take is left out, as a row's is.
+    const auto fits = [](const QString& value) {
+        const qsizetype length = CodePoints(value);
+        return length >= kMinLoc && length <= kMaxLoc;
+    };
+    if (options.Alternates) {
+        for (const TSitemapExtras::TAlternate& alternate : extras.Alternates) {
+            const QString href = SitemapDocument::LocValue(alternate.Url);
+            if (!fits(href) || IsBlank(alternate.HrefLang))
+                continue;
+            text += u"  <xhtml:link rel=\"alternate\" hreflang=\"";
+            text += SitemapDocument::SafeText(Trimmed(alternate.HrefLang));
+            text += u"\" href=\"";
+            text += SitemapDocument::Escape(href);
+            text += u"\"/>\r\n";
+        }
+    }
+    if (options.Images) {
+        for (const QString& image : extras.Images) {
+            const QString value = SitemapDocument::LocValue(image);
+            if (!fits(value))
+                continue;
+            text += u"  <image:image>\r\n    <image:loc>";
+            text += SitemapDocument::Escape(value);
+            text += u"</image:loc>\r\n  </image:image>\r\n";
+        }
+    }
     text += u"</url>\r\n";
     out = text.toUtf8();
     return TEntryKind::Written;
+}
+
+// Row i's extras, read only when the options write them.
+TSitemapExtras RowExtras(const TSitemapRowSource& rows, qsizetype i, const TSitemapWriteOptions& options)
+{
+    return options.Alternates || options.Images ? rows.Extras(i) : TSitemapExtras();
 }
 
 bool EndsWithGz(const QString& path)
@@ -164,11 +222,12 @@ template <class TWrite>
 TSitemapMeasure Document(const TSitemapRowSource& rows, const TSitemapWriteOptions& options, TWrite&& write)
 {
     TSitemapMeasure measure;
-    write(QByteArrayView(kUrlsetHead));
+    const QByteArray head = UrlsetHead(options);
+    write(QByteArrayView(head));
     QByteArray entry;
     const qsizetype count = rows.Count();
     for (qsizetype i = 0; i < count; ++i) {
-        const TEntryKind kind = Entry(rows.Row(i), options, entry);
+        const TEntryKind kind = Entry(rows.Row(i), RowExtras(rows, i, options), options, entry);
         if (kind == TEntryKind::Written) {
             ++measure.Urls;
             measure.Bytes += entry.size();
@@ -178,7 +237,7 @@ TSitemapMeasure Document(const TSitemapRowSource& rows, const TSitemapWriteOptio
         }
     }
     write(QByteArrayView(kUrlsetTail));
-    measure.Bytes += kUrlsetHead.size() + kUrlsetTail.size();
+    measure.Bytes += head.size() + kUrlsetTail.size();
     measure.OverLimits = measure.Urls > options.Limits.MaxUrls || measure.Bytes > options.Limits.MaxBytes;
     return measure;
 }
@@ -212,6 +271,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
                                const TSitemapWriteOptions& options, const TSitemapMeasure& measure, bool second)
 {
     const TSitemapLimits& limits = options.Limits;
+    const QByteArray head = UrlsetHead(options);
     std::vector<std::unique_ptr<TGzipSink>> parts;
     QStringList lastMods; // per part: its latest <lastmod>, or empty
     TGzipSink* part = nullptr;
@@ -228,7 +288,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
     const qsizetype count = rows.Count();
     for (qsizetype i = 0; i < count; ++i) {
         const TSitemapRow row = rows.Row(i);
-        if (Entry(row, options, entry) != TEntryKind::Written)
+        if (Entry(row, RowExtras(rows, i, options), options, entry) != TEntryKind::Written)
             continue;
         if (part
             && (partUrls >= limits.MaxUrls || part->Bytes() + entry.size() + kUrlsetTail.size() > limits.MaxBytes))
@@ -238,7 +298,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
                 SitemapNumberedPath(path, qsizetype(parts.size()) + 1, options.Gzip, second), options.Gzip));
             part = parts.back().get();
             part->Open();
-            part->Write(kUrlsetHead);
+            part->Write(head);
             partUrls = 0;
             partLastMod.clear();
         }
@@ -256,7 +316,7 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
 
     TGzipSink index(indexPath, options.Gzip);
     index.Open();
-    index.Write(kIndexHead);
+    index.Write(IndexHead(options));
     for (size_t k = 0; k < parts.size(); ++k) {
         const QString name = QFileInfo(parts[k]->File().Path()).fileName();
         QString text = u"<sitemap>\r\n  <loc>"_qs + SitemapDocument::LocText(options.BaseUrl + UrlSegment(name))
@@ -288,7 +348,8 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
 QByteArray ReadIndex(const QString& path)
 {
     constexpr qsizetype kMaxIndexBytes = qsizetype(256) * 1024 * 1024;
-    constexpr qsizetype kHeadBytes = 512; // our index says so in its first line or two
+    // Our index says so in its first lines: after the declaration and a stylesheet's line.
+    constexpr qsizetype kHeadBytes = 64 * 1024;
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return {};

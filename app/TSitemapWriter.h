@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // One row of the results.
 struct TSitemapRow {
     QString Url;          // as the results show it; user information never reaches the file
@@ -14,12 +16,27 @@ struct TSitemapRow {
     QString LastMod;      // W3C date-time as written; blank: no <lastmod>
 };
 
+// A row's alternates (hreflang, URL) and images, written with the options that ask for them.
+struct TSitemapExtras {
+    struct TAlternate {
+        QString HrefLang;
+        QString Url;
+        bool operator==(const TAlternate&) const = default;
+    };
+    std::vector<TAlternate> Alternates;
+    QStringList Images;
+
+    bool IsEmpty() const { return Alternates.empty() && Images.isEmpty(); }
+};
+
 // The rows to write: the window adapts its grid, the tool keeps a TSitemapRowStore.
 class TSitemapRowSource {
 public:
     virtual ~TSitemapRowSource() = default;
     virtual qsizetype Count() const = 0;
     virtual TSitemapRow Row(qsizetype i) const = 0;
+    // Row i's alternates and images; none unless the source keeps them.
+    virtual TSitemapExtras Extras(qsizetype /*i*/) const { return {}; }
 };
 
 // What one file may hold, its bytes counted before compression.
@@ -42,6 +59,15 @@ struct TSitemapWriteOptions {
     // BaseUrl followed by the part's file name. Empty leaves bare file names, which the schema
     // accepts but readers of the index cannot resolve.
     QString BaseUrl;
+    // An XSL stylesheet's URL: every file written names it on the line after the XML declaration
+    // (<?xml-stylesheet type="text/xsl" href="..."?>), so a browser shows it as a table. Empty:
+    // none.
+    QString Stylesheet;
+    // Each <url> carries its row's alternates as <xhtml:link rel="alternate" hreflang="..."
+    // href="..."/>, and its images as <image:image><image:loc>...</image:loc></image:image>; each
+    // namespace is declared on <urlset> only when asked for.
+    bool Alternates = false;
+    bool Images = false;
 };
 
 struct TSitemapMeasure {

@@ -4,7 +4,10 @@
 #include "net/TFailure.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TThreadSearchURL;
 
@@ -19,6 +22,7 @@ enum class TRowReason {
     Redirect,  // ended at another URL
     NotHtml,   // not an HTML page
     MaxPages,  // never fetched: the page limit was reached first
+    NoList,    // a --no-list pattern matches it (or gave up on it)
     UrlTooLong, // a link too long to follow (reported, never a row)
 };
 // The report's word for a reason: "http-error", "no-answer", ...; empty for None.
@@ -30,6 +34,19 @@ enum class TRowChange {
     New,       // the previous crawl had no such row (or there was no previous crawl)
     Changed,   // another answer or another body
     Unchanged,
+};
+
+// What a listed page declares for a sitemap's extensions, its URLs resolved as links are and
+// without duplicates: the alternates of other languages (hreflang) and its images.
+struct TPageExtras {
+    struct TAlternate {
+        QString HrefLang;
+        QString Url;
+    };
+    std::vector<TAlternate> Alternates;
+    QStringList Images;
+
+    bool IsEmpty() const { return Alternates.empty() && Images.isEmpty(); }
 };
 
 // One processed row. The first eight fields are the progress event proper; the rest describe the
@@ -51,6 +68,8 @@ struct TReadEvent {
     bool Listed = false;     // belongs in the sitemap
     TRowReason Reason = TRowReason::None;
     TRowChange Change = TRowChange::None;
+    // A listed row's alternates and images, when the crawl reads them; null when there are none.
+    std::shared_ptr<const TPageExtras> Extras;
 };
 
 // A link that was not added because its URL is longer than the sitemap protocol allows.
@@ -65,7 +84,8 @@ struct TSkippedLink {
 // Told once per pattern and crawl.
 struct TPatternLimit {
     QString Pattern;
-    bool Exclude = false; // an exclude pattern; otherwise an include one
+    bool Exclude = false; // an exclude pattern; otherwise an include one (unless NoList)
+    bool NoList = false;  // a pattern of the rows fetched but not listed
     QString URL;          // the first URL it gave up on
     QString Referrer;     // the page that linked to it
 };

@@ -15,6 +15,7 @@ struct TCrawlScope {
     int MaxDepth = -1;       // links deeper than this are not added; -1: no limit
     QStringList Include;     // a found URL must match one of these, when any is given
     QStringList Exclude;     // ... and none of these (PCRE2, searched anywhere, case-sensitive)
+    QStringList NoList;      // a row matching one of these is fetched and followed, never listed
 };
 
 struct TCrawlParams {
@@ -30,4 +31,8 @@ struct TCrawlParams {
     std::shared_ptr<TCrawlJournal> Journal;
     // Content needs a journal; without one it is Header.
     TLastmodFrom LastmodFrom = TLastmodFrom::Header;
+    // Read what listed pages declare for a sitemap's extensions (TReadEvent::Extras): their
+    // alternates (link elements and Link headers with hreflang), their images.
+    bool Alternates = false;
+    bool Images = false;
 };

@@ -235,6 +235,8 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
     scan.Title.clear();
     scan.Said = TSignals();
     scan.Links.clear();
+    scan.Alternates.clear();
+    scan.Images.clear();
     TPageSearch::RemoveComments(pageText);
     const QString& text = pageText;
 
@@ -247,6 +249,10 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
 
     if (page.ReadSignals)
         scan.Said = fSignalReader.Read(text);
+    if (page.ReadAlternates)
+        TSignalReader::Alternates(text, scan.Alternates, kMaxAlternatesRead);
+    if (page.ReadImages)
+        TSignalReader::ImageSources(text, scan.Images, kMaxImagesRead);
     if (!page.FollowLinks || scan.Said.NoFollow)
         return;
 

@@ -41,6 +41,8 @@ public:
         int Depth = 0;            // of the page; its links get Depth + 1
         bool FollowLinks = true;  // false: the title only (nofollow)
         bool ReadSignals = false; // read robots directives and the canonical link
+        bool ReadAlternates = false; // the page's hreflang alternates, as given
+        bool ReadImages = false;     // the src of its images, as given
         // How the page was read: a query's non-ASCII text is sent in a Japanese page's encoding.
         TDecoding Decoding = TDecoding::OwnUtf8;
     };
@@ -58,7 +60,13 @@ public:
         QString Title;            // as kept
         TSignals Said;            // ReadSignals only
         std::vector<TLink> Links; // the page's links on the site, in page order
+        std::vector<std::pair<QString, QString>> Alternates; // ReadAlternates: (hreflang, href)
+        QStringList Images;                                   // ReadImages: src values
     };
+    // The most alternates and image sources read from one page (a sitemap takes at most
+    // kMaxImages images a page; what repeats or cannot be listed is dropped afterwards).
+    static constexpr qsizetype kMaxAlternatesRead = 4000;
+    static constexpr qsizetype kMaxImagesRead = 4000;
 
     // base: the start URL's parts (host, port and protocol confine the crawl). productToken: the
     // name a <meta name="..."> may give besides "robots".

@@ -10,8 +10,12 @@
 #include "net/THttpFetcher.h"
 #include "page/TPageDecoder.h"
 
+#include "crawl/TCrawlEvents.h"
+#include "url/TUrlNormal.h"
+
 #include <QString>
 #include <functional>
+#include <memory>
 
 // One page: what it was fetched as, and what a scan read from it.
 struct TPageScan {
@@ -29,11 +33,16 @@ struct TPageScan {
     TDecoding Decoding = TDecoding::OwnUtf8; // how the page was read
     THarvester::TScan Page;                  // title, signals, links
     QString RedirectRow;                     // indexable crawls: the target of a redirect as a row's text
+    bool MetaRefresh = false;                // ... a refresh of delay 0 sends on to another URL (RedirectRow
+                                             // when it is on the site)
     // Indexable crawls: the canonical link of a page that may be listed.
     enum class TCanonical { None, Own, OffSite, Other };
     TCanonical Canonical = TCanonical::None;
     QString CanonicalRow; // Other: the canonical page's row text
     QString CanonicalAdd; // ... and the row text it would be added as
+    // What the page declares for a sitemap's extensions (alternates, images), when asked for and
+    // any; used only if the row is listed.
+    std::shared_ptr<const TPageExtras> Extras;
 
     // Memory the page holds now (body and what was read), for a budget.
     qint64 Bytes() const;
@@ -45,9 +54,14 @@ public:
     static constexpr qsizetype kKeepTextUnits = 1024 * 1024;
 
     // base: the start URL's parts; productToken: ours, for robots directives; indexable: read
-    // what an indexable crawl decides with (headers, signals, canonical, redirect).
-    // hashBodies: every page read gets its BodyHash.
-    TPageScanner(const TIdURI& base, const QString& productToken, bool indexable, bool hashBodies = false);
+    // what an indexable crawl decides with (headers, signals, canonical, redirect); alternates,
+    // images: read what the page declares of these (TPageScan::Extras). hashBodies: every page
+    // read gets its BodyHash.
+    TPageScanner(const TIdURI& base, const QString& productToken, bool indexable, bool alternates = false,
+                 bool images = false, bool hashBodies = false);
+
+    // The most images a sitemap lists for one page.
+    static constexpr qsizetype kMaxImages = 1000;
     ~TPageScanner();
     TPageScanner(const TPageScanner&) = delete;
     TPageScanner& operator=(const TPageScanner&) = delete;
@@ -60,9 +74,15 @@ public:
 private:
     // Lets the buffers of a page over the kept sizes go.
     void ReleaseLarge(TPageScan& page);
+    // page's alternates (markup and Link headers) and images, resolved, in TPageScan::Extras.
+    void ReadExtras(TPageScan& page, TDecoding decoding);
+    QString Resolved(const QString& pageUrl, const QString& value, TDecoding decoding);
 
     bool fIndexable;
+    bool fAlternates;
+    bool fImages;
     bool fHashBodies;
+    TUrlNormal fUrlNormal;
     QString fProductToken;
     TPageDecoder fDecoder;
     THarvester fHarvester;

@@ -81,6 +81,7 @@ QString RowReasonText(TRowReason reason)
     case TRowReason::Redirect: return QStringLiteral("redirect");
     case TRowReason::NotHtml: return QStringLiteral("not-html");
     case TRowReason::MaxPages: return QStringLiteral("max-pages");
+    case TRowReason::NoList: return QStringLiteral("no-list");
     case TRowReason::UrlTooLong: return QStringLiteral("url-too-long");
     }
     return QString();
@@ -103,6 +104,7 @@ struct TThreadSearchURL::TOutcome {
     bool Listed = false;
     TRowReason Reason = TRowReason::None;
     TRowChange Change = TRowChange::None;
+    std::shared_ptr<const TPageExtras> Extras; // a listed row's
 };
 
 template <auto Handler, class TEvent> void TThreadSearchURL::Send(const TEvent& event, TRoute route)
@@ -175,10 +177,13 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
         Send<&TCrawlHandlers::OnPatternLimit>(limit, TRoute::Row);
     };
     fHarvester->Stopping = [this] { return Terminated(); };
+    for (const QString& pattern : params.Scope.NoList)
+        fNoList.push_back(std::make_unique<TRegex>(pattern, TRegex::Plain));
     const int connections = std::clamp(params.Http.Connections, THttpSettings::kMinConnections,
                                        THttpSettings::kMaxConnections);
     const auto makeScanner = [this] {
-        return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable, fJournal != nullptr);
+        return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable, fParams.Alternates,
+                                              fParams.Images, fJournal != nullptr);
     };
     if (const int threads = ScanThreads(connections); threads > 0) {
         THttpFetcher* fetcher = fNetHTTPClient.get();
@@ -478,6 +483,9 @@ void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, const QStri
         fHarvester->AddRow(scan.RedirectRow, page, fTable);
     } else if (!scan.Html) {
         outcome.Reason = TRowReason::NotHtml;
+    } else if (scan.MetaRefresh) {
+        outcome.Reason = TRowReason::Redirect;
+        fHarvester->AddRow(scan.RedirectRow, page, fTable);
     } else if (scan.HeaderNoIndex || said.NoIndex) {
         outcome.Reason = TRowReason::NoIndex;
     } else {
@@ -500,6 +508,33 @@ void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, const QStri
             }
         }
         outcome.Listed = true;
+    }
+}
+
+void TThreadSearchURL::ApplyNoList(qsizetype row, TOutcome& outcome)
+{
+    if (!outcome.Listed || fNoList.empty())
+        return;
+    const QString& url = fTable.URL(row);
+    for (const auto& pattern : fNoList) {
+        const TRegex::TVerdict verdict = pattern->Test(url);
+        if (verdict == TRegex::TVerdict::NoMatch)
+            continue;
+        // A pattern that gave up has not said no: as with --exclude, the row stays out.
+        if (verdict == TRegex::TVerdict::Undecided && !fToldNoList.contains(pattern.get())) {
+            fToldNoList.insert(pattern.get());
+            TPatternLimit limit;
+            limit.Pattern = pattern->Pattern();
+            limit.NoList = true;
+            limit.URL = url;
+            const qsizetype referrer = fTable.Referrer(row);
+            if (referrer >= 0)
+                limit.Referrer = fTable.URL(referrer);
+            Send<&TCrawlHandlers::OnPatternLimit>(limit, TRoute::Row);
+        }
+        outcome.Listed = false;
+        outcome.Reason = TRowReason::NoList;
+        return;
     }
 }
 
@@ -531,6 +566,7 @@ void TThreadSearchURL::ReportRow(qsizetype ProcCnt, const TOutcome& outcome)
     event.Listed = outcome.Listed;
     event.Reason = outcome.Reason;
     event.Change = outcome.Change;
+    event.Extras = outcome.Extras;
     Send<&TCrawlHandlers::OnRead>(event, TRoute::Row);
 }
 
@@ -645,6 +681,9 @@ TJournalRow TThreadSearchURL::ProcessKept(qsizetype row, TOutcome& outcome, bool
         } else {
             const std::unique_ptr<TPageScan> page = ScanFromKept(row, kept);
             Process(row, *page, kept.Modified, outcome);
+            ApplyNoList(row, outcome);
+            if (outcome.Listed)
+                outcome.Extras = page->Extras;
         }
     } else if (!MayFetch(row)) {
         kept.Fetched = false;
@@ -670,6 +709,9 @@ TJournalRow TThreadSearchURL::ProcessKept(qsizetype row, TOutcome& outcome, bool
             kept.Modified = Modified(*page, previous);
         }
         Process(row, *page, kept.Modified, outcome);
+        ApplyNoList(row, outcome);
+        if (outcome.Listed)
+            outcome.Extras = page->Extras;
         fNetHTTPClient->Recycle(std::move(page->Answer.Body));
     }
     kept.URL = fTable.URL(row);
@@ -762,6 +804,9 @@ void TThreadSearchURL::Execute()
                         if (Cancelled())
                             throw EAbandoned(); // the page may have been read only in part
                         Process(ProcCnt, *scan, scan->Answer.LastModified, outcome);
+                        ApplyNoList(ProcCnt, outcome);
+                        if (outcome.Listed)
+                            outcome.Extras = std::move(scan->Extras);
                         fNetHTTPClient->Recycle(std::move(scan->Answer.Body));
                     }
                     ReportRow(ProcCnt, outcome);

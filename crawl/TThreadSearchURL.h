@@ -15,6 +15,8 @@
 #include "crawl/TUrlTable.h"
 #include "url/TIdURI.h"
 
+#include "text/TRegex.h"
+
 #include <QHash>
 #include <QMultiHash>
 #include <QSet>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class THarvester;
 class THttpFetcher;
@@ -94,6 +97,8 @@ private:
     // Processes a row with a journal: replayed, fetched or kept out; returns what to keep of it.
     TJournalRow ProcessKept(qsizetype row, TOutcome& outcome, bool& stopped);
     void ReportRow(qsizetype ProcCnt, const TOutcome& outcome);
+    // A listed row that a no-list pattern matches, or gives up on, is not listed after all.
+    void ApplyNoList(qsizetype row, TOutcome& outcome);
     // How an event reaches its handler: like a row (on this thread under the gate's mutex, or
     // handed off to the main thread), or queued to the main thread.
     enum class TRoute { Row, Queued };
@@ -109,6 +114,8 @@ private:
     TIdURI fBaseIdURI;
     std::unique_ptr<THttpFetcher> fNetHTTPClient;
     std::unique_ptr<THarvester> fHarvester;
+    std::vector<std::unique_ptr<TRegex>> fNoList;
+    QSet<const TRegex*> fToldNoList; // patterns that gave up once, told then
     std::unique_ptr<TPageScanner> fScanner; // without a pool: pages are read here
     // Otherwise pages are read by the pool (more than one connection); it wakes the fetcher, so
     // it ends before it.

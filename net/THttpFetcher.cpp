@@ -42,6 +42,25 @@ struct TMultiCleanup {
 struct TEasyCleanup {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
+struct TSlistCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// "host:port" of a URL as curl takes it, ASCII lower-cased; user information left out.
+QByteArray Authority(const QByteArray& url)
+{
+    const qsizetype scheme = url.indexOf("://");
+    if (scheme < 0)
+        return QByteArray();
+    qsizetype end = scheme + 3;
+    while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#')
+        ++end;
+    QByteArray authority = url.mid(scheme + 3, end - scheme - 3);
+    const qsizetype at = authority.lastIndexOf('@');
+    if (at >= 0)
+        authority.remove(0, at + 1);
+    return authority.toLower();
+}
 
 // The head of the last response, collected line by line as it comes: what the crawl reads of
 // it, in one pass, also when its body then fails.
@@ -111,10 +130,6 @@ struct THead {
     }
 };
 
-struct TSlistCleanup {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
 struct TUrlCleanup {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
@@ -164,8 +179,10 @@ struct THttpFetcher::TImpl {
         QByteArray Requested; // the URL asked for, on the wire
         QByteArray Current;   // the hop's URL on the wire
         bool Head = false;
-        // A conditional request's header lines; set on every hop.
+        // A conditional request's header lines; set on every hop. With extra headers, the same
+        // lines after those, for the hops to the crawled site.
         std::shared_ptr<curl_slist> Validators;
+        std::shared_ptr<curl_slist> HeadersAndValidators;
         TState State = TState::Queued;
         int Slot = -1;
         int Hops = 0;
@@ -195,6 +212,7 @@ struct THttpFetcher::TImpl {
     QByteArray fProxy; // scheme://host:port, or empty for none
     QByteArray fUserAgent; // the settings' texts as curl takes them, made once: SetUp runs per hop
     QByteArray fCaFile;
+    std::unique_ptr<curl_slist, TSlistCleanup> fHeaders; // the settings' extra headers; null: none
     std::unique_ptr<CURLM, TMultiCleanup> fMulti;
     std::vector<std::unique_ptr<TSlot>> fSlots;
     std::map<TTicket, TJob> fJobs; // starting order is ticket order
@@ -323,6 +341,7 @@ void THttpFetcher::TImpl::SetUp(TSlot& slot)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, fSettings.StallTimeoutSec);
     curl_easy_setopt(curl, CURLOPT_PROXY, fProxy.constData()); // "" also ignores the environment's
     curl_easy_setopt(curl, CURLOPT_USERAGENT, fUserAgent.constData());
+    curl_easy_setopt(curl, CURLOPT_HEADEROPT, long(CURLHEADER_SEPARATE));
     // "": every encoding this curl decodes. Unset, no Accept-Encoding goes out and nothing is
     // decoded.
     if (fSettings.Compression)
@@ -389,8 +408,14 @@ void THttpFetcher::TImpl::StartHop(TJob& job, qint64 now)
         curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
+    // The extra headers may hold a secret (a staging site's token): only the crawled site gets
+    // them, not a host a redirect leads to (nor a proxy: see SetUp). A conditional request's
+    // validators go on every hop, after the extra headers where those go too.
+    const bool extra = fHeaders && Authority(job.Current) == Authority(job.Requested);
     if (job.Validators)
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, job.Validators.get());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, extra ? job.HeadersAndValidators.get() : job.Validators.get());
+    else if (extra)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, fHeaders.get());
     const QByteArray cookies = fJar.CookieHeader(job.Current, QDateTime::currentSecsSinceEpoch());
     curl_easy_setopt(curl, CURLOPT_COOKIE, cookies.isEmpty() ? nullptr : cookies.constData());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, job.Deadline - now)));
@@ -725,6 +750,18 @@ THttpFetcher::THttpFetcher(const THttpSettings& settings, const TProxySetting& p
     d->fSettings.Connections = std::clamp(settings.Connections, THttpSettings::kMinConnections, THttpSettings::kMaxConnections);
     d->fUserAgent = settings.UserAgent.toUtf8();
     d->fCaFile = settings.CaFile.toLocal8Bit();
+    for (const QByteArray& header : settings.Headers) {
+        // curl takes "Name:" for "remove that header" and "Name;" for one with an empty value.
+        QByteArray line = header;
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.mid(colon + 1).trimmed().isEmpty())
+            line = line.left(colon) + ';';
+        curl_slist* list = curl_slist_append(d->fHeaders.get(), line.constData());
+        if (!list)
+            throw std::bad_alloc();
+        d->fHeaders.release();
+        d->fHeaders.reset(list);
+    }
     if (!proxy.Host.isEmpty()) {
         const QString url = (proxy.Scheme.isEmpty() ? QStringLiteral("http") : proxy.Scheme)
             + QStringLiteral("://") + proxy.Host + u':' + QString::number(proxy.Port);
@@ -773,21 +810,38 @@ void THttpFetcher::SubmitConditional(TTicket ticket, const QString& url, const Q
                                      const QString& lastModified)
 {
     Submit(ticket, url, false);
-    curl_slist* list = nullptr;
     // Validators come from a server's own headers: their bytes go back as they came, but never
     // a line break that would start another header.
+    QList<QByteArray> lines;
     auto add = [&](const char* name, const QString& value) {
         QByteArray v = value.toLatin1();
         v.replace('\r', ' ').replace('\n', ' ');
-        if (v.trimmed().isEmpty())
-            return;
-        if (curl_slist* more = curl_slist_append(list, (QByteArray(name) + v).constData()))
-            list = more;
+        if (!v.trimmed().isEmpty())
+            lines << QByteArray(name) + v;
     };
     add("If-None-Match: ", etag);
     add("If-Modified-Since: ", lastModified);
-    if (list)
-        d->fJobs[ticket].Validators.reset(list, TSlistCleanup());
+    if (lines.isEmpty())
+        return;
+    auto listOf = [&](const curl_slist* first) {
+        std::unique_ptr<curl_slist, TSlistCleanup> list;
+        auto append = [&](const char* line) {
+            curl_slist* more = curl_slist_append(list.get(), line);
+            if (!more)
+                throw std::bad_alloc();
+            list.release();
+            list.reset(more);
+        };
+        for (const curl_slist* item = first; item; item = item->next)
+            append(item->data);
+        for (const QByteArray& line : std::as_const(lines))
+            append(line.constData());
+        return std::shared_ptr<curl_slist>(list.release(), TSlistCleanup());
+    };
+    TImpl::TJob& job = d->fJobs[ticket];
+    job.Validators = listOf(nullptr);
+    if (d->fHeaders)
+        job.HeadersAndValidators = listOf(d->fHeaders.get());
 }
 
 QList<TCookie> THttpFetcher::Cookies() const

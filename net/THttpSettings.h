@@ -3,6 +3,8 @@
 // hands it to its fetcher unchanged.
 #include "net/RetryWait.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 struct THttpSettings {
@@ -34,6 +36,9 @@ struct THttpSettings {
     // decodes them; MaxBodyBytes counts the decoded bytes. Off: no Accept-Encoding at all.
     bool Compression = true;
     QString UserAgent = QStringLiteral("Lintrove/1.0");
+    // Extra request headers, "Name: value" each (checked by the front ends), sent with every
+    // request to the crawled site and never with a redirect hop to another host or to a proxy.
+    QList<QByteArray> Headers;
     // Requests in flight at once: each on a keep-alive connection of its own, or as streams of
     // one connection where an https site speaks HTTP/2.
     int Connections = kMinConnections;

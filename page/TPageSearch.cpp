@@ -226,3 +226,8 @@ void TPageSearch::LinkTags(QStringView text, const TVisit& visit)
 {
     Tags(text, "link", visit);
 }
+
+void TPageSearch::ImgTags(QStringView text, const TVisit& visit)
+{
+    Tags(text, "img", visit);
+}

@@ -37,4 +37,6 @@ public:
     // TPagePatterns::MetaTag and TPagePatterns::LinkTag.
     static void MetaTags(QStringView text, const TVisit& visit);
     static void LinkTags(QStringView text, const TVisit& visit);
+    // \<img\s[^>]*\>: the image tags, for a sitemap's images.
+    static void ImgTags(QStringView text, const TVisit& visit);
 };

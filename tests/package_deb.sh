@@ -13,7 +13,7 @@ for path in /usr/bin/lintrove /usr/bin/lintrove-crawl /usr/share/applications/li
             /usr/share/bash-completion/completions/lintrove-crawl \
             /usr/share/icons/hicolor/scalable/apps/lintrove.svg \
             /usr/share/icons/hicolor/48x48/apps/lintrove.png \
-            /usr/share/icons/hicolor/256x256/apps/lintrove.png; do
+            /usr/share/icons/hicolor/256x256/apps/lintrove.png /usr/share/lintrove/sitemap.xsl; do
   grep -qx "$path" "$work/contents" || { echo "missing from the package: $path"; exit 1; }
 done
 # Nothing of the tests or benchmarks is packaged.

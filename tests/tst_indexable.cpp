@@ -2,6 +2,7 @@
 // canonical links, redirects and answers that are not HTML keep rows out of the listing, and each
 // row says why. Without the option the same site is crawled as before.
 #include "crawl/TThreadSearchURL.h"
+#include "page/TSignalReader.h"
 #include "support/CrawlRecorder.h"
 #include "support/TestServer.h"
 
@@ -47,10 +48,13 @@ public:
                           "<a href=\"canon-away.html\"><a href=\"canon-header.php\"><a href=\"moved.html\">"
                           "<a href=\"away.html\"><a href=\"refused.html\"><a href=\"doc.php\">"
                           "<a href=\"missing.html\"><a href=\"broken.html\">"
-                          "<a href=\"~me.html\"><a href=\"canon-dots.html\"><a href=\"to-known.html\">");
+                          "<a href=\"~me.html\"><a href=\"canon-dots.html\"><a href=\"to-known.html\">"
+                          "<a href=\"refresh-now.html\"><a href=\"refresh-later.html\"><a href=\"refresh-bare.html\">"
+                          "<a href=\"refresh-self.html\">");
         for (const char* page : {"/private/a.html", "/private/open.html", "/run.cgi", "/tie.html",
                                  "/\xE6\x97\xA5/page.html", "/from-noindex.html", "/never.html", "/canon-target.html",
-                                 "/canon-target2.html", "/landing.html", "/from-header.html"})
+                                 "/canon-target2.html", "/landing.html", "/from-header.html", "/refreshed.html",
+                                 "/bare-target.html", "/later-target.html"})
             fServer.Page(page, std::string("<title>") + page + "</title>");
         fServer.Page("/noindex.html", "<meta name=\"robots\" content=\"noindex\"><a href=\"from-noindex.html\">");
         fServer.Page("/nofollow.html", "<meta name=\"robots\" content=\"nofollow\"><a href=\"never.html\">");
@@ -74,6 +78,14 @@ public:
                                                  ""});
         fServer.Route("/doc.php", TestRoute{200, {}, "%PDF-1.4 <a href=\"never.html\">", "application/pdf"});
         fServer.Route("/missing.html", TestRoute{404, {}, "gone"});
+        // Refreshes: at once (the first one a browser obeys counts), later, at once to itself.
+        fServer.Page("/refresh-now.html", "<meta http-equiv=\"x\" content=\"0; url=never.html\">"
+                                          "<meta http-equiv=\"Refresh\" content=\"soon\">"
+                                          "<meta HTTP-EQUIV=\"REFRESH\" content=\" 0 ; URL = 'refreshed.html' \">"
+                                          "<meta http-equiv=\"refresh\" content=\"5; url=never.html\">");
+        fServer.Page("/refresh-later.html", "<meta http-equiv=\"refresh\" content=\"5; url=later-target.html\">");
+        fServer.Page("/refresh-bare.html", "<meta http-equiv=\"refresh\" content=\"0.5,/bare-target.html\">");
+        fServer.Page("/refresh-self.html", "<meta http-equiv=\"refresh\" content=\"0\">");
         fServer.Route("/broken.html", TestRoute{500, {}, "oops"});
     }
 
@@ -117,6 +129,8 @@ private slots:
     void robotsUnavailable();
     void canonicalsAndHeaders_data();
     void canonicalsAndHeaders();
+    void refreshContent_data();
+    void refreshContent();
 };
 
 void TestIndexable::rowsSayWhy_data()
@@ -154,11 +168,18 @@ void TestIndexable::rowsSayWhy_data()
         {"/~me.html", true, TRowReason::None},
         {"/canon-dots.html", true, TRowReason::None},
         {"/to-known.html", false, TRowReason::Redirect},
+        {"/refresh-now.html", false, TRowReason::Redirect},
+        {"/refreshed.html", true, TRowReason::None},
+        {"/refresh-later.html", true, TRowReason::None},
+        {"/refresh-bare.html", false, TRowReason::Redirect},
+        {"/bare-target.html", true, TRowReason::None},
+        {"/refresh-self.html", true, TRowReason::None},
     };
     for (const TExpected& row : table)
         QTest::newRow(row.path) << QString::fromUtf8(row.path) << row.listed << int(row.reason);
     QTest::newRow("nofollow's link is not followed") << "/never.html" << false << -1;
     QTest::newRow("a redirect to a known page adds no row") << "/%74ie.html" << false << -1;
+    QTest::newRow("a later refresh's target is not followed") << "/later-target.html" << false << -1;
 }
 
 void TestIndexable::rowsSayWhy()
@@ -182,8 +203,47 @@ void TestIndexable::rowsSayWhy()
     QCOMPARE(row->ConnectErr, reason == int(TRowReason::HttpError) || reason == int(TRowReason::NoAnswer));
     if (row->Reason == TRowReason::Robots)
         QCOMPARE(row->Status, 0); // never fetched
-    if (row->Reason == TRowReason::Redirect)
+    if (row->Reason == TRowReason::Redirect && !path.startsWith(u"/refresh"))
         QVERIFY(row->FinalURL != row->url);
+}
+
+// A refresh's content as browsers read it: delay, then the URL with or without "url=", quotes,
+// letter case and blanks.
+void TestIndexable::refreshContent_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("obeyed");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("delay only") << "0" << true << qint64(0) << "";
+    QTest::newRow("url=") << "0;url=a.html" << true << qint64(0) << "a.html";
+    QTest::newRow("blanks, case, quotes") << "  3 ; URL = \"b c.html\" x" << true << qint64(3) << "b c.html";
+    QTest::newRow("no url=, comma") << "0,/d.html" << true << qint64(0) << "/d.html";
+    QTest::newRow("blank only between") << "0 e.html" << true << qint64(0) << "e.html";
+    QTest::newRow("a fraction counts for nothing") << "0.9; url=f.html" << true << qint64(0) << "f.html";
+    QTest::newRow("no digit before the point") << ".5;url=g.html" << true << qint64(0) << "g.html";
+    QTest::newRow("url without =") << "0; url g.html" << true << qint64(0) << "url g.html";
+    QTest::newRow("quote not after url=") << "0; uri='h.html'" << true << qint64(0) << "uri='h.html'";
+    QTest::newRow("quote not closed") << "0; url='i.html" << true << qint64(0) << "i.html";
+    QTest::newRow("no delay") << "url=j.html" << false << qint64(0) << "";
+    QTest::newRow("negative") << "-1; url=k.html" << false << qint64(0) << "";
+    QTest::newRow("junk after the delay") << "0x; url=l.html" << false << qint64(0) << "";
+    QTest::newRow("empty") << "" << false << qint64(0) << "";
+}
+
+void TestIndexable::refreshContent()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, obeyed);
+    QFETCH(qint64, seconds);
+    QFETCH(QString, url);
+    qint64 gotSeconds = -1;
+    QString gotUrl;
+    QCOMPARE(TSignalReader::ParseRefresh(content, gotSeconds, gotUrl), obeyed);
+    if (obeyed) {
+        QCOMPARE(gotSeconds, seconds);
+        QCOMPARE(gotUrl, url);
+    }
 }
 
 void TestIndexable::disallowedPathsAreNeverRequested()

@@ -24,13 +24,23 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::SplitBytes: return o.Sitemap.Limits.MaxBytes;
     case TSettingId::BaseUrl: return o.Sitemap.BaseUrl;
     case TSettingId::Gzip: return o.Sitemap.Gzip;
+    case TSettingId::Stylesheet: return o.Sitemap.Stylesheet;
+    case TSettingId::Hreflang: return o.Sitemap.Alternates;
+    case TSettingId::Images: return o.Sitemap.Images;
     case TSettingId::MaxPages: return qint64(o.Scope.MaxPages);
     case TSettingId::MaxDepth: return qint64(o.Scope.MaxDepth);
     case TSettingId::Include: return o.Scope.Include;
     case TSettingId::Exclude: return o.Scope.Exclude;
+    case TSettingId::NoList: return o.Scope.NoList;
     case TSettingId::State: return o.StatePath;
     case TSettingId::Resume: return o.Resume;
     case TSettingId::UserAgent: return o.Http.UserAgent;
+    case TSettingId::Header: {
+        QStringList headers;
+        for (const QByteArray& header : o.Http.Headers)
+            headers << QString::fromUtf8(header);
+        return headers;
+    }
     case TSettingId::Delay: return o.Http.DelayMs;
     case TSettingId::Retries: return qint64(o.Http.Retries);
     case TSettingId::Timeout: return qint64(o.Http.StallTimeoutSec);
@@ -42,6 +52,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::Indexable: return o.Indexable;
     case TSettingId::Events: return o.Events;
     case TSettingId::Report: return o.ReportPath;
+    case TSettingId::FailOnBroken: return o.FailOnBroken;
     case TSettingId::Quiet: return o.Quiet;
     case TSettingId::Help: return o.Help;
     case TSettingId::Version: return o.Version;
@@ -72,6 +83,7 @@ QString usableValue(const TSetting& s)
     case TSettingType::File: // a file to read must be there
         return s.Id == TSettingId::CaFile ? QCoreApplication::applicationFilePath() : QStringLiteral("out.xml");
     case TSettingType::Text: return s.Id == TSettingId::LastmodFrom ? QStringLiteral("content") : QStringLiteral("x");
+    case TSettingType::HeaderList: return QStringLiteral("X-Token: a");
     }
     return QString();
 }
@@ -166,7 +178,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 30);
+    QCOMPARE(all.size(), 36);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -225,7 +237,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 21);
+    QCOMPARE(checked, 26);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

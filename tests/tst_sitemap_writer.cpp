@@ -9,6 +9,7 @@
 #include "support/SitemapText.h"
 
 #include <QDir>
+#include <QXmlStreamReader>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -157,6 +158,10 @@ private slots:
     void storeKeepsRows_data();
     void storeKeepsRows();
     void storeIsCompact();
+    void storeKeepsExtras();
+    void stylesheet_data();
+    void stylesheet();
+    void stylesheetFile();
 };
 
 void TstSitemapWriter::sameBytesAsDocument_data()
@@ -757,6 +762,128 @@ void TstSitemapWriter::storeIsCompact()
     QCOMPARE(store.Row(12345).LastMod, u"2024-03-26T12:45:00+09:00"_qs);
     store.Clear();
     QVERIFY(heap() - start < 100000);
+}
+
+
+void TstSitemapWriter::stylesheet_data()
+{
+    QTest::addColumn<bool>("gzip");
+    QTest::addColumn<bool>("split");
+    QTest::newRow("one file") << false << false;
+    QTest::newRow("one file, gzip") << true << false;
+    QTest::newRow("index and parts") << false << true;
+    QTest::newRow("index and parts, gzip") << true << true;
+}
+
+// Every file written names the stylesheet on the line after its declaration, escaped; the rest of
+// each file is what it is without the option.
+void TstSitemapWriter::stylesheet()
+{
+    QFETCH(bool, gzip);
+    QFETCH(bool, split);
+    QTemporaryDir with;
+    QTemporaryDir without;
+    TSitemapWriteOptions options = Options();
+    options.Gzip = gzip;
+    options.Split = split;
+    options.Limits.MaxUrls = 5;
+    const TSitemapWriteResult plain = WriteSitemap(without.filePath(u"sitemap.xml"_qs), TListSource(SplitRows()), options);
+    options.Stylesheet = u"/sitemap.xsl?a=1&b=\"2\"<>"_qs;
+    const TSitemapWriteResult styled = WriteSitemap(with.filePath(u"sitemap.xml"_qs), TListSource(SplitRows()), options);
+    QCOMPARE(styled.Files.size(), split ? 5 : 1);
+    QCOMPARE(Listing(with.path()), Listing(without.path()));
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    const QByteArray instruction = "<?xml-stylesheet type=\"text/xsl\" href=\"/sitemap.xsl?a=1&amp;b=&quot;2&quot;&lt;&gt;\"?>\r\n";
+    for (qsizetype k = 0; k < styled.Files.size(); ++k) {
+        QByteArray bytes = ReadAll(styled.Files.at(k));
+        QByteArray before = ReadAll(plain.Files.at(k));
+        if (gzip) {
+            bytes = Gunzip(bytes);
+            before = Gunzip(before);
+        }
+        QVERIFY2(bytes.startsWith(declaration + instruction), bytes.left(200).constData());
+        QCOMPARE(bytes.sliced(declaration.size() + instruction.size()), before.sliced(declaration.size()));
+        QXmlStreamReader reader(bytes);
+        QString target;
+        QString data;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::ProcessingInstruction && target.isEmpty()) {
+                target = reader.processingInstructionTarget().toString();
+                data = reader.processingInstructionData().toString();
+            }
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(target, u"xml-stylesheet"_qs);
+        QCOMPARE(data, u"type=\"text/xsl\" href=\"/sitemap.xsl?a=1&amp;b=&quot;2&quot;&lt;&gt;\""_qs);
+    }
+    if (!split)
+        QCOMPARE(styled.Measure.Bytes, plain.Measure.Bytes + instruction.size());
+}
+
+// The stylesheet kept in the tree is XSLT 1.0 for both kinds of file; with xsltproc at hand, it
+// shows a sitemap's URLs and an index's sitemaps.
+void TstSitemapWriter::stylesheetFile()
+{
+    const QString xsl = qEnvironmentVariable("LINTROVE_SOURCE_DIR") + u"/data/sitemap.xsl"_qs;
+    QXmlStreamReader reader(ReadAll(xsl));
+    QStringList matches;
+    QString version;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement
+            || reader.namespaceUri() != u"http://www.w3.org/1999/XSL/Transform")
+            continue;
+        if (reader.name() == u"stylesheet")
+            version = reader.attributes().value(u"version"_qs).toString();
+        if (reader.name() == u"template")
+            matches << reader.attributes().value(u"match"_qs).toString();
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(version, u"1.0"_qs);
+    QCOMPARE(matches, (QStringList{u"/"_qs, u"s:sitemapindex"_qs, u"s:urlset"_qs}));
+
+    const QString xsltproc = QStandardPaths::findExecutable(u"xsltproc"_qs);
+    if (xsltproc.isEmpty())
+        QSKIP("xsltproc is not installed: the stylesheet was checked for well-formedness only");
+    QTemporaryDir dir;
+    TSitemapWriteOptions options = Options();
+    options.Split = true;
+    options.Limits.MaxUrls = 5;
+    options.BaseUrl = u"https://example.jp/maps/"_qs;
+    const TSitemapWriteResult result = WriteSitemap(dir.filePath(u"sitemap.xml"_qs), TListSource(SplitRows()), options);
+    for (qsizetype k = 0; k < 2; ++k) {
+        QProcess run;
+        run.start(xsltproc, {xsl, result.Files.at(k)});
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitCode(), 0);
+        const QString html = QString::fromUtf8(run.readAllStandardOutput());
+        QVERIFY2(html.contains(k == 0 ? u"https://example.jp/maps/sitemap-1.xml"_qs : u"http://example.jp/"_qs),
+                 qPrintable(html));
+    }
+}
+
+// Alternates and images come back as they went in, beside the rows' own cells; rows without them
+// have none, whatever their neighbours and dates hold.
+void TstSitemapWriter::storeKeepsExtras()
+{
+    TSitemapRowStore store;
+    QList<TSitemapExtras> kept;
+    for (int i = 0; i < 40; ++i) {
+        TSitemapExtras extras;
+        if (i % 3 == 0)
+            extras.Alternates = {{u"ja"_qs, u"http://example.jp/ja/%1"_qs.arg(i)}, {u"x-default"_qs, u"https://例え.jp/"_qs}};
+        if (i % 4 == 0)
+            extras.Images = {u"http://example.jp/img/%1.png"_qs.arg(i), u"http://example.jp/画像.jpg"_qs};
+        store.Append({u"http://example.jp/p/%1"_qs.arg(i), false, i % 11, i % 2 ? kDate : u"2024-03-01 text"_qs}, extras);
+        kept << extras;
+    }
+    for (int i = 0; i < 40; ++i) {
+        const TSitemapRow row = store.Row(i);
+        QCOMPARE(row.Url, u"http://example.jp/p/%1"_qs.arg(i));
+        QCOMPARE(row.LastMod, i % 2 ? kDate : u"2024-03-01 text"_qs);
+        const TSitemapExtras extras = store.Extras(i);
+        QVERIFY(extras.Alternates == kept.at(i).Alternates);
+        QCOMPARE(extras.Images, kept.at(i).Images);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSitemapWriter)

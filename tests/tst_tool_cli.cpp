@@ -403,6 +403,20 @@ void TstToolCli::arguments_data()
          "正規表現 \"(a\" の位置 2 に誤りがあります：missing closing parenthesis"},
         {"--exclude invalid", {"--exclude", "[a", "{url}"}, "invalid pattern \"[a\" at offset 2: missing terminating ]",
          "正規表現 \"[a\" の位置 2 に誤りがあります"},
+        {"--no-list invalid", {"--no-list", "a)", "{url}"}, "invalid pattern \"a)\" at offset 1: unmatched closing parenthesis",
+         "正規表現 \"a)\" の位置 1 に誤りがあります"},
+        {"--header without a colon", {"--header", "X-Token s3cret", "{url}"},
+         "--header needs \"NAME: VALUE\", a colon after the name\nTry",
+         "--header には「NAME: VALUE」のように名前の後にコロンを付けて指定してください\n"},
+        {"--header with a line break", {"--header", "X-Token: s3cret\r\nX-Other: 1", "{url}"},
+         "lintrove-crawl: --header \"X-Token\" holds a line break\nTry",
+         "lintrove-crawl: --header \"X-Token\" に改行が含まれています\n"},
+        {"--header with a blank in its name", {"--header", "X Token: s3cret", "{url}"},
+         "--header has a name that is no header name: \"X Token\"\nTry",
+         "--header の名前がヘッダー名として正しくありません：\"X Token\"\n"},
+        {"--header without a name", {"--header", ": s3cret", "{url}"},
+         "--header has a name that is no header name: \"\"", "--header の名前がヘッダー名として正しくありません：\"\""},
+        {"--stylesheet blank", {"--stylesheet", " ", "{url}"}, "--stylesheet needs a text", "--stylesheet には文字列が必要です"},
         {"--user-agent blank", {"--user-agent", " ", "{url}"}, "--user-agent needs a text", "--user-agent には文字列が必要です"},
         {"--delay -1", {"--delay", "-1", "{url}"}, "--delay needs a whole number from 0 to 3600000, not \"-1\"",
          "--delay には 0 から 3600000 までの整数を指定してください（\"-1\" は使えません）"},
@@ -486,6 +500,7 @@ void TstToolCli::arguments()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.err.startsWith(QStringLiteral("lintrove-crawl: ")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"s3cret"), qPrintable(r.err)); // a header's value may be a secret
     QVERIFY(r.out.isEmpty());
     const QString foreign = foreignText(r.err, locale);
     QVERIFY2(foreign.isEmpty(), qPrintable(r.err + " | " + foreign));
@@ -596,9 +611,9 @@ void TstToolCli::helpAndVersion()
     const QString text = QString::fromUtf8(help.out);
     for (const char* option :
          {"-o, --output FILE", "--no-priority", "--no-lastmod", "--split ", "--split-urls N", "--split-bytes N",
-          "--base-url URL", "--gzip", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX",
-          "--user-agent TEXT", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
-          "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "-q, --quiet", "-h, --help", "--version",
+          "--base-url URL", "--gzip", "--stylesheet URL", "--hreflang", "--images", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX", "--no-list REGEX",
+          "--user-agent TEXT", "--header \"NAME: VALUE\"", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
+          "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "--fail-on-broken", "-q, --quiet", "-h, --help", "--version",
           "Ctrl+C", "SIGTERM", "130", "143"})
         QVERIFY2(text.contains(QLatin1String(option)), option);
     const QString foreign = foreignText(text, locale);

@@ -70,7 +70,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("option prefix") << QStringList{"--max-p"} << QStringList{"--max-pages"};
         QTest::newRow("several") << QStringList{"--no-"}
-                                 << QStringList{"--no-priority", "--no-lastmod", "--no-compression"};
+                                 << QStringList{"--no-priority", "--no-lastmod", "--no-list", "--no-compression"};
         QTest::newRow("short") << QStringList{"-q", "-o"} << QStringList{"-o"};
         QTest::newRow("a file after --output") << QStringList{"--output", "si"} << QStringList{"site.xml"};
         QTest::newRow("a file after --report") << QStringList{"-q", "--report", ""} << QStringList{"site.xml"};

@@ -12,7 +12,11 @@
 #include "ui/TForm1.h"
 #include "ui/TCrawlSettingsDialog.h"
 #include "ui/TResultsGrid.h"
+#include "ui/TRowFilterBox.h"
+#include "ui/TSavedLine.h"
 #include "ui/TSettingsButton.h"
+#include "ui/TWindowLanguage.h"
+#include "ui/TWindowSettings.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -93,6 +97,9 @@ private slots:
     void silentProbeKeepsPainting();
     void longTitleIsCutAndPaintsFast();
     void settingsDialogOnScreen();
+    void gridSaysWhyOnScreen();
+    void habitsOnScreen_data();
+    void habitsOnScreen();
 };
 
 void TstUiScreen::initTestCase()
@@ -291,6 +298,116 @@ void TstUiScreen::settingsDialogOnScreen()
     SaveShot(OnScreen(&dialog), u"win-settings-dialog-refused"_qs);
     dialog.reject();
     QApplication::removeTranslator(&tableTexts);
+}
+
+// An indexable crawl's failed and unlisted rows as the screen shows them (a failed row on its
+// pale red), the filter's list with its counts, the failed rows alone, and a row's tooltip.
+void TstUiScreen::gridSaysWhyOnScreen()
+{
+    QTranslator tableTexts;
+    QVERIFY(TCrawlSettingsDialog::LoadTableTexts(tableTexts));
+    QApplication::installTranslator(&tableTexts);
+    TestServer server;
+    server.Page("/", "<title>Top</title><a href=\"a.html\">a</a><a href=\"missing.html\">m</a>"
+                     "<a href=\"noindex.html\">n</a><a href=\"private/secret.html\">p</a>");
+    server.Page("/a.html", "<title>A page</title>");
+    server.Page("/noindex.html", "<meta name=\"robots\" content=\"noindex\"><title>Hidden</title>");
+    server.Page("/private/secret.html", "<title>Secret</title>");
+    server.Route("/robots.txt", TestRoute{200, {}, "User-agent: *\nDisallow: /private/\n", "text/plain"});
+    server.Route("/missing.html", TestRoute{404, {}, "gone", "text/html"});
+    IsolateSettings();
+    TCrawlSettings settings;
+    QVERIFY(!settings.Set(TSettingId::Indexable, true).IsProblem());
+    TWindowSettings::Save(settings);
+    const auto w = Open();
+    QSettings(u"Lintrove"_qs, u"Lintrove"_qs).clear();
+    QVERIFY(w);
+    TForm1* form = w->form.get();
+    w->Start(server.Url());
+    QVERIFY(RunUntil([&] { return !w->dialogs->infos.isEmpty(); }, 30000));
+    TResultsGrid* grid = form->JvStringGrid1;
+    QCOMPARE(grid->RowCount(), 6);
+    QVERIFY(RunUntil([&] { return Look::Take(form).GridOnScreen(); }, 5000));
+    // The failed row's priority cell, right of its text, on screen in the failed row's colour.
+    const QModelIndex failed = grid->model()->index(2, 1);
+    QCOMPARE(failed.data().toString(), u"err"_qs);
+    const QRect cell = grid->visualRect(failed);
+    const QPoint inCell = grid->viewport()->mapTo(form, QPoint(cell.right() - 4, cell.center().y()));
+    QCOMPARE(OnScreen(form).pixelColor(inCell), TResultsModel::FailedBackground());
+    QVERIFY(RunUntil([&] { return OnScreen(form) == Painted(form, form->rect()); }, 5000));
+    SaveShot(OnScreen(form), u"win-grid-rows"_qs);
+    // The window's corner of the screen, with what opened over it.
+    const QRect corner(0, 0, form->width() + 16, form->height() + 40);
+
+    const QPoint tipAt = grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(2, 0)).center());
+    QToolTip::showText(tipAt, grid->model()->index(2, 0).data(Qt::ToolTipRole).toString(), grid->viewport());
+    QVERIFY(RunUntil([] { return QToolTip::isVisible(); }, 5000));
+    QTest::qWait(200); // the tooltip's fade-in
+    SaveShot(form->screen()->grabWindow(0).toImage().copy(corner), u"win-grid-tooltip"_qs);
+    QToolTip::hideText();
+
+    form->RowFilter->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QTest::qWait(200);
+    SaveShot(form->screen()->grabWindow(0).toImage().copy(corner), u"win-grid-filter"_qs);
+    form->RowFilter->hidePopup();
+    form->RowFilter->setCurrentIndex(1);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QVERIFY(RunUntil([&] { return Look::Take(form).GridOnScreen(); }, 5000));
+    SaveShot(OnScreen(form), u"win-grid-filtered"_qs);
+    QApplication::removeTranslator(&tableTexts);
+}
+
+void TstUiScreen::habitsOnScreen_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("ja") << true;
+    QTest::newRow("en") << false;
+}
+
+// The window in its language after a stopped crawl was saved (the line below the check boxes says
+// so), and while the next start URL is checked (the start button reads as a cancel button).
+void TstUiScreen::habitsOnScreen()
+{
+    QFETCH(bool, japanese);
+    const TWindowLanguage language(japanese);
+    const QString lang = japanese ? u"ja"_qs : u"en"_qs;
+    const auto w = Open(PatientSettings());
+    QVERIFY(w);
+    TForm1* form = w->form.get();
+
+    TestServer server;
+    const Gate gate = NewGate();
+    server.Page("/", "<title>top</title><a href=\"slow.html\">s</a><a href=\"next.html\">n</a>");
+    GatedPage(server, "/slow.html", "<title>slow</title>", gate);
+    server.Page("/next.html", "<title>next</title>");
+    w->Start(server.Url());
+    QTRY_COMPARE(server.Count("GET", "/slow.html"), 1);
+    QTRY_VERIFY(form->L_Progress->text().startsWith(u"1／"_qs)); // the first row has reached the window
+    QVERIFY(form->IsStart);
+    form->Button1->click();
+    gate->store(true);
+    QTRY_VERIFY(form->t->Finished());
+    QTemporaryDir dir;
+    w->dialogs->savePath = dir.filePath(u"sitemap.xml"_qs);
+    form->Button2->click();
+    auto* line = form->findChild<TSavedLine*>(u"L_Saved"_qs);
+    QVERIFY(line && !line->text().isEmpty());
+    QVERIFY(RunUntil([&] { return OnScreen(form) == Painted(form, form->rect()); }, 5000));
+    QVERIFY(form->rect().contains(RectIn(form, line)));
+    SaveShot(OnScreen(form), u"win-habits-%1-saved"_qs.arg(lang));
+
+    const Gate silence = NewGate();
+    const auto silent = SilentServer(silence);
+    w->Start(silent->Url());
+    QVERIFY(form->Checking());
+    QVERIFY(RunUntil([&] { return OnScreen(form) == Painted(form, form->rect()); }, 5000));
+    SaveShot(OnScreen(form), u"win-habits-%1-cancel"_qs.arg(lang));
+    form->Button1->click();
+    QVERIFY(!form->Checking());
+    silence->store(true);
 }
 
 int main(int argc, char* argv[])

@@ -208,7 +208,7 @@ void TstUiSettings::restoreDefaults()
         dialog->OkButton()->click();
     });
     QCOMPARE(wrong, QStringList());
-    QCOMPARE(fields, 17);
+    QCOMPARE(fields, 18);
     QVERIFY(w->B_Settings->Settings() == TCrawlSettings());
     QCOMPARE(QSettings(u"Lintrove"_qs, u"Lintrove"_qs).allKeys(), QStringList());
 }

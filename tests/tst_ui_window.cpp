@@ -536,7 +536,7 @@ void TstUiWindow::probeRunsOffTheWindowThread()
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QVERIFY(!Form()->IsStart);
-    QCOMPARE(Form()->Button1->text(), kStartCaption);
+    QCOMPARE(Form()->Button1->text(), kCancelCaption); // a click gives the check up
     QVERIFY(!Form()->Button2->isEnabled());
 
     // The request reached the server, which keeps silent; the window meanwhile handles its
@@ -551,9 +551,9 @@ void TstUiWindow::probeRunsOffTheWindowThread()
     QTRY_VERIFY(labelPaints.paints > 0);
     QVERIFY(Form()->Checking());
 
-    // A second click starts nothing more.
+    // Enter in the start URL starts nothing more.
     const TThreadSearchURL* worker = Form()->t.get();
-    Form()->Button1->click();
+    QTest::keyClick(Form()->Edit1, Qt::Key_Return);
     QCOMPARE(Form()->t.get(), worker);
     QVERIFY(Form()->Checking());
     QVERIFY(!Form()->IsStart);
@@ -574,15 +574,17 @@ void TstUiWindow::probeFailure_data()
 {
     QTest::addColumn<bool>("afterACrawl");
     QTest::addColumn<bool>("refused"); // else: the server closes the connection without a word
-    QTest::newRow("refused, before any crawl") << false << true;
-    QTest::newRow("refused, after a crawl") << true << true;
-    QTest::newRow("no answer, before any crawl") << false << false;
+    QTest::addColumn<QString>("cause"); // the box's second line starts so (no translation loaded)
+    QTest::newRow("refused, before any crawl") << false << true << u"The connection was refused ("_qs;
+    QTest::newRow("refused, after a crawl") << true << true << u"The connection was refused ("_qs;
+    QTest::newRow("no answer, before any crawl") << false << false << u"The transfer failed ("_qs;
 }
 
 void TstUiWindow::probeFailure()
 {
     QFETCH(bool, afterACrawl);
     QFETCH(bool, refused);
+    QFETCH(QString, cause);
     TestServer server;
     if (afterACrawl) {
         CrawlToEnd(server);
@@ -600,7 +602,12 @@ void TstUiWindow::probeFailure()
     };
 
     Start(refused ? QStringLiteral("http://127.0.0.1:%1/").arg(ClosedLoopbackPort()) : mute.Url());
-    QTRY_COMPARE(Dialogs()->infos, QStringList{kCannotConnect});
+    QTRY_COMPARE(Dialogs()->infos.size(), 1);
+    // The box's text as it always was, and the cause on a line of its own.
+    const QStringList lines = Dialogs()->infos.front().split(u"\r\n"_qs);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), kCannotConnect);
+    QVERIFY2(lines.at(1).startsWith(cause), qPrintable(lines.at(1)));
     // The wait is over before the box opens.
     QVERIFY(!checkingAtBox);
     QCOMPARE(progressAtBox, progress);
@@ -615,7 +622,7 @@ void TstUiWindow::probeFailure()
     // The run's end follows the probe's answer and adds nothing.
     QTRY_VERIFY(Form()->t->Finished());
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(Dialogs()->infos, QStringList{kCannotConnect});
+    QCOMPARE(Dialogs()->infos.size(), 1);
 
     // The window can start again.
     TestServer next;

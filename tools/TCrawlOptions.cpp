@@ -59,6 +59,12 @@ QString ProblemText(const TSettingProblem& p)
         return TToolText::tr("--base-url has a host that is not valid: \"%1\"").arg(p.Text);
     case K::UrlInvalid:
         return TToolText::tr("--base-url is not a valid URL: \"%1\"").arg(p.Text);
+    case K::HeaderNoColon:
+        return TToolText::tr("--header needs \"NAME: VALUE\", a colon after the name");
+    case K::HeaderName:
+        return TToolText::tr("--header has a name that is no header name: \"%1\"").arg(p.Text);
+    case K::HeaderLineBreak:
+        return TToolText::tr("--header \"%1\" holds a line break").arg(p.Text);
     case K::Unreadable:
         return TToolText::tr("--ca-file cannot read \"%1\": %2").arg(p.Text, ToolWording::FileCause(p.Error, p.Reason));
     }
@@ -158,6 +164,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     // Output.
     options.Events = isSet(I::Events);
     options.Quiet = isSet(I::Quiet);
+    options.FailOnBroken = isSet(I::FailOnBroken);
     if (isSet(I::Output)) {
         if (!take(I::Output))
             return false;
@@ -169,14 +176,14 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
         error = TToolText::tr("--events and --output - both want standard output");
         return false;
     }
-    for (const I flag : {I::NoPriority, I::NoLastmod, I::Split, I::Gzip})
+    for (const I flag : {I::NoPriority, I::NoLastmod, I::Split, I::Gzip, I::Hreflang, I::Images})
         takeIfSet(flag);
     settings.ApplyTo(options.Sitemap);
     if (options.Sitemap.Split && TOutputTarget(options.OutputPath).IsStandardOutput()) {
         error = TToolText::tr("--split writes several files: it needs --output FILE");
         return false;
     }
-    for (const I id : {I::SplitUrls, I::SplitBytes, I::BaseUrl})
+    for (const I id : {I::SplitUrls, I::SplitBytes, I::BaseUrl, I::Stylesheet})
         if (!takeIfSet(id))
             return false;
     settings.ApplyTo(options.Sitemap);
@@ -204,7 +211,9 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     for (const I id : {I::MaxPages, I::MaxDepth})
         if (!takeIfSet(id))
             return false;
-    if (!take(I::Include) || !take(I::Exclude))
+    if (!take(I::Include) || !take(I::Exclude) || !take(I::NoList))
+        return false;
+    if (!take(I::Header))
         return false;
     for (const I id : {I::UserAgent, I::Delay, I::Retries, I::Timeout, I::Connections})
         if (!takeIfSet(id))
@@ -275,6 +284,8 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     options.Scope = params.Scope;
     options.Http = params.Http;
     options.Indexable = params.Indexable;
+    options.Alternates = params.Alternates;
+    options.Images = params.Images;
     return true;
 }
 
@@ -303,6 +314,8 @@ QString TCrawlOptions::HelpClosing()
         "       report path that cannot be written (found before any request)\n"
         "  3    the start URL did not answer\n"
         "  4    nothing to list: no page answered with a page that can be listed\n"
+        "  5    with --fail-on-broken, when nothing above applies: a URL answered 400\n"
+        "       or more, or not at all (the files are written all the same)\n"
         "  130  stopped by Ctrl+C (what was crawled is written)\n"
         "  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)\n");
 }

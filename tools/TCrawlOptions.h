@@ -17,11 +17,14 @@ struct TCrawlOptions {
     QString ReportPath;        // --report: empty for none
     bool Events = false;
     bool Quiet = false;        // -q: no progress line
+    bool FailOnBroken = false; // exit status 5 when a row failed
 
     // Scope, politeness and indexing.
     TCrawlScope Scope;
     THttpSettings Http;        // DelayMs < 0: not set (robots.txt's Crawl-delay may apply)
     bool Indexable = false;
+    bool Alternates = false;   // --hreflang: read the pages' alternates (Sitemap.Alternates writes them)
+    bool Images = false;       // --images: read the pages' images (Sitemap.Images writes them)
 
     QString StatePath;         // --state: empty for none
     bool Resume = false;

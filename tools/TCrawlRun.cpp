@@ -1,19 +1,20 @@
 #include "tools/TCrawlRun.h"
 
 #include "app/EFileError.h"
+#include "app/ReportRows.h"
 #include "app/TCrawlStart.h"
 #include "app/TEventJson.h"
+#include "app/TFailureWording.h"
 #include "app/TOutputFile.h"
 #include "app/TOutputTarget.h"
 #include "app/TResultRow.h"
+#include "app/TSignalPipe.h"
 #include "app/VisibleText.h"
 #include "crawl/TRobotsTxt.h"
 #include "state/TCrawlState.h"
 #include "text/Exception.h"
 #include "text/Trimming.h"
-#include "tools/ReportRows.h"
 #include "tools/TProgressLine.h"
-#include "app/TSignalPipe.h"
 #include "tools/TToolText.h"
 #include "tools/Terminal.h"
 #include "tools/ToolWording.h"
@@ -87,7 +88,7 @@ int TCrawlRun::Exec()
         return code;
     Crawl();
     if (fEnd.Reason == TEndReason::Unreachable) {
-        PrintError(TToolText::tr("cannot connect to the start URL: %1").arg(ToolWording::Failure(fEnd.Failure)));
+        PrintError(TToolText::tr("cannot connect to the start URL: %1").arg(TFailureWording::Text(fEnd.Failure)));
         fReport.reset(); // the old report stays as it was
         return kNoAnswer;
     }
@@ -104,6 +105,11 @@ int TCrawlRun::Exec()
     t.reset();
     if (!WriteOutputs(code))
         code = kFailed;
+    if (fOptions.FailOnBroken && fBroken > 0) {
+        TellBroken();
+        if (code == kOk)
+            code = kBroken;
+    }
     fSignals->Read(); // any that came while the files were written
     // A file that could not be written says more than how the run ended.
     if (code == kFailed)
@@ -230,6 +236,8 @@ void TCrawlRun::Crawl()
     params.Journal = fState;
     if (fState && fOptions.LastmodFrom == u"content")
         params.LastmodFrom = TLastmodFrom::Content;
+    params.Alternates = fOptions.Alternates;
+    params.Images = fOptions.Images;
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };
@@ -372,11 +380,40 @@ void TCrawlRun::ExplainNothingToList(bool file)
     }
 }
 
+void TCrawlRun::TellBroken()
+{
+    PrintError(TToolText::tr("%1 URLs failed: they answered 400 or more, or not at all").arg(fBroken));
+    for (const TReadEvent& row : fFirstBroken) {
+        const QString url = TCrawlStart::MaskPassword(row.url);
+        const QString why = row.Failure.IsFailure() ? TFailureWording::Text(row.Failure) : QString::number(row.Status);
+        if (row.Referrer.isEmpty())
+            PrintError(TToolText::tr("failed: %1 (%2), the start URL").arg(url, why));
+        else
+            PrintError(TToolText::tr("failed: %1 (%2), linked from %3").arg(url, why, TCrawlStart::MaskPassword(row.Referrer)));
+    }
+    if (fBroken > qsizetype(fFirstBroken.size()))
+        PrintError(TToolText::tr("... and %1 more failed URLs").arg(fBroken - qsizetype(fFirstBroken.size())));
+}
+
 void TCrawlRun::OnRead(const TReadEvent& event)
 {
+    if (event.ConnectErr && fOptions.FailOnBroken && fBroken++ < kBrokenShown) {
+        TReadEvent kept;
+        kept.url = event.url;
+        kept.Referrer = event.Referrer;
+        kept.Status = event.Status;
+        kept.Failure = event.Failure;
+        fFirstBroken.push_back(kept);
+    }
     if (event.Listed) {
         const TResultRow row = TResultRow::FromEvent(event);
-        fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod});
+        TSitemapExtras extras;
+        if (event.Extras) {
+            for (const TPageExtras::TAlternate& alternate : event.Extras->Alternates)
+                extras.Alternates.push_back({alternate.HrefLang, alternate.Url});
+            extras.Images = event.Extras->Images;
+        }
+        fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod}, extras);
         ++fListed;
     }
     if (event.c == 1) {
@@ -421,7 +458,11 @@ void TCrawlRun::PrintPatternLimits()
     ClearProgress();
     for (const TPatternLimit& limit : limits) {
         const QString url = TCrawlStart::MaskPassword(limit.URL);
-        if (limit.Exclude)
+        if (limit.NoList)
+            PrintError(TToolText::tr("--no-list \"%1\" needs too much backtracking to decide on %2: "
+                                     "such URLs are not listed")
+                           .arg(limit.Pattern, url));
+        else if (limit.Exclude)
             PrintError(TToolText::tr("--exclude \"%1\" needs too much backtracking to decide on %2: "
                                      "such URLs are left out")
                            .arg(limit.Pattern, url));
@@ -484,7 +525,7 @@ void TCrawlRun::OnProbe(const TProbeResult& result)
     fProbeAnswered = result.Ok;
     if (result.Robots == TProbeResult::TRobots::Unavailable) {
         ClearProgress();
-        const QString why = result.RobotsFailure.IsFailure() ? ToolWording::Failure(result.RobotsFailure)
+        const QString why = result.RobotsFailure.IsFailure() ? TFailureWording::Text(result.RobotsFailure)
                                                              : TToolText::tr("it answered %1").arg(result.RobotsStatus);
         PrintError(TToolText::tr("robots.txt could not be read (%1): every page counts as disallowed").arg(why));
     }

@@ -24,7 +24,9 @@ class TCrawlRun : public QObject {
 
 public:
     // Exit codes of the program; a signal that ended the run gives 128 + its number.
-    enum { kOk = 0, kFailed = 1, kBadArguments = 2, kNoAnswer = 3, kNothingToList = 4 };
+    enum { kOk = 0, kFailed = 1, kBadArguments = 2, kNoAnswer = 3, kNothingToList = 4, kBroken = 5 };
+    // With --fail-on-broken, the failed rows named on standard error at most.
+    static constexpr qsizetype kBrokenShown = 10;
 
     explicit TCrawlRun(const TCrawlOptions& options, QObject* parent = nullptr);
     ~TCrawlRun() override;
@@ -64,6 +66,7 @@ private:
     int OpenState();
     // The crawl's end kept in its state; false (told) when the state could not be written.
     bool FinishState();
+    void TellBroken();
 
     TCrawlOptions fOptions;
     QString fStartURL;
@@ -83,6 +86,9 @@ private:
     int fStartStatus = 0;
     bool fStartDisallowed = false; // robots.txt kept the start URL from being fetched
     qsizetype fTooLong = 0;
+    // Rows whose fetch failed (--fail-on-broken): how many, and the first kBrokenShown.
+    qsizetype fBroken = 0;
+    std::vector<TReadEvent> fFirstBroken;
     TSkippedLink fFirstTooLong;
     std::atomic<bool> fEventsBroken{false};
     std::mutex fPatternLimitsMutex;

@@ -4,8 +4,6 @@
 #include "app/TOutputFile.h"
 #include "app/TOutputTarget.h"
 #include "app/TSitemapWriter.h"
-#include "net/TFailure.h"
-#include "net/THttpSettings.h"
 #include "state/TCrawlState.h"
 #include "tools/TCrawlOptions.h"
 #include "tools/TToolText.h"
@@ -41,33 +39,6 @@ QString OutputLabel(const char* option, const TOutputTarget& target)
 }
 
 } // namespace
-
-// The tool crawls with the default limits, and the two texts below name them in words (English
-// says "five", Japanese "5"): a new default has to be reworded here and in the translations.
-static_assert(THttpSettings::kDefaultMaxRedirects == 5, "the redirect failure text says five");
-static_assert(THttpSettings::kDefaultMaxBodyBytes == 64LL * 1024 * 1024, "the size failure text says 64 MiB");
-
-QString ToolWording::Failure(const TFailure& failure)
-{
-    QString text;
-    switch (failure.Kind) {
-    case TFailureKind::None: return QString();
-    case TFailureKind::Refused: text = TToolText::tr("the connection was refused"); break;
-    case TFailureKind::Timeout: text = TToolText::tr("no answer in time"); break;
-    case TFailureKind::Tls: text = TToolText::tr("the TLS certificate or handshake was refused"); break;
-    case TFailureKind::Certificate: text = TToolText::tr("the server's TLS certificate could not be verified"); break;
-    case TFailureKind::UnsupportedScheme: text = TToolText::tr("only http and https URLs can be crawled"); break;
-    case TFailureKind::Proxy: text = TToolText::tr("the proxy failed"); break;
-    case TFailureKind::Dns: text = TToolText::tr("the host name is not known"); break;
-    case TFailureKind::TooManyRedirects: text = TToolText::tr("more than five redirects"); break;
-    case TFailureKind::TooLarge: text = TToolText::tr("the answer is larger than 64 MiB"); break;
-    case TFailureKind::Aborted: text = TToolText::tr("abandoned"); break;
-    case TFailureKind::Other: text = TToolText::tr("the transfer failed"); break;
-    }
-    if (!failure.Detail.isEmpty())
-        text += QStringLiteral(" (%1)").arg(failure.Detail);
-    return text;
-}
 
 QString ToolWording::FileError(const EFileError& e)
 {

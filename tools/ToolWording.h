@@ -1,16 +1,14 @@
 #pragma once
-// The tool's words, in the run's language, for failures that reach the user: a request that got
-// no answer, a file that could not be written, outputs that would lose one another.
+// The tool's words, in the run's language, for failures that reach the user: a file that could
+// not be written, outputs that would lose one another (a request that got no answer is worded
+// by app/TFailureWording, which the window shares).
 #include <QString>
 
 class EFileError;
 class EStateError;
 struct TCrawlOptions;
-struct TFailure;
 
 namespace ToolWording {
-// Why a request got no answer, with the transfer's own detail in parentheses.
-QString Failure(const TFailure& failure);
 // A file that could not be made or written, and the system's reason.
 QString FileError(const EFileError& e);
 // What is wrong with a --state file, naming it.

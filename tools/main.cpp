@@ -1,4 +1,5 @@
 // lintrove-crawl: the window's crawl without the window, for scripted sitemap builds.
+#include "app/TUserLanguage.h"
 #include "tools/TCrawlOptions.h"
 #include "tools/TCrawlRun.h"
 #include "tools/TToolText.h"
@@ -21,17 +22,6 @@ void Print(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-// Japanese under a ja_* locale, English otherwise; the choice follows LC_ALL, LC_MESSAGES, LANG.
-bool JapaneseLocale()
-{
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QByteArray value = qgetenv(name);
-        if (!value.isEmpty())
-            return value == "ja" || value.startsWith("ja_") || value.startsWith("ja.") || value.startsWith("ja@");
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -47,7 +37,7 @@ int main(int argc, char* argv[])
 
     QTranslator own;
     QTranslator qtbase;
-    if (JapaneseLocale()) {
+    if (TUserLanguage::Japanese()) {
         if (own.load(QStringLiteral(":/i18n/lintrove-crawl_ja.qm")))
             QCoreApplication::installTranslator(&own);
         if (qtbase.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -68,6 +68,7 @@ TCrawlSettingsDialog::TCrawlSettingsDialog(const TCrawlSettings& settings, QWidg
         case TSettingId::MaxDepth: label = tr("リンクの深さの上限"); break;
         case TSettingId::Include: label = tr("対象にするURL"); break;
         case TSettingId::Exclude: label = tr("除外するURL"); break;
+        case TSettingId::NoList: label = tr("サイトマップに載せないURL"); break;
         case TSettingId::UserAgent: label = tr("User-Agent"); break;
         case TSettingId::Delay: label = tr("リクエストの間隔（ミリ秒）"); break;
         case TSettingId::Retries: label = tr("再試行の回数"); break;
@@ -201,7 +202,8 @@ QWidget* TCrawlSettingsDialog::MakeField(const TSetting& s, TField& field)
         hint = tr("既定: %1").arg(tr("システムの証明書だけ"));
         break;
     }
-    case TSettingType::PatternList: {
+    case TSettingType::PatternList:
+    case TSettingType::HeaderList: { // headers are not offered: see TWindowSettings::Offers
         auto* edit = new QPlainTextEdit(row);
         edit->setTabChangesFocus(true);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -358,6 +360,9 @@ QString TCrawlSettingsDialog::ProblemText(const TSettingProblem& p)
     case K::UrlHost: return tr("ホストが正しくありません");
     case K::UrlInvalid: return tr("正しい URL ではありません");
     case K::Unreadable: return tr("ファイル \"%1\" を読み込めません。%2").arg(p.Text, p.Reason);
+    case K::HeaderNoColon:
+    case K::HeaderName:
+    case K::HeaderLineBreak: return tr("「名前: 値」の形で入力してください");
     }
     return QString();
 }

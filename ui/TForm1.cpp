@@ -2,12 +2,16 @@
 
 #include "app/EFileError.h"
 #include "app/TCrawlStart.h"
+#include "app/TFailureWording.h"
 #include "app/TSitemapWriter.h"
 #include "text/Exception.h"
 #include "ui/FileErrorText.h"
+#include "ui/TReportButton.h"
 #include "ui/TResultsGrid.h"
+#include "ui/TRowFilterBox.h"
 #include "ui/TSettingsButton.h"
 #include "ui/TUserDialogs.h"
+#include "ui/TWindowHabits.h"
 
 #include <QApplication>
 
@@ -25,9 +29,11 @@
 
 namespace {
 
-const QString kStartCaption = QStringLiteral("探索の開始(&S)");
-const QString kStopCaption = QStringLiteral("途中で終了(&S)");
-const QString kCheckingCaption = QStringLiteral("接続を確認しています…");
+// The start button's captions; Alt+S reaches it in each.
+const char* const kStartCaption = QT_TRANSLATE_NOOP("TForm1", "探索の開始(&S)");
+const char* const kStopCaption = QT_TRANSLATE_NOOP("TForm1", "途中で終了(&S)");
+const char* const kCancelCaption = QT_TRANSLATE_NOOP("TForm1", "キャンセル(&S)");
+const char* const kCheckingCaption = QT_TRANSLATE_NOOP("TForm1", "接続を確認しています…");
 
 // While rows pour in, what they change reaches the screen this often.
 constexpr int kRefreshMs = 100;
@@ -93,7 +99,8 @@ public:
     TSitemapRow Row(qsizetype i) const override
     {
         const TResultRow& row = fModel.Row(int(i));
-        return TSitemapRow{row.Url, row.Failed, row.Priority, row.LastMod};
+        // An indexable crawl's rows not listed (noindex, robots.txt ...) stay out, as in the tool.
+        return TSitemapRow{row.Url, row.Failed || fModel.Unlisted(int(i)), row.Priority, row.LastMod};
     }
 
 private:
@@ -119,6 +126,7 @@ TForm1::TForm1(QWidget* parent)
     fRefreshTimer->setSingleShot(true);
     connect(fRefreshTimer, &QTimer::timeout, this, &TForm1::RefreshNow);
     FormCreate();
+    fHabits = new TWindowHabits(this);
 }
 
 TForm1::~TForm1()
@@ -132,26 +140,26 @@ void TForm1::CreateControls()
 {
     Panel1 = MakePanel(this, "Panel1", true);
     Panel3 = MakePanel(Panel1, "Panel3");
-    Label3 = MakeLabel(Panel3, "Label3", QStringLiteral("起点となるURLを入力："), 9, 14);
+    Label3 = MakeLabel(Panel3, "Label3", tr("起点となるURLを入力："), 9, 14);
     Button1 = Make<QPushButton>(Panel3, "Button1", QRect(15, 44, 155, 41));
-    Button1->setText(kStartCaption);
+    Button1->setText(tr(kStartCaption));
     Panel2 = MakePanel(Panel1, "Panel2");
     Edit1 = Make<QLineEdit>(Panel2, "Edit1", QRect(6, 11, 571, 32));
-    Edit1->setText(QStringLiteral("https://ドメイン名/"));
-    Label1 = MakeLabel(Panel2, "Label1", QStringLiteral("※ご自身が管理しているサイトのみにご利用ください。"), 6, 44);
+    Edit1->setText(tr("https://ドメイン名/"));
+    Label1 = MakeLabel(Panel2, "Label1", tr("※ご自身が管理しているサイトのみにご利用ください。"), 6, 44);
     Label1->setFont(Meiryo(13));
     Label1->adjustSize();
     CB_Proxy = Make<QCheckBox>(Panel2, "CB_Proxy", QRect(6, 70, 97, 17));
     CB_Proxy->setFont(Meiryo(13));
-    CB_Proxy->setText(QStringLiteral("proxy使用"));
-    Label2 = MakeLabel(Panel2, "Label2", QStringLiteral("アドレス"), 28, 93);
+    CB_Proxy->setText(tr("proxy使用"));
+    Label2 = MakeLabel(Panel2, "Label2", tr("アドレス"), 28, 93);
     Label2->setFont(Meiryo(13));
     Label2->adjustSize();
     E_URL = Make<QLineEdit>(Panel2, "E_URL", QRect(86, 88, 207, 28));
     E_URL->setFont(Meiryo(13));
     E_URL->setText(QStringLiteral("http://192.168.0.1/"));
     E_URL->setEnabled(false);
-    Label4 = MakeLabel(Panel2, "Label4", QStringLiteral("ポート"), 307, 91);
+    Label4 = MakeLabel(Panel2, "Label4", tr("ポート"), 307, 91);
     Label4->setFont(Meiryo(13));
     Label4->adjustSize();
     E_Port = Make<QLineEdit>(Panel2, "E_Port", QRect(352, 88, 65, 28));
@@ -162,7 +170,7 @@ void TForm1::CreateControls()
 
     Panel4 = MakePanel(this, "Panel4");
     Panel7 = MakePanel(Panel4, "Panel7");
-    Label5 = MakeLabel(Panel7, "Label5", QStringLiteral("進捗："), 10, 6);
+    Label5 = MakeLabel(Panel7, "Label5", tr("進捗："), 10, 6);
     L_Progress = MakeLabel(Panel7, "L_Progress", QStringLiteral("0／0"), 74, 6);
     Panel6 = MakePanel(Panel4, "Panel6");
     ProgressBar1 = Make<QProgressBar>(Panel6, "ProgressBar1", QRect(6, 6, 571, 27));
@@ -175,21 +183,23 @@ void TForm1::CreateControls()
 
     Panel5 = MakePanel(this, "Panel5");
     Button2 = Make<QPushButton>(Panel5, "Button2", QRect(10, 16, 337, 49));
-    Button2->setText(QStringLiteral("探索結果をSitemap.XMLファイルに保存"));
+    Button2->setText(tr("探索結果をSitemap.XMLファイルに保存"));
     Button2->setEnabled(false);
     CB_lastmod = Make<QCheckBox>(Panel5, "CB_lastmod", QRect(368, 16, 185, 17));
-    CB_lastmod->setText(QStringLiteral("最終更新日を入れる"));
+    CB_lastmod->setText(tr("最終更新日を入れる"));
     CB_lastmod->setChecked(true);
     CB_priority = Make<QCheckBox>(Panel5, "CB_priority", QRect(368, 39, 185, 17));
-    CB_priority->setText(QStringLiteral("優先度を入れる"));
+    CB_priority->setText(tr("優先度を入れる"));
     CB_priority->setChecked(true);
     B_Settings = new TSettingsButton(Panel5);
+    RowFilter = new TRowFilterBox(Panel5, JvStringGrid1);
+    B_Report = new TReportButton(Panel5, JvStringGrid1, Button2, fDialogs);
 
-    SaveDialog1 = new QFileDialog(this, QStringLiteral("sitemap.xmlファイルの保存"));
+    SaveDialog1 = new QFileDialog(this, tr("sitemap.xmlファイルの保存"));
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(QStringLiteral("XMLファイル (*.xml)"));
+    SaveDialog1->setNameFilter(tr("XMLファイル (*.xml)"));
     SaveDialog1->setDefaultSuffix(QStringLiteral("xml"));
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
     SaveDialog1->setSizeGripEnabled(true);
@@ -292,14 +302,15 @@ template <class Fn> void TForm1::Guarded(Fn&& handler)
 void TForm1::SetDialogs(TUserDialogs* dialogs)
 {
     fDialogs = dialogs ? dialogs : fDefaultDialogs.get();
+    B_Report->SetDialogs(fDialogs);
 }
 
 void TForm1::FormCreate()
 {
     IsStart = false;
     JvStringGrid1->SetRowCount(2);
-    const QStringList headers = {QStringLiteral("URL"), QStringLiteral("優先度"),
-                                 QStringLiteral("更新日"), QStringLiteral("タイトル")};
+    const QStringList headers = {tr("URL"), tr("優先度"),
+                                 tr("更新日"), tr("タイトル")};
     const int widths[] = {448, 64, 192, 64};
     for (int col = 0; col < JvStringGrid1->ColCount(); ++col) {
         JvStringGrid1->SetCells(col, 0, headers.at(col));
@@ -318,6 +329,7 @@ void TForm1::FormShow()
 
 void TForm1::FormDestroy()
 {
+    fHabits->Save();
     // Withdraw this window from every worker that could still report to it, then let them go:
     // each abandons what it is doing (a transfer gives up at once) and its thread is waited for.
     if (t)
@@ -373,6 +385,16 @@ void TForm1::EndChecking()
     fChecking = false;
     QApplication::restoreOverrideCursor();
     ShowProgressText(fProgressBeforeCheck);
+    Button1->setText(tr(kStartCaption));
+}
+
+void TForm1::CancelCheck()
+{
+    // As closing the window does: the worker's transfer gives up at once, and nothing of it
+    // reaches the window any more. The last crawl's results stay.
+    t->DetachHandlers();
+    t.reset();
+    EndChecking();
 }
 
 void TForm1::Reap(TThreadSearchURL* worker)
@@ -386,7 +408,7 @@ void TForm1::Reap(TThreadSearchURL* worker)
 void TForm1::SetIdle()
 {
     IsStart = false;
-    Button1->setText(kStartCaption);
+    Button1->setText(tr(kStartCaption));
     Button2->setEnabled(true);
 }
 
@@ -398,13 +420,16 @@ void TForm1::Button1Click()
     if (IsStart) {
         if (t)
             t->Terminate();
+        fHabits->CrawlStopped();
         RefreshNow(); // what already arrived is shown; the bar then starts from 0
         SetIdle();
         ProgressBar1->setValue(0);
         return;
     }
-    if (fChecking)
-        return; // the start URL is being checked: one start at a time
+    if (fChecking) {
+        CancelCheck(); // the button reads "キャンセル" meanwhile
+        return;
+    }
 
     const QString url = TCrawlStart::ComposeStartURL(Edit1->text());
     const TCrawlParams params = B_Settings->Settings().ToParams(url, proxy, fHttpSettings);
@@ -416,12 +441,23 @@ void TForm1::Button1Click()
             self->SearchURLProbe(Sender, result);
     };
     handlers.OnRead = [self](TThreadSearchURL* Sender, const TReadEvent& e) {
-        if (self)
+        if (self) {
             self->SearchURLRead(Sender, e.ConnectErr, e.c, e.m, e.url, e.pri, e.gmt, e.title);
+            self->JvStringGrid1->Model()->SetOutcome(e); // why the row is in or out, and its report line
+        }
+    };
+    handlers.OnSkip = [self](TThreadSearchURL*, const TSkippedLink& link) {
+        if (self)
+            self->JvStringGrid1->Model()->Report().Skipped(link);
     };
     handlers.OnEnd = [self](TThreadSearchURL* Sender, const TRunEnd& end) {
-        if (self)
-            self->SearchURLEnd(Sender, end);
+        if (!self)
+            return;
+        if (end.Reason == TEndReason::PageLimit && Sender == self->t.get()) {
+            Sender->WaitFor(); // its table is read now
+            self->JvStringGrid1->Model()->Report().Unfetched(Sender->Table(), end.Processed);
+        }
+        self->SearchURLEnd(Sender, end);
     };
     // The last crawl's worker may still report the row it was processing when it was stopped.
     if (t)
@@ -431,7 +467,8 @@ void TForm1::Button1Click()
     // The probe runs on the worker's thread; the window keeps painting meanwhile.
     fChecking = true;
     fProgressBeforeCheck = L_Progress->text();
-    ShowProgressText(kCheckingCaption);
+    ShowProgressText(tr(kCheckingCaption));
+    Button1->setText(tr(kCancelCaption));
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -441,11 +478,18 @@ void TForm1::SearchURLProbe(TThreadSearchURL* Sender, const TProbeResult& Result
         return;
     EndChecking();
     if (Result.Ok) {
-        Button1->setText(kStopCaption);
+        Button1->setText(tr(kStopCaption));
         Button2->setEnabled(false);
         IsStart = true;
+        fHabits->CrawlBegan();
     } else {
-        fDialogs->Information(this, QStringLiteral("指定したURLに接続できません"));
+        // The cause goes on a line of its own, in the words the tool uses for it.
+        QString text = tr("指定したURLに接続できません");
+        if (QString cause = TFailureWording::Text(Result.Failure); !cause.isEmpty()) {
+            cause[0] = cause.at(0).toUpper(); // English starts the sentence in lower case
+            text += QStringLiteral("\r\n") + cause;
+        }
+        fDialogs->Information(this, text);
     }
 }
 
@@ -467,17 +511,18 @@ void TForm1::SearchURLEnd(TThreadSearchURL* Sender, const TRunEnd& End)
         return;
     }
     RefreshNow(); // the last rows are on screen before any box opens
+    fHabits->CrawlEnded(End.Reason);
     switch (End.Reason) {
     case TEndReason::Completed:
         // Also after a stop, when the row in flight was the last one.
         SetIdle();
-        fDialogs->Information(this, QStringLiteral("探索が終了しました\r\nsitemap.xmlの出力が可能です"));
+        fDialogs->Information(this, tr("探索が終了しました\r\nsitemap.xmlの出力が可能です"));
         break;
     case TEndReason::Failed:
         if (!IsStart)
             break; // stopped already
         SetIdle();
-        fDialogs->Information(this, QStringLiteral("探索が途中で終了しました\r\nsitemap.xmlの出力が可能です"));
+        fDialogs->Information(this, tr("探索が途中で終了しました\r\nsitemap.xmlの出力が可能です"));
         break;
     case TEndReason::PageLimit: // only with a page limit set in 詳細設定
         if (!IsStart)
@@ -507,13 +552,13 @@ void TForm1::Button2Click()
     const TSitemapMeasure measure = MeasureSitemap(rows, options);
     // An empty set would not even be a valid sitemap: say so instead of writing one.
     if (measure.Urls == 0) {
-        fDialogs->Information(this, QStringLiteral("sitemap.xmlに出力できるページがありません"));
+        fDialogs->Information(this, tr("sitemap.xmlに出力できるページがありません"));
         return;
     }
     if (measure.OverLimits && !settings.IsGiven(TSettingId::Split)) {
         const QString question =
-            QStringLiteral("保存するURLは%1件、%2バイトで、1つのサイトマップに入る上限（%3件・%4バイト）を超えています。\r\n"
-                           "サイトマップインデックスと、分割したファイルに分けて保存しますか？")
+            tr("保存するURLは%1件、%2バイトで、1つのサイトマップに入る上限（%3件・%4バイト）を超えています。\r\n"
+               "サイトマップインデックスと、分割したファイルに分けて保存しますか？")
                 .arg(measure.Urls).arg(measure.Bytes).arg(options.Limits.MaxUrls).arg(options.Limits.MaxBytes);
         switch (fDialogs->AskSplit(this, question)) {
         case TUserDialogs::TSplitAnswer::Cancel:
@@ -527,10 +572,11 @@ void TForm1::Button2Click()
     }
     if (options.BaseUrl.isEmpty()) // only an index names it
         options.BaseUrl = TCrawlStart::SiteRoot(JvStringGrid1->Model()->Row(0).Url);
+    fHabits->ProposeSaveName(JvStringGrid1->Model()->Row(0).Url);
     const QString path = fDialogs->ChooseSaveFile(SaveDialog1);
     if (path.isEmpty())
         return;
     SaveDialog1->selectFile(path); // proposed again at the next save
-    WriteSitemap(path, rows, options);
-    fDialogs->Information(this, QStringLiteral("保存が完了しました"));
+    fHabits->Saved(path, WriteSitemap(path, rows, options));
+    fDialogs->Information(this, tr("保存が完了しました"));
 }

@@ -18,9 +18,12 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class TReportButton;
 class TResultsGrid;
+class TRowFilterBox;
 class TSettingsButton;
 class TUserDialogs;
+class TWindowHabits;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -56,6 +59,10 @@ public:
     QFileDialog* SaveDialog1;
     // "詳細設定…": the settings the window crawls and saves with.
     TSettingsButton* B_Settings;
+    // Which rows the grid shows (all, failed, not listed), with their counts; and saving the
+    // crawl report of the rows shown.
+    TRowFilterBox* RowFilter;
+    TReportButton* B_Report;
 
     // The worker of the current or the last crawl. Destroying it abandons what it does and waits
     // for its thread, which takes well under a second.
@@ -101,6 +108,8 @@ private:
     void ShowProgressText(const QString& text);
     void SetIdle();
     void EndChecking();
+    // The start button while the start URL is checked: the check is given up at once.
+    void CancelCheck();
     // Rows can arrive thousands of times a second, and painting one costs milliseconds. Each row
     // is recorded at once; what it changes on screen is shown at most every kRefreshMs while rows
     // keep coming, and right away once they stop.
@@ -123,4 +132,6 @@ private:
     QElapsedTimer fSinceRefresh;
     int fShownC = -1; // the count and table size to show at the next refresh; -1: nothing new
     int fShownM = 0;
+    // Enter, what is remembered between runs, the save dialog's name, the line after a save.
+    TWindowHabits* fHabits = nullptr;
 };

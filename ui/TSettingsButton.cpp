@@ -9,8 +9,11 @@ TSettingsButton::TSettingsButton(QWidget* parent) : QPushButton(parent), fSettin
 {
     setObjectName(QStringLiteral("B_Settings"));
     setText(tr("詳細設定…"));
-    // The check boxes end at x = 553.
-    setGeometry(568, 16, 160, 41);
+    // The check boxes end at x = 553; the grid's filter is above, レポートを保存… beside it.
+    QFont face = font();
+    face.setPixelSize(13);
+    setFont(face);
+    setGeometry(558, 32, 92, 24);
     // Outside the window's tab order, which stays as it was; the keyboard opens it with Ctrl+,.
     setFocusPolicy(Qt::ClickFocus);
     setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));

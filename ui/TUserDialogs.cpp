@@ -21,7 +21,7 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, con
 
 void TUserDialogs::Information(QWidget* owner, const QString& text)
 {
-    ShowBox(owner, QMessageBox::Information, QStringLiteral("情報"), text);
+    ShowBox(owner, QMessageBox::Information, tr("情報"), text);
 }
 
 void TUserDialogs::Error(QWidget* owner, const QString& message)
@@ -36,9 +36,9 @@ TUserDialogs::TSplitAnswer TUserDialogs::AskSplit(QWidget* owner, const QString&
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), shown,
                     QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* split = box.addButton(QStringLiteral("分割して保存"), QMessageBox::AcceptRole);
-    QPushButton* single = box.addButton(QStringLiteral("1つのファイルに保存"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    QPushButton* split = box.addButton(tr("分割して保存"), QMessageBox::AcceptRole);
+    QPushButton* single = box.addButton(tr("1つのファイルに保存"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(tr("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton(split);
     box.setEscapeButton(cancel);
     box.exec();

@@ -2,12 +2,15 @@
 // The window's modal conversations with the user: information boxes, the error box and the save
 // dialog. The window talks to the user only through this class, so a test can stand in for the
 // user without changing what the user sees.
+#include <QCoreApplication>
 #include <QString>
 
 class QFileDialog;
 class QWidget;
 
 class TUserDialogs {
+    Q_DECLARE_TR_FUNCTIONS(TUserDialogs)
+
 public:
     virtual ~TUserDialogs() = default;
 

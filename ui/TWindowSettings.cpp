@@ -15,10 +15,15 @@ bool TWindowSettings::Offers(TSettingId id)
     case TSettingId::NoPriority:
     case TSettingId::NoLastmod:
     case TSettingId::LastmodFrom:
+    case TSettingId::Stylesheet: // the sitemap's own look, not the crawl's
+    case TSettingId::Hreflang:   // the grid keeps no alternates
+    case TSettingId::Images:     // ... nor images
     case TSettingId::Proxy:
+    case TSettingId::Header: // may hold a secret, which the settings file would keep in plain text
     case TSettingId::ProxyPort:
     case TSettingId::Events:
     case TSettingId::Report:
+    case TSettingId::FailOnBroken:
     case TSettingId::Quiet:
     case TSettingId::State:
     case TSettingId::Resume:
@@ -39,7 +44,7 @@ TCrawlSettings TWindowSettings::Load()
         if (!Offers(s.Id) || !store.contains(s.Long))
             continue;
         QVariant value = store.value(s.Long);
-        if (s.Type == TSettingType::PatternList)
+        if (s.Type == TSettingType::PatternList || s.Type == TSettingType::HeaderList)
             value = value.toStringList(); // a list of one comes back as its text
         settings.Set(s.Id, value); // refused: the default stands
     }

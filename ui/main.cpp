@@ -1,15 +1,14 @@
 // Lintrove: builds the sitemap of a web site from a crawl that starts at a URL the user types.
 //   lintrove [START_URL]   with a start URL, the window opens with it typed in and starts at once
 #include "app/TSignalPipe.h"
-#include "ui/TCrawlSettingsDialog.h"
+#include "app/TUserLanguage.h"
 #include "ui/TForm1.h"
+#include "ui/TWindowLanguage.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QTranslator>
 
 #include <csignal>
 
@@ -23,13 +22,9 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lintrove"));
-    // The interface is Japanese, so the save dialog and the boxes' buttons are too.
-    QTranslator qtbase;
-    if (qtbase.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtbase);
-    QTranslator tableTexts; // the settings dialog's group titles and help
-    if (TCrawlSettingsDialog::LoadTableTexts(tableTexts))
-        QApplication::installTranslator(&tableTexts);
+    // Japanese under a ja_* locale (the window's texts as written), English otherwise, as the
+    // tool speaks.
+    const TWindowLanguage language(TUserLanguage::Japanese());
 
     // SIGTERM, SIGINT and SIGHUP close the window as its close box does: the crawl is let go of
     // in order, and the status says which signal ended the program. A signal ignored from the start

@@ -7,6 +7,8 @@
 // that moment; it must not assert (a failed check there returns into the window, not the test).
 #include "ui/TUserDialogs.h"
 
+#include <QFileDialog>
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,6 +26,7 @@ public:
     {
         ++chooserCalls;
         lastDialog = dialog;
+        proposals << dialog->selectedFiles().value(0);
         return savePath;
     }
     TSplitAnswer AskSplit(QWidget*, const QString& question) override
@@ -38,6 +41,7 @@ public:
     TSplitAnswer splitAnswer = TSplitAnswer::Cancel;
     QString savePath;
     int chooserCalls = 0;
+    QStringList proposals; // the path the save dialog proposed, at each opening
     QFileDialog* lastDialog = nullptr;
     std::function<void(const QString&)> onInformation;
 };
@@ -50,3 +54,4 @@ inline const QString kSaved = QStringLiteral("保存が完了しました");
 inline const QString kStartCaption = QStringLiteral("探索の開始(&S)");
 inline const QString kStopCaption = QStringLiteral("途中で終了(&S)");
 inline const QString kChecking = QStringLiteral("接続を確認しています…");
+inline const QString kCancelCaption = QStringLiteral("キャンセル(&S)");

@@ -14,3 +14,14 @@ inline void IsolateSettings()
     }();
     (void)done;
 }
+
+// The next window starts as on its first run: nothing of the window's own state ("window/": the
+// start URL, the proxy boxes, the size, the save folder ...) is remembered. The crawl's settings
+// ("crawl/") are left as they are.
+inline void ForgetWindowState()
+{
+    IsolateSettings();
+    QSettings store(QStringLiteral("Lintrove"), QStringLiteral("Lintrove"));
+    store.remove(QStringLiteral("window"));
+    store.sync();
+}

@@ -120,11 +120,14 @@ inline QStringList RowCells(const TResultsGrid* grid, int row)
 }
 
 // The window, shown, with its boxes answered by FakeDialogs. Destroying it closes the window
-// first (which lets go of its workers) and then the stand-in user.
+// first (which lets go of its workers) and then the stand-in user. It starts as on its first run
+// (the window remembers its state when it closes) unless told to keep what an earlier one left.
 class WindowUnderTest {
 public:
-    explicit WindowUnderTest(const THttpSettings& http = quickSettings())
-        : dialogs(std::make_unique<FakeDialogs>()), form((IsolateSettings(), std::make_unique<TForm1>()))
+    enum class TState { FirstRun, Remembered };
+    explicit WindowUnderTest(const THttpSettings& http = quickSettings(), TState state = TState::FirstRun)
+        : dialogs(std::make_unique<FakeDialogs>()),
+          form(((state == TState::FirstRun ? ForgetWindowState() : IsolateSettings()), std::make_unique<TForm1>()))
     {
         form->SetDialogs(dialogs.get());
         form->SetHttpSettings(http);

@@ -2,6 +2,64 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>TFailureWording</name>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="16"/>
+        <source>the connection was refused</source>
+        <translation>接続が拒否されました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="17"/>
+        <source>no answer in time</source>
+        <translation>時間内に応答がありませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="18"/>
+        <source>the TLS certificate or handshake was refused</source>
+        <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="19"/>
+        <source>the server&apos;s TLS certificate could not be verified</source>
+        <translation>サーバーの TLS 証明書を検証できませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="20"/>
+        <source>only http and https URLs can be crawled</source>
+        <translation>クロールできるのは http と https の URL だけです</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="21"/>
+        <source>the proxy failed</source>
+        <translation>プロキシで失敗しました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="22"/>
+        <source>the host name is not known</source>
+        <translation>ホスト名が見つかりません</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="23"/>
+        <source>more than five redirects</source>
+        <translation>リダイレクトが 5 回を超えました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="24"/>
+        <source>the answer is larger than 64 MiB</source>
+        <translation>応答が 64 MiB を超えています</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="25"/>
+        <source>abandoned</source>
+        <translation>破棄しました</translation>
+    </message>
+    <message>
+        <location filename="../../app/TFailureWording.cpp" line="26"/>
+        <source>the transfer failed</source>
+        <translation>転送に失敗しました</translation>
+    </message>
+</context>
+<context>
     <name>TSettingsTable</name>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="59"/>
@@ -75,32 +133,64 @@ site root)</source>
 &quot;.gz&quot; が付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="112"/>
+        <location filename="../../app/TSettingsTable.cpp" line="111"/>
+        <source>name the XSL stylesheet at URL in every file written,
+so that a browser shows it as a table (data/sitemap.xsl
+is one)</source>
+        <translation>書き出すファイルすべてに URL の XSL スタイルシートを
+指定し、ブラウザーで表として見られるようにする
+（data/sitemap.xsl がそのまま使える）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="117"/>
+        <source>list with each URL the alternates of other languages
+its page declares (hreflang links and Link headers)</source>
+        <translation>各 URL に、そのページが示す他の言語の代替ページ
+（hreflang の link 要素と Link ヘッダー）も載せる</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="121"/>
+        <source>list with each URL the images of its page (&lt;img src&gt;,
+http and https only, at most 1,000 a page)</source>
+        <translation>各 URL に、そのページの画像（img 要素の src。http と
+https だけ、1 ページに最大 1,000 個）も載せる</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="126"/>
         <source>stop after N pages (the sitemap and report are still
 written)</source>
         <translation>N ページで停止する（サイトマップとレポートは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="116"/>
+        <location filename="../../app/TSettingsTable.cpp" line="130"/>
         <source>follow links at most N clicks from the start URL</source>
         <translation>START_URL から N クリック以内のリンクだけをたどる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="118"/>
+        <location filename="../../app/TSettingsTable.cpp" line="132"/>
         <source>only add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクだけを追加する
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="122"/>
+        <location filename="../../app/TSettingsTable.cpp" line="136"/>
         <source>never add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクは追加しない
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="130"/>
+        <location filename="../../app/TSettingsTable.cpp" line="140"/>
+        <source>fetch and follow pages whose URL matches one of
+these, but leave them out of the sitemap
+(repeatable)</source>
+        <translation>URL がこのどれかに一致するページは取得してリンクも
+たどるが、サイトマップには載せない
+（複数指定可）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="149"/>
         <source>keep the crawl&apos;s state in FILE (SQLite) as it goes; the
 next crawl with the same FILE asks only for what changed
 (the start URL, --indexable, --max-depth, --include,
@@ -113,23 +203,32 @@ the same)</source>
 名前は同じにすること）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="137"/>
+        <location filename="../../app/TSettingsTable.cpp" line="156"/>
         <source>continue the interrupted crawl kept in --state FILE</source>
         <translation>--state FILE に残した、中断した探索を続ける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="142"/>
+        <location filename="../../app/TSettingsTable.cpp" line="161"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="149"/>
+        <location filename="../../app/TSettingsTable.cpp" line="168"/>
+        <source>send this header with every request to the site,
+such as a staging site&apos;s token (repeatable; never
+shown, nor sent where a redirect leads elsewhere)</source>
+        <translation>サイトへのリクエストすべてにこのヘッダーを付ける
+（ステージング サイトのトークンなど。複数指定可。
+値は表示せず、リダイレクト先が別のホストなら送らない）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="178"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="154"/>
+        <location filename="../../app/TSettingsTable.cpp" line="183"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -138,14 +237,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="165"/>
+        <location filename="../../app/TSettingsTable.cpp" line="194"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="175"/>
+        <location filename="../../app/TSettingsTable.cpp" line="204"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -154,33 +253,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="184"/>
+        <location filename="../../app/TSettingsTable.cpp" line="213"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="189"/>
+        <location filename="../../app/TSettingsTable.cpp" line="218"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="197"/>
+        <location filename="../../app/TSettingsTable.cpp" line="226"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="204"/>
+        <location filename="../../app/TSettingsTable.cpp" line="233"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="209"/>
+        <location filename="../../app/TSettingsTable.cpp" line="238"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -189,7 +288,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="215"/>
+        <location filename="../../app/TSettingsTable.cpp" line="244"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -203,7 +302,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="223"/>
+        <location filename="../../app/TSettingsTable.cpp" line="252"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -212,47 +311,56 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="228"/>
+        <location filename="../../app/TSettingsTable.cpp" line="257"/>
+        <source>exit with status 5 when a URL answered 400 or more,
+or not at all, naming the first ones on standard
+error (the files are written all the same)</source>
+        <translation>400 以上で応答した URL か、応答のなかった URL が
+あれば、最初のいくつかを標準エラー出力に示して
+終了ステータス 5 で終わる（ファイルは書き出す）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="262"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="230"/>
+        <location filename="../../app/TSettingsTable.cpp" line="264"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="232"/>
+        <location filename="../../app/TSettingsTable.cpp" line="266"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="283"/>
+        <location filename="../../app/TSettingsTable.cpp" line="317"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="284"/>
+        <location filename="../../app/TSettingsTable.cpp" line="318"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="285"/>
+        <location filename="../../app/TSettingsTable.cpp" line="319"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="286"/>
+        <location filename="../../app/TSettingsTable.cpp" line="320"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="287"/>
+        <location filename="../../app/TSettingsTable.cpp" line="321"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="294"/>
+        <location filename="../../app/TSettingsTable.cpp" line="328"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -279,29 +387,94 @@ URL is always fetched</source>
         <translation>--%1 には文字列が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="147"/>
+        <location filename="../TCrawlOptions.cpp" line="63"/>
+        <source>--header needs &quot;NAME: VALUE&quot;, a colon after the name</source>
+        <translation>--header には「NAME: VALUE」のように名前の後にコロンを付けて指定してください</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="65"/>
+        <source>--header has a name that is no header name: &quot;%1&quot;</source>
+        <translation>--header の名前がヘッダー名として正しくありません：&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="67"/>
+        <source>--header &quot;%1&quot; holds a line break</source>
+        <translation>--header &quot;%1&quot; に改行が含まれています</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="153"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="152"/>
+        <location filename="../TCrawlOptions.cpp" line="158"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="153"/>
+        <location filename="../TCrawlOptions.cpp" line="159"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="169"/>
+        <location filename="../TCrawlOptions.cpp" line="176"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="176"/>
+        <location filename="../TCrawlOptions.cpp" line="183"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="266"/>
+        <source>--resume needs --state FILE</source>
+        <translation>--resume には --state FILE が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="274"/>
+        <source>--lastmod-from takes &quot;header&quot; or &quot;content&quot;, not &quot;%1&quot;</source>
+        <translation>--lastmod-from には &quot;header&quot; か &quot;content&quot; を指定します（&quot;%1&quot; は使えません）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="278"/>
+        <source>--lastmod-from content needs --state FILE</source>
+        <translation>--lastmod-from content には --state FILE が必要です</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="305"/>
+        <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
+crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
+once.
+
+Exit status:
+  0    the crawl ended and the sitemap was written
+  1    a failure: a file could not be written, or the crawl ended early
+  2    bad arguments: also a start URL without scheme or host, or an output or
+       report path that cannot be written (found before any request)
+  3    the start URL did not answer
+  4    nothing to list: no page answered with a page that can be listed
+  5    with --fail-on-broken, when nothing above applies: a URL answered 400
+       or more, or not at all (the files are written all the same)
+  130  stopped by Ctrl+C (what was crawled is written)
+  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)
+</source>
+        <translation>Ctrl+C を押すと、取得中のページが終わったところでクロールを止め、それまで
+の結果を書き出します。もう一度 Ctrl+C を押すと、そのページを破棄します。
+SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
+
+終了ステータス:
+  0    クロールが終わり、サイトマップを書き出した
+  1    失敗: ファイルを書き出せなかった、またはクロールが途中で終わった
+  2    引数の誤り: スキームやホストのない START_URL、書き込めない出力先や
+       レポートのパスも含む（どのリクエストよりも前に検出する）
+  3    START_URL が応答しなかった
+  4    載せるものがない: サイトマップに載せられるページが 1 つもなかった
+  5    --fail-on-broken のとき、上のどれにも当たらなければ: 400 以上で応答
+       した URL か、応答のなかった URL がある（ファイルは書き出す）
+  130  Ctrl+C で停止した（それまでの結果は書き出す）
+  129, 143  SIGHUP、SIGTERM で終了した（それまでの結果は書き出す）
+</translation>
     </message>
     <message>
         <location filename="../TCrawlOptions.cpp" line="53"/>
@@ -329,27 +502,12 @@ URL is always fetched</source>
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="63"/>
+        <location filename="../TCrawlOptions.cpp" line="69"/>
         <source>--ca-file cannot read &quot;%1&quot;: %2</source>
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="257"/>
-        <source>--resume needs --state FILE</source>
-        <translation>--resume には --state FILE が必要です</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="265"/>
-        <source>--lastmod-from takes &quot;header&quot; or &quot;content&quot;, not &quot;%1&quot;</source>
-        <translation>--lastmod-from には &quot;header&quot; か &quot;content&quot; を指定します（&quot;%1&quot; は使えません）</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="269"/>
-        <source>--lastmod-from content needs --state FILE</source>
-        <translation>--lastmod-from content には --state FILE が必要です</translation>
-    </message>
-    <message>
-        <location filename="../TCrawlOptions.cpp" line="283"/>
+        <location filename="../TCrawlOptions.cpp" line="294"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -366,323 +524,262 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
 </translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="294"/>
-        <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
-crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
-once.
-
-Exit status:
-  0    the crawl ended and the sitemap was written
-  1    a failure: a file could not be written, or the crawl ended early
-  2    bad arguments: also a start URL without scheme or host, or an output or
-       report path that cannot be written (found before any request)
-  3    the start URL did not answer
-  4    nothing to list: no page answered with a page that can be listed
-  130  stopped by Ctrl+C (what was crawled is written)
-  129, 143  ended by SIGHUP, SIGTERM (what was crawled is written)
-</source>
-        <translation>Ctrl+C を押すと、取得中のページが終わったところでクロールを止め、それまで
-の結果を書き出します。もう一度 Ctrl+C を押すと、そのページを破棄します。
-SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
-
-終了ステータス:
-  0    クロールが終わり、サイトマップを書き出した
-  1    失敗: ファイルを書き出せなかった、またはクロールが途中で終わった
-  2    引数の誤り: スキームやホストのない START_URL、書き込めない出力先や
-       レポートのパスも含む（どのリクエストよりも前に検出する）
-  3    START_URL が応答しなかった
-  4    載せるものがない: サイトマップに載せられるページが 1 つもなかった
-  130  Ctrl+C で停止した（それまでの結果は書き出す）
-  129, 143  SIGHUP、SIGTERM で終了した（それまでの結果は書き出す）
-</translation>
-    </message>
-    <message>
         <location filename="../TCrawlOptions.cpp" line="51"/>
         <source>invalid pattern &quot;%1&quot; at offset %2: %3</source>
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="215"/>
+        <location filename="../TCrawlOptions.cpp" line="224"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="227"/>
+        <location filename="../TCrawlOptions.cpp" line="236"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="241"/>
+        <location filename="../TCrawlOptions.cpp" line="250"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="55"/>
-        <source>the connection was refused</source>
-        <translation>接続が拒否されました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="56"/>
-        <source>no answer in time</source>
-        <translation>時間内に応答がありませんでした</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="57"/>
-        <source>the TLS certificate or handshake was refused</source>
-        <translation>TLS の証明書またはハンドシェイクが受け入れられませんでした</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="59"/>
-        <source>only http and https URLs can be crawled</source>
-        <translation>クロールできるのは http と https の URL だけです</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="60"/>
-        <source>the proxy failed</source>
-        <translation>プロキシで失敗しました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="61"/>
-        <source>the host name is not known</source>
-        <translation>ホスト名が見つかりません</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="62"/>
-        <source>more than five redirects</source>
-        <translation>リダイレクトが 5 回を超えました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="63"/>
-        <source>the answer is larger than 64 MiB</source>
-        <translation>応答が 64 MiB を超えています</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="64"/>
-        <source>abandoned</source>
-        <translation>破棄しました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="65"/>
-        <source>the transfer failed</source>
-        <translation>転送に失敗しました</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="20"/>
+        <location filename="../ToolWording.cpp" line="18"/>
         <source>no such file or folder</source>
         <translation>ファイルまたはフォルダーがありません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="22"/>
+        <location filename="../ToolWording.cpp" line="20"/>
         <source>permission denied</source>
         <translation>アクセスが拒否されました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="23"/>
+        <location filename="../ToolWording.cpp" line="21"/>
         <source>it is a folder</source>
         <translation>フォルダーです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="24"/>
+        <location filename="../ToolWording.cpp" line="22"/>
         <source>a part of the path is not a folder</source>
         <translation>パスの途中にフォルダーでないものがあります</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="25"/>
+        <location filename="../ToolWording.cpp" line="23"/>
         <source>no space left on the device</source>
         <translation>デバイスに空き領域がありません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="26"/>
+        <location filename="../ToolWording.cpp" line="24"/>
         <source>read-only file system</source>
         <translation>読み取り専用のファイルシステムです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="27"/>
+        <location filename="../ToolWording.cpp" line="25"/>
         <source>the file is too large</source>
         <translation>ファイルが大きすぎます</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="28"/>
+        <location filename="../ToolWording.cpp" line="26"/>
         <source>the reader went away</source>
         <translation>読み出し側が閉じられました</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="58"/>
-        <source>the server&apos;s TLS certificate could not be verified</source>
-        <translation>サーバーの TLS 証明書を検証できませんでした</translation>
-    </message>
-    <message>
-        <location filename="../ToolWording.cpp" line="78"/>
+        <location filename="../ToolWording.cpp" line="49"/>
         <source>cannot create file &quot;%1&quot;: %2</source>
         <translation>ファイル &quot;%1&quot; を作成できません。%2</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="79"/>
+        <location filename="../ToolWording.cpp" line="50"/>
         <source>cannot write file &quot;%1&quot;: %2</source>
         <translation>ストリームへの書き込みエラー（&quot;%1&quot;：%2）</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="87"/>
+        <location filename="../ToolWording.cpp" line="58"/>
         <source>cannot open the crawl state &quot;%1&quot;: %2</source>
         <translation>探索の状態「%1」を開けません: %2</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="89"/>
+        <location filename="../ToolWording.cpp" line="60"/>
         <source>&quot;%1&quot; is not a crawl state of lintrove-crawl; the file was left as it was</source>
         <translation>「%1」は lintrove-crawl の探索の状態ではありません。ファイルはそのままです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="91"/>
+        <location filename="../ToolWording.cpp" line="62"/>
         <source>the crawl state &quot;%1&quot; is damaged or not a database (%2); the file was left as it was</source>
         <translation>探索の状態「%1」は壊れているか、データベースではありません（%2）。ファイルはそのままです</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="94"/>
+        <location filename="../ToolWording.cpp" line="65"/>
         <source>the crawl state &quot;%1&quot; was written by a newer lintrove-crawl (version %2 of the file)</source>
         <translation>探索の状態「%1」は新しい lintrove-crawl が書いたものです（ファイルの版 %2）</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="97"/>
+        <location filename="../ToolWording.cpp" line="68"/>
         <source>the crawl state &quot;%1&quot; is in use by another crawl</source>
         <translation>探索の状態「%1」は別の探索が使用中です</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="99"/>
+        <location filename="../ToolWording.cpp" line="70"/>
         <source>cannot write the crawl state &quot;%1&quot;: %2; it keeps what was written before</source>
         <translation>探索の状態「%1」に書き込めません: %2。それまでに書いた内容は残ります</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="102"/>
+        <location filename="../ToolWording.cpp" line="73"/>
         <source>the crawl state &quot;%1&quot; belongs to a crawl of %2: give another file for this start URL</source>
         <translation>探索の状態「%1」は %2 の探索のものです。この開始URLには別のファイルを指定してください</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="105"/>
+        <location filename="../ToolWording.cpp" line="76"/>
         <source>the crawl state &quot;%1&quot; was kept with other values of %2: give the same ones, or another file</source>
         <translation>探索の状態「%1」は %2 の値が異なる探索のものです。同じ値にするか、別のファイルを指定してください</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="108"/>
+        <location filename="../ToolWording.cpp" line="79"/>
         <source>--resume: the crawl state &quot;%1&quot; holds no crawl to resume</source>
         <translation>--resume: 探索の状態「%1」には再開する探索がありません</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="123"/>
+        <location filename="../ToolWording.cpp" line="94"/>
         <source>the sitemap on standard output</source>
         <translation>標準出力に書き出すサイトマップ</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="128"/>
+        <location filename="../ToolWording.cpp" line="99"/>
         <source>--events (standard output)</source>
         <translation>--events（標準出力）</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="132"/>
+        <location filename="../ToolWording.cpp" line="103"/>
         <source>%1 and %2 write to the same file</source>
         <translation>%1 と %2 が同じファイルに書き込もうとしています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="136"/>
+        <location filename="../ToolWording.cpp" line="107"/>
         <source>%1 has the name of a part of the split sitemap %2</source>
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="121"/>
+        <location filename="../TCrawlRun.cpp" line="129"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="123"/>
+        <location filename="../TCrawlRun.cpp" line="131"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="135"/>
+        <location filename="../TCrawlRun.cpp" line="143"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="90"/>
+        <location filename="../TCrawlRun.cpp" line="91"/>
         <source>cannot connect to the start URL: %1</source>
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="257"/>
+        <location filename="../TCrawlRun.cpp" line="267"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="264"/>
+        <location filename="../TCrawlRun.cpp" line="274"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="268"/>
+        <location filename="../TCrawlRun.cpp" line="278"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="278"/>
+        <location filename="../TCrawlRun.cpp" line="288"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="328"/>
+        <location filename="../TCrawlRun.cpp" line="338"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="344"/>
+        <location filename="../TCrawlRun.cpp" line="354"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="357"/>
+        <location filename="../TCrawlRun.cpp" line="367"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="359"/>
+        <location filename="../TCrawlRun.cpp" line="369"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="362"/>
+        <location filename="../TCrawlRun.cpp" line="372"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="367"/>
+        <location filename="../TCrawlRun.cpp" line="377"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="423"/>
+        <location filename="../TCrawlRun.cpp" line="385"/>
+        <source>%1 URLs failed: they answered 400 or more, or not at all</source>
+        <translation>%1 件の URL が失敗しました（400 以上の応答、または応答なし）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="390"/>
+        <source>failed: %1 (%2), the start URL</source>
+        <translation>失敗: %1（%2）、指定したURL</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="392"/>
+        <source>failed: %1 (%2), linked from %3</source>
+        <translation>失敗: %1（%2）、リンク元 %3</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="395"/>
+        <source>... and %1 more failed URLs</source>
+        <translation>ほかに %1 件の URL が失敗しました</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="462"/>
+        <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
+        <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="466"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="427"/>
+        <location filename="../TCrawlRun.cpp" line="470"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="469"/>
+        <location filename="../TCrawlRun.cpp" line="529"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="470"/>
+        <location filename="../TCrawlRun.cpp" line="530"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="474"/>
+        <location filename="../TCrawlRun.cpp" line="534"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="500"/>
+        <location filename="../TCrawlRun.cpp" line="560"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -697,7 +794,7 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>  （応答待ち %1 秒）</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="61"/>
+        <location filename="../main.cpp" line="51"/>
         <source>lintrove-crawl: %1
 Try &apos;lintrove-crawl --help&apos;.
 </source>
@@ -706,53 +803,53 @@ Try &apos;lintrove-crawl --help&apos;.
 </translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="75"/>
+        <location filename="../main.cpp" line="65"/>
         <source>out of memory</source>
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="74"/>
+        <location filename="../TCrawlOptions.cpp" line="80"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="86"/>
+        <location filename="../TCrawlOptions.cpp" line="92"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="89"/>
-        <location filename="../TCrawlOptions.cpp" line="100"/>
+        <location filename="../TCrawlOptions.cpp" line="95"/>
+        <location filename="../TCrawlOptions.cpp" line="106"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="190"/>
+        <location filename="../TCrawlOptions.cpp" line="197"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="191"/>
+        <location filename="../TCrawlOptions.cpp" line="198"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="198"/>
+        <location filename="../TCrawlOptions.cpp" line="205"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
     <message>
-        <location filename="../ToolWording.cpp" line="76"/>
+        <location filename="../ToolWording.cpp" line="47"/>
         <source>cannot write to standard output: %1</source>
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="365"/>
+        <location filename="../TCrawlRun.cpp" line="375"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="369"/>
+        <location filename="../TCrawlRun.cpp" line="379"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>

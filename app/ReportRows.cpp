@@ -1,4 +1,4 @@
-#include "tools/ReportRows.h"
+#include "app/ReportRows.h"
 
 #include "app/TCrawlStart.h"
 #include "crawl/TCrawlEvents.h"

@@ -1,0 +1,68 @@
+#include "ui/TReportButton.h"
+
+#include "app/EFileError.h"
+#include "ui/FileErrorText.h"
+#include "ui/TResultsGrid.h"
+#include "ui/TUserDialogs.h"
+
+#include <QEvent>
+#include <QFileDialog>
+
+TReportButton::TReportButton(QWidget* parent, TResultsGrid* grid, QWidget* follows, TUserDialogs* dialogs)
+    : QPushButton(parent), fGrid(grid), fFollows(follows), fDialogs(dialogs)
+{
+    setObjectName(QStringLiteral("B_Report"));
+    setText(tr("レポートを保存…"));
+    QFont face = font();
+    face.setPixelSize(13);
+    setFont(face);
+    setGeometry(654, 32, 126, 24);
+    // Outside the window's tab order, which stays as it was.
+    setFocusPolicy(Qt::ClickFocus);
+    setToolTip(tr("各ページの状態と、サイトマップに載せない理由をCSVファイルに保存します"));
+
+    fSaveDialog = new QFileDialog(window(), tr("レポートの保存"));
+    fSaveDialog->setObjectName(QStringLiteral("SaveDialogReport"));
+    fSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    fSaveDialog->setFileMode(QFileDialog::AnyFile);
+    fSaveDialog->setNameFilter(tr("CSVファイル (*.csv)"));
+    fSaveDialog->setDefaultSuffix(QStringLiteral("csv"));
+    fSaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    fSaveDialog->setSizeGripEnabled(true);
+    fSaveDialog->selectFile(QStringLiteral("report.csv"));
+
+    fFollows->installEventFilter(this);
+    Follow();
+    connect(this, &QPushButton::clicked, this, &TReportButton::Save);
+}
+
+bool TReportButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fFollows && event->type() == QEvent::EnabledChange)
+        Follow();
+    return QPushButton::eventFilter(watched, event);
+}
+
+void TReportButton::Follow()
+{
+    // The sitemap button is enabled once a crawl has ended or was stopped, and disabled while one
+    // runs: the report of the rows shown is then whole.
+    setEnabled(fFollows->isEnabled() && fGrid->Model()->Report().Rows() > 0);
+}
+
+void TReportButton::Save()
+{
+    if (fGrid->Model()->Report().Rows() == 0)
+        return;
+    const QString path = fDialogs->ChooseSaveFile(fSaveDialog);
+    if (path.isEmpty())
+        return;
+    fSaveDialog->selectFile(path); // proposed again at the next save
+    try {
+        fGrid->Model()->Report().Write(path);
+    } catch (const EFileError& e) {
+        fDialogs->Error(window(), FileErrorText::ForWindow(e));
+        return;
+    }
+    fDialogs->Information(window(), tr("保存が完了しました"));
+}

@@ -1,0 +1,133 @@
+#include "ui/TWindowHabits.h"
+
+#include "ui/TForm1.h"
+#include "ui/TSaveProposal.h"
+#include "ui/TSavedLine.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+const QString kGroup = QStringLiteral("window");
+
+QSettings Store()
+{
+    return QSettings(QStringLiteral("Lintrove"), QStringLiteral("Lintrove"));
+}
+
+} // namespace
+
+TWindowHabits::TWindowHabits(TForm1* form)
+    : QObject(form), fForm(form), fLine(new TSavedLine(form->Panel5)), fDefaultUrl(form->Edit1->text())
+{
+    connect(form->Edit1, &QLineEdit::returnPressed, this, [form] {
+        if (!form->IsStart && !form->Checking())
+            form->Button1->click();
+    });
+    Restore();
+}
+
+void TWindowHabits::Restore()
+{
+    QSettings store = Store();
+    store.beginGroup(kGroup);
+    auto text = [&](const char* key, QLineEdit* edit) {
+        if (store.contains(QLatin1String(key)))
+            edit->setText(store.value(QLatin1String(key)).toString());
+    };
+    auto check = [&](const char* key, QCheckBox* box) {
+        if (store.contains(QLatin1String(key)))
+            box->setChecked(store.value(QLatin1String(key)).toBool());
+    };
+    text("url", fForm->Edit1);
+    check("proxy", fForm->CB_Proxy);
+    fForm->CB_ProxyClick(); // the proxy's boxes follow the check box
+    text("proxyHost", fForm->E_URL);
+    text("proxyPort", fForm->E_Port);
+    check("lastmod", fForm->CB_lastmod);
+    check("priority", fForm->CB_priority);
+    if (store.contains(QStringLiteral("geometry")))
+        fForm->restoreGeometry(store.value(QStringLiteral("geometry")).toByteArray());
+    fLastSavedSite = store.value(QStringLiteral("lastSavedHost")).toString();
+    fSaveFolder = store.value(QStringLiteral("saveFolder")).toString();
+    if (!fSaveFolder.isEmpty() && QFileInfo(fSaveFolder).isDir()) {
+        QFileDialog* dialog = fForm->SaveDialog1;
+        const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        dialog->setDirectory(fSaveFolder);
+        dialog->selectFile(name);
+    }
+}
+
+void TWindowHabits::Save() const
+{
+    QSettings store = Store();
+    store.beginGroup(kGroup);
+    if (fForm->Edit1->text() == fDefaultUrl)
+        store.remove(QStringLiteral("url"));
+    else
+        store.setValue(QStringLiteral("url"), fForm->Edit1->text());
+    store.setValue(QStringLiteral("proxy"), fForm->CB_Proxy->isChecked());
+    store.setValue(QStringLiteral("proxyHost"), fForm->E_URL->text());
+    store.setValue(QStringLiteral("proxyPort"), fForm->E_Port->text());
+    store.setValue(QStringLiteral("lastmod"), fForm->CB_lastmod->isChecked());
+    store.setValue(QStringLiteral("priority"), fForm->CB_priority->isChecked());
+    store.setValue(QStringLiteral("geometry"), fForm->saveGeometry());
+    if (!fSaveFolder.isEmpty())
+        store.setValue(QStringLiteral("saveFolder"), fSaveFolder);
+    if (!fLastSavedSite.isEmpty())
+        store.setValue(QStringLiteral("lastSavedHost"), fLastSavedSite);
+    store.endGroup();
+    store.sync();
+}
+
+void TWindowHabits::CrawlBegan()
+{
+    fPartial = false;
+    fLine->Clear(); // it spoke of the results the grid no longer holds
+}
+
+void TWindowHabits::CrawlStopped()
+{
+    fPartial = true;
+}
+
+void TWindowHabits::CrawlEnded(TEndReason reason)
+{
+    switch (reason) {
+    case TEndReason::Completed: // also after a stop that left only the last row to do
+        fPartial = false;
+        break;
+    case TEndReason::Stopped:
+    case TEndReason::Failed:
+    case TEndReason::PageLimit:
+        fPartial = true;
+        break;
+    case TEndReason::Unreachable: // no results of its own: the last crawl's stay
+    case TEndReason::Abandoned:
+        break;
+    }
+}
+
+void TWindowHabits::ProposeSaveName(const QString& url)
+{
+    fProposedSite = TSaveProposal::SiteOf(url);
+    if (!TSaveProposal::OwnName(fProposedSite, fLastSavedSite))
+        return;
+    QFileDialog* dialog = fForm->SaveDialog1;
+    dialog->selectFile(QDir(dialog->directory()).filePath(TSaveProposal::FileName(fProposedSite)));
+}
+
+void TWindowHabits::Saved(const QString& path, const TSitemapWriteResult& result)
+{
+    fSaveFolder = QFileInfo(path).absolutePath();
+    if (!fProposedSite.isEmpty())
+        fLastSavedSite = fProposedSite;
+    fLine->Show(result, fPartial);
+    Save();
+}
