@@ -5,6 +5,7 @@
 // into the table again without fetching them: the table is a function of the processed rows'
 // links in document order) and the rows of the previous crawl (for conditional requests, a 304's
 // reuse, and the dates of unchanged pages). The storage behind it is not the engine's business.
+#include "crawl/TCrawlEvents.h"
 #include "net/TCookieJar.h"
 #include "net/TFailure.h"
 
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // One processed row as kept: what it was, what its answer said and what was read from it.
@@ -43,9 +45,17 @@ struct TJournalRow {
     bool NoFollow = false;
     QStringList Links; // on the site, as row texts, in document order
     QString RedirectRow;
+    bool MetaRefresh = false; // a refresh of delay 0 sends on to RedirectRow (or off the site)
     int Canonical = 0; // TPageScan::TCanonical
     QString CanonicalRow;
     QString CanonicalAdd;
+    // What the page declares for a sitemap's extensions, of those it was read for (ExtrasRead:
+    // kAlternatesRead, kImagesRead); null when none. A page read for fewer than a crawl wants is
+    // fetched again rather than reused.
+    int ExtrasRead = 0;
+    std::shared_ptr<const TPageExtras> Extras;
+    static constexpr int kAlternatesRead = 1;
+    static constexpr int kImagesRead = 2;
 
     bool Listed = false;
     int Reason = 0; // TRowReason

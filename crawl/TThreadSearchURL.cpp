@@ -335,7 +335,7 @@ void TThreadSearchURL::SubmitAhead(qsizetype from)
             // A page the previous crawl read is asked for only if it changed.
             const std::optional<TJournalRow>* previous = fJournal ? &PreviousOf(fSubmitted) : nullptr;
             if (previous && *previous && (*previous)->Fetched && !(*previous)->Failed
-                && (*previous)->Status >= 200 && (*previous)->Status < 300
+                && (*previous)->Status >= 200 && (*previous)->Status < 300 && HasExtrasWanted(**previous)
                 && (!(*previous)->ETag.isEmpty() || !(*previous)->LastModified.isEmpty()))
                 fNetHTTPClient->SubmitConditional(fSubmitted, fTable.URL(fSubmitted), (*previous)->ETag,
                                                   (*previous)->LastModified);
@@ -616,10 +616,37 @@ std::unique_ptr<TPageScan> TThreadSearchURL::ScanFromKept(qsizetype row, const T
                                                                                  : TUrlTable::LookupKey(link)});
     }
     page->RedirectRow = kept.RedirectRow;
+    page->MetaRefresh = kept.MetaRefresh;
     page->Canonical = TPageScan::TCanonical(kept.Canonical);
     page->CanonicalRow = kept.CanonicalRow;
     page->CanonicalAdd = kept.CanonicalAdd;
+    page->Extras = ExtrasWanted(kept.Extras);
     return page;
+}
+
+int TThreadSearchURL::ExtrasRead() const
+{
+    return (fParams.Alternates ? TJournalRow::kAlternatesRead : 0) | (fParams.Images ? TJournalRow::kImagesRead : 0);
+}
+
+bool TThreadSearchURL::HasExtrasWanted(const TJournalRow& kept) const
+{
+    return (kept.ExtrasRead & ExtrasRead()) == ExtrasRead();
+}
+
+std::shared_ptr<const TPageExtras> TThreadSearchURL::ExtrasWanted(const std::shared_ptr<const TPageExtras>& extras) const
+{
+    // A row read for more than this crawl wants gives only what a fetch would give now.
+    if (!extras || ((fParams.Alternates || extras->Alternates.empty()) && (fParams.Images || extras->Images.isEmpty())))
+        return extras;
+    auto wanted = std::make_shared<TPageExtras>();
+    if (fParams.Alternates)
+        wanted->Alternates = extras->Alternates;
+    if (fParams.Images)
+        wanted->Images = extras->Images;
+    if (wanted->IsEmpty())
+        return nullptr;
+    return wanted;
 }
 
 TJournalRow TThreadSearchURL::KeptFrom(const TPageScan& page) const
@@ -645,9 +672,12 @@ TJournalRow TThreadSearchURL::KeptFrom(const TPageScan& page) const
     for (const THarvester::TLink& link : page.Page.Links)
         kept.Links.append(link.Url);
     kept.RedirectRow = page.RedirectRow;
+    kept.MetaRefresh = page.MetaRefresh;
     kept.Canonical = int(page.Canonical);
     kept.CanonicalRow = page.CanonicalRow;
     kept.CanonicalAdd = page.CanonicalAdd;
+    kept.ExtrasRead = ExtrasRead();
+    kept.Extras = page.Extras;
     return kept;
 }
 
@@ -699,7 +729,7 @@ TJournalRow TThreadSearchURL::ProcessKept(qsizetype row, TOutcome& outcome, bool
         if (Cancelled())
             throw EAbandoned(); // the page may have been read only in part
         const std::optional<TJournalRow>& previous = PreviousOf(row);
-        if (page->Answer.Status == 304 && previous && !page->Answer.Failure.IsFailure()) {
+        if (page->Answer.Status == 304 && previous && HasExtrasWanted(*previous) && !page->Answer.Failure.IsFailure()) {
             // Not modified: the page is what the previous crawl read.
             fNetHTTPClient->Recycle(std::move(page->Answer.Body));
             kept = *previous;

@@ -92,6 +92,11 @@ private:
     // A row of the journal as the page it was read as, for row of the table.
     std::unique_ptr<TPageScan> ScanFromKept(qsizetype row, const TJournalRow& kept) const;
     TJournalRow KeptFrom(const TPageScan& scan) const;
+    // The extras this crawl reads (TJournalRow::ExtrasRead), whether a kept row was read for all
+    // of them, and what of a kept row's extras this crawl gives.
+    int ExtrasRead() const;
+    bool HasExtrasWanted(const TJournalRow& kept) const;
+    std::shared_ptr<const TPageExtras> ExtrasWanted(const std::shared_ptr<const TPageExtras>& extras) const;
     // The HTTP date a fetched row's date is made from (TLastmodFrom).
     QString Modified(const TPageScan& scan, const std::optional<TJournalRow>& previous) const;
     // Processes a row with a journal: replayed, fetched or kept out; returns what to keep of it.

@@ -101,6 +101,41 @@ QList<TCookie> UnpackCookies(const QByteArray& bytes)
     return cookies;
 }
 
+QByteArray PackExtras(const std::shared_ptr<const TPageExtras>& extras)
+{
+    if (!extras)
+        return QByteArray();
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << qint32(extras->Alternates.size());
+    for (const TPageExtras::TAlternate& a : extras->Alternates)
+        out << a.HrefLang << a.Url;
+    out << extras->Images;
+    return bytes;
+}
+
+std::shared_ptr<const TPageExtras> UnpackExtras(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return nullptr;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    auto extras = std::make_shared<TPageExtras>();
+    qint32 count = 0;
+    in >> count;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        TPageExtras::TAlternate a;
+        in >> a.HrefLang >> a.Url;
+        if (in.status() == QDataStream::Ok)
+            extras->Alternates.push_back(std::move(a));
+    }
+    in >> extras->Images;
+    if (extras->IsEmpty())
+        return nullptr;
+    return extras;
+}
+
 QString ShapeText(const TStateShape& shape)
 {
     QString text;
@@ -138,9 +173,9 @@ QStringList Differing(const QString& kept, const TStateShape& shape)
 const char kRowColumns[] =
     "url, depth, referrer, fetched, status, failure, failure_detail, final_url, redirected, "
     "last_modified, etag, body_hash, modified, failed, html, header_noindex, header_nofollow, "
-    "decoding, title, noindex, nofollow, links, redirect_row, canonical, canonical_row, "
-    "canonical_add, listed, reason";
-constexpr int kRowColumnCount = 28;
+    "decoding, title, noindex, nofollow, links, redirect_row, meta_refresh, canonical, canonical_row, "
+    "canonical_add, extras_read, extras, listed, reason";
+constexpr int kRowColumnCount = 31;
 
 TJournalRow ReadRow(sqlite3_stmt* s)
 {
@@ -169,9 +204,12 @@ TJournalRow ReadRow(sqlite3_stmt* s)
     r.NoFollow = sqlite3_column_int(s, c++) != 0;
     r.Links = UnpackList(Blob(s, c++));
     r.RedirectRow = Utf16(s, c++);
+    r.MetaRefresh = sqlite3_column_int(s, c++) != 0;
     r.Canonical = sqlite3_column_int(s, c++);
     r.CanonicalRow = Utf16(s, c++);
     r.CanonicalAdd = Utf16(s, c++);
+    r.ExtrasRead = sqlite3_column_int(s, c++);
+    r.Extras = UnpackExtras(Blob(s, c++));
     r.Listed = sqlite3_column_int(s, c++) != 0;
     r.Reason = sqlite3_column_int(s, c++);
     return r;
@@ -203,9 +241,12 @@ void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r)
     Bind(s, c++, qint64(r.NoFollow));
     Bind(s, c++, PackList(r.Links));
     Bind(s, c++, r.RedirectRow);
+    Bind(s, c++, qint64(r.MetaRefresh));
     Bind(s, c++, qint64(r.Canonical));
     Bind(s, c++, r.CanonicalRow);
     Bind(s, c++, r.CanonicalAdd);
+    Bind(s, c++, qint64(r.ExtrasRead));
+    Bind(s, c++, PackExtras(r.Extras));
     Bind(s, c++, qint64(r.Listed));
     Bind(s, c++, qint64(r.Reason));
 }
@@ -326,14 +367,15 @@ void TCrawlState::Begin(const TOpen& open)
         if (fresh) {
             db.Exec("CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                     "CREATE TABLE crawl(id INTEGER PRIMARY KEY, started INTEGER NOT NULL,"
-                    " finished INTEGER NOT NULL, lastmod_from TEXT NOT NULL);"
+                    " finished INTEGER NOT NULL, lastmod_from TEXT NOT NULL, extras TEXT NOT NULL);"
                     "CREATE TABLE page(crawl INTEGER NOT NULL, n INTEGER NOT NULL, url TEXT NOT NULL,"
                     " depth INTEGER, referrer INTEGER, fetched INTEGER, status INTEGER, failure INTEGER,"
                     " failure_detail TEXT, final_url TEXT, redirected INTEGER, last_modified TEXT, etag TEXT,"
                     " body_hash BLOB, modified TEXT, failed INTEGER, html INTEGER, header_noindex INTEGER,"
                     " header_nofollow INTEGER, decoding INTEGER, title TEXT, noindex INTEGER, nofollow INTEGER,"
-                    " links BLOB, redirect_row TEXT, canonical INTEGER, canonical_row TEXT, canonical_add TEXT,"
-                    " listed INTEGER, reason INTEGER, PRIMARY KEY(crawl, n));"
+                    " links BLOB, redirect_row TEXT, meta_refresh INTEGER, canonical INTEGER, canonical_row TEXT,"
+                    " canonical_add TEXT, extras_read INTEGER, extras BLOB, listed INTEGER, reason INTEGER,"
+                    " PRIMARY KEY(crawl, n));"
                     "CREATE INDEX page_url ON page(crawl, url);"
                     "CREATE TABLE cookies(crawl INTEGER PRIMARY KEY, data BLOB NOT NULL);");
             TStmt meta = db.Prepare("INSERT INTO meta(key, value) VALUES(?, ?)", true);
@@ -353,14 +395,15 @@ void TCrawlState::Begin(const TOpen& open)
         // The crawls kept: the last one, and the last finished one.
         qint64 last = 0, lastStarted = 0, finished = 0, finishedStarted = -1;
         bool lastFinished = false;
-        QString lastMode;
+        QString lastMode, lastExtras;
         {
-            TStmt s = db.Prepare("SELECT id, started, finished, lastmod_from FROM crawl ORDER BY id");
+            TStmt s = db.Prepare("SELECT id, started, finished, lastmod_from, extras FROM crawl ORDER BY id");
             while (db.Step(s.get())) {
                 last = sqlite3_column_int64(s.get(), 0);
                 lastStarted = sqlite3_column_int64(s.get(), 1);
                 lastFinished = sqlite3_column_int(s.get(), 2) != 0;
                 lastMode = Utf16(s.get(), 3);
+                lastExtras = Utf16(s.get(), 4);
                 if (lastFinished) {
                     finished = last;
                     finishedStarted = lastStarted;
@@ -372,6 +415,13 @@ void TCrawlState::Begin(const TOpen& open)
                 throw EStateError(EStateError::TKind::NothingToResume, fPath, QStringLiteral("no crawl to resume"));
             if (lastMode != open.LastmodFrom)
                 throw EStateError(EStateError::TKind::OtherOptions, fPath, QStringLiteral("--lastmod-from"));
+            const QStringList keptExtras = lastExtras.split(u' ', Qt::SkipEmptyParts);
+            QStringList otherExtras;
+            for (const QString& option : keptExtras + open.Extras)
+                if (keptExtras.contains(option) != open.Extras.contains(option) && !otherExtras.contains(option))
+                    otherExtras << option;
+            if (!otherExtras.isEmpty())
+                throw EStateError(EStateError::TKind::OtherOptions, fPath, otherExtras.join(QStringLiteral(", ")));
             fCrawl = last;
             fStartedMs = lastStarted;
             if (lastFinished) {
@@ -403,9 +453,10 @@ void TCrawlState::Begin(const TOpen& open)
             fPrevious = finished;
             fPreviousStartedMs = finishedStarted;
             fStartedMs = QDateTime::currentMSecsSinceEpoch();
-            TStmt add = db.Prepare("INSERT INTO crawl(started, finished, lastmod_from) VALUES(?, 0, ?)", true);
+            TStmt add = db.Prepare("INSERT INTO crawl(started, finished, lastmod_from, extras) VALUES(?, 0, ?, ?)", true);
             Bind(add.get(), 1, fStartedMs);
             Bind(add.get(), 2, open.LastmodFrom);
+            Bind(add.get(), 3, open.Extras.join(u' '));
             db.Step(add.get(), true);
             fCrawl = sqlite3_last_insert_rowid(db.H());
         }

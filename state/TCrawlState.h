@@ -77,6 +77,9 @@ public:
         TStateShape Shape;
         bool Resume = false; // continue the last crawl kept; otherwise begin a new one
         QString LastmodFrom; // "header" or "content": a resumed crawl keeps the one it began with
+        // The options of what pages declare for a sitemap that the crawl reads ("--hreflang",
+        // "--images"): a resumed crawl keeps those it began with, or its replayed rows would lack some.
+        QStringList Extras;
     };
     // Opens or creates the state. Throws EStateError.
     static std::shared_ptr<TCrawlState> Open(const TOpen& open);

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,8 +61,10 @@ ToolResult runTool(const QStringList& args, const Environment& extra = {}, const
 
 // A site of tiny pages, each with an ETag and a Last-Modified: the top links to p0, each page to
 // the next two and to one further on, so the table grows as the crawl goes.
+// more: markup a page adds, by its number.
 void buildSite(TestServer& server, int pages, const std::string& lastModified = "Tue, 15 Nov 1994 08:12:31 GMT",
-               const std::string& version = "v1", int changed = -1)
+               const std::string& version = "v1", int changed = -1,
+               const std::function<std::string(int)>& more = {})
 {
     server.Page("/", "<title>Top</title><a href=\"p0.html\">p0</a>");
     for (int k = 0; k < pages; ++k) {
@@ -72,6 +75,8 @@ void buildSite(TestServer& server, int pages, const std::string& lastModified = 
         html += "<a href=\"/\">top</a>";
         if (k == changed)
             html += "<p>news</p>";
+        if (more)
+            html += more(k);
         server.Route("/p" + std::to_string(k) + ".html",
                      TestRoute{200, {{"ETag", "\"" + version + "-" + std::to_string(k) + "\""}, {"Last-Modified", lastModified}}, html});
     }
@@ -93,7 +98,10 @@ private slots:
     void stateLeavesOutputsAsTheyWere();
     void resumeAfterKill_data();
     void resumeAfterKill();
+    void secondCrawlAsksConditionally_data();
     void secondCrawlAsksConditionally();
+    void extrasOfAnotherCrawl_data();
+    void extrasOfAnotherCrawl();
     void lastmodFromContent_data();
     void lastmodFromContent();
     void reportTellsWhatChanged();
@@ -199,17 +207,55 @@ void TestToolState::resumeAfterKill()
     QVERIFY2(resumedGets < wholeGets, qPrintable(QStringLiteral("%1 of %2").arg(resumedGets).arg(wholeGets)));
 }
 
+void TestToolState::secondCrawlAsksConditionally_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("markup"); // what every page adds ("N": its number)
+    QTest::addColumn<QByteArray>("sitemapHas");
+    QTest::addColumn<QByteArray>("sitemapLacks");
+    QTest::newRow("plain") << QStringList() << QString() << QByteArray("/p59.html<") << QByteArray();
+    // A page that is not modified keeps what it declared: the sitemap is the same.
+    QTest::newRow("--hreflang, --images")
+        << QStringList{"--hreflang", "--images"}
+        << "<link rel=\"alternate\" hreflang=\"en\" href=\"/en/pN.html\"><img src=\"/img/N.png\">"
+        << QByteArray("/img/59.png<") << QByteArray();
+    QTest::newRow("--images only") << QStringList{"--images"} << "<img src=\"/img/N.png\">"
+                                   << QByteArray("/img/59.png<") << QByteArray("hreflang");
+    // ... and still sends on to where it said.
+    QTest::newRow("--indexable, a meta refresh")
+        << QStringList{"--indexable"} << "<meta http-equiv=\"refresh\" content=\"0; url=/p1.html\">"
+        << QByteArray("/p1.html<") << QByteArray("/p5.html<");
+    QTest::newRow("--no-list") << QStringList{"--no-list", "p1\\.html"} << QString() << QByteArray("/p2.html<")
+                               << QByteArray("/p1.html<");
+    // Extra headers go with the validators.
+    QTest::newRow("--header") << QStringList{"--header", "X-Token: t1"} << QString() << QByteArray("/p59.html<")
+                              << QByteArray();
+}
+
 void TestToolState::secondCrawlAsksConditionally()
 {
+    QFETCH(QStringList, options);
+    QFETCH(QString, markup);
+    QFETCH(QByteArray, sitemapHas);
+    QFETCH(QByteArray, sitemapLacks);
     TestServer server;
-    buildSite(server, 60);
+    buildSite(server, 60, "Tue, 15 Nov 1994 08:12:31 GMT", "v1", -1, [&](int k) {
+        // The refresh only on p5, to a page listed anyway.
+        if (markup.contains(u"refresh") && k != 5)
+            return std::string();
+        return QString(markup).replace(u'N', QString::number(k)).toStdString();
+    });
     server.AnswerConditionals(true);
     QTemporaryDir dir;
-    const QStringList args{QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("--state"),
-                           dir.filePath(QStringLiteral("s.db")), QStringLiteral("-o"), dir.filePath(QStringLiteral("s.xml"))};
+    const QStringList args = QStringList{QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("--state"),
+                                         dir.filePath(QStringLiteral("s.db")), QStringLiteral("-o"),
+                                         dir.filePath(QStringLiteral("s.xml"))}
+        + options;
     const ToolResult first = runTool(args + QStringList{server.Url()});
     QCOMPARE(first.exitCode, 0);
     const QByteArray firstSitemap = readFile(dir.filePath(QStringLiteral("s.xml")));
+    QVERIFY2(firstSitemap.contains(sitemapHas), firstSitemap.constData());
+    QVERIFY(sitemapLacks.isEmpty() || !firstSitemap.contains(sitemapLacks));
     const size_t firstRequests = server.Requests().size();
     const ToolResult second = runTool(args + QStringList{server.Url()});
     QCOMPARE(second.exitCode, 0);
@@ -217,16 +263,62 @@ void TestToolState::secondCrawlAsksConditionally()
     QCOMPARE(readFile(dir.filePath(QStringLiteral("s.xml"))), firstSitemap);
 
     const std::vector<TestRequest> requests = server.Requests();
+    const bool header = options.contains(QStringLiteral("--header"));
     int conditional = 0;
     for (size_t i = firstRequests; i < requests.size(); ++i) {
         const TestRequest& r = requests[i];
-        if (r.method != "GET" || r.path == "/")
+        QCOMPARE(r.headers.count("x-token") ? r.headers.at("x-token") : std::string(), header ? "t1" : "");
+        if (r.method != "GET" || r.path == "/" || r.path == "/robots.txt")
             continue; // the start URL's check, and the top page, which has no validators
         QVERIFY2(r.headers.count("if-none-match"), r.path.c_str());
         QVERIFY(r.headers.count("if-modified-since"));
         ++conditional;
     }
     QCOMPARE(conditional, 60);
+}
+
+void TestToolState::extrasOfAnotherCrawl_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("now");
+    QTest::addColumn<int>("conditional");
+    // Pages read without images are fetched again for them; pages read with more than a crawl
+    // wants are reused for what it wants.
+    QTest::newRow("images wanted now") << QStringList() << QStringList{"--images"} << 0;
+    QTest::newRow("alternates no more") << QStringList{"--hreflang", "--images"} << QStringList{"--images"} << 20;
+    QTest::newRow("none no more") << QStringList{"--hreflang", "--images"} << QStringList() << 20;
+}
+
+void TestToolState::extrasOfAnotherCrawl()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, now);
+    QFETCH(int, conditional);
+    TestServer server;
+    buildSite(server, 20, "Tue, 15 Nov 1994 08:12:31 GMT", "v1", -1, [](int k) {
+        const std::string n = std::to_string(k);
+        return "<link rel=\"alternate\" hreflang=\"en\" href=\"/en/p" + n + ".html\"><img src=\"/img/" + n + ".png\">";
+    });
+    server.AnswerConditionals(true);
+    QTemporaryDir dir;
+    const QString sitemap = dir.filePath(QStringLiteral("s.xml"));
+    const QStringList state{QStringLiteral("--state"), dir.filePath(QStringLiteral("s.db"))};
+    const QStringList outputs{QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("-o"), sitemap};
+    QCOMPARE(runTool(outputs + state + before + QStringList{server.Url()}).exitCode, 0);
+    const size_t firstRequests = server.Requests().size();
+    const ToolResult second = runTool(outputs + state + now + QStringList{server.Url()});
+    QCOMPARE(second.exitCode, 0);
+    const QByteArray secondSitemap = readFile(sitemap);
+    const std::vector<TestRequest> requests = server.Requests();
+    int asked = 0;
+    for (size_t i = firstRequests; i < requests.size(); ++i)
+        asked += requests[i].headers.count("if-none-match") > 0;
+    QCOMPARE(asked, conditional);
+
+    const ToolResult fresh = runTool(outputs + now + QStringList{server.Url()});
+    QCOMPARE(fresh.exitCode, 0);
+    QCOMPARE(second.out, fresh.out);
+    QCOMPARE(secondSitemap, readFile(sitemap));
 }
 
 void TestToolState::lastmodFromContent_data()
@@ -321,6 +413,9 @@ void TestToolState::unusableState_data()
     QTest::newRow("in use by another crawl") << "locked" << none << 2 << "in use by another crawl" << "別の探索が使用中";
     QTest::newRow("another start URL") << "kept" << QStringList{"--other-start"} << 2 << "belongs to a crawl of" << "の探索のものです";
     QTest::newRow("another scope") << "kept" << QStringList{"--max-depth", "2"} << 2 << "other values of --max-depth" << "--max-depth";
+    // The rows kept were read without images: resumed with them, the sitemap would lack some.
+    QTest::newRow("resumed with other extras") << "kept" << QStringList{"--resume", "--images"} << 2
+                                               << "other values of --images" << "--images";
     QTest::newRow("nothing to resume") << "missing" << QStringList{"--resume"} << 2 << "holds no crawl to resume" << "再開する探索";
 }
 

@@ -177,6 +177,10 @@ int TCrawlRun::OpenState()
     open.Path = fOptions.StatePath;
     open.Resume = fOptions.Resume;
     open.LastmodFrom = fOptions.LastmodFrom;
+    if (fOptions.Alternates)
+        open.Extras << QStringLiteral("--hreflang");
+    if (fOptions.Images)
+        open.Extras << QStringLiteral("--images");
     // What decides which rows the table gets; patterns as percent-encoded UTF-8, one line each.
     auto patterns = [](const QStringList& list) {
         QStringList encoded;
