@@ -679,107 +679,107 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="267"/>
+        <location filename="../TCrawlRun.cpp" line="271"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="274"/>
+        <location filename="../TCrawlRun.cpp" line="278"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="278"/>
+        <location filename="../TCrawlRun.cpp" line="282"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="288"/>
+        <location filename="../TCrawlRun.cpp" line="292"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="338"/>
+        <location filename="../TCrawlRun.cpp" line="342"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="354"/>
+        <location filename="../TCrawlRun.cpp" line="358"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="367"/>
+        <location filename="../TCrawlRun.cpp" line="371"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="369"/>
+        <location filename="../TCrawlRun.cpp" line="373"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="372"/>
+        <location filename="../TCrawlRun.cpp" line="376"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="377"/>
+        <location filename="../TCrawlRun.cpp" line="381"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="385"/>
+        <location filename="../TCrawlRun.cpp" line="389"/>
         <source>%1 URLs failed: they answered 400 or more, or not at all</source>
         <translation>%1 件の URL が失敗しました（400 以上の応答、または応答なし）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="390"/>
+        <location filename="../TCrawlRun.cpp" line="394"/>
         <source>failed: %1 (%2), the start URL</source>
         <translation>失敗: %1（%2）、指定したURL</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="392"/>
+        <location filename="../TCrawlRun.cpp" line="396"/>
         <source>failed: %1 (%2), linked from %3</source>
         <translation>失敗: %1（%2）、リンク元 %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="395"/>
+        <location filename="../TCrawlRun.cpp" line="399"/>
         <source>... and %1 more failed URLs</source>
         <translation>ほかに %1 件の URL が失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="462"/>
+        <location filename="../TCrawlRun.cpp" line="466"/>
         <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
         <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="466"/>
+        <location filename="../TCrawlRun.cpp" line="470"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="470"/>
+        <location filename="../TCrawlRun.cpp" line="474"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="529"/>
+        <location filename="../TCrawlRun.cpp" line="533"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="530"/>
+        <location filename="../TCrawlRun.cpp" line="534"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="534"/>
+        <location filename="../TCrawlRun.cpp" line="538"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="560"/>
+        <location filename="../TCrawlRun.cpp" line="564"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -844,12 +844,12 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="375"/>
+        <location filename="../TCrawlRun.cpp" line="379"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="379"/>
+        <location filename="../TCrawlRun.cpp" line="383"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
