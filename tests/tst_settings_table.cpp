@@ -31,6 +31,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::Include: return o.Scope.Include;
     case TSettingId::Exclude: return o.Scope.Exclude;
     case TSettingId::NoList: return o.Scope.NoList;
+    case TSettingId::FromSitemaps: return o.FromSitemaps;
     case TSettingId::UserAgent: return o.Http.UserAgent;
     case TSettingId::Header: {
         QStringList headers;
