@@ -172,7 +172,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 33);
+    QCOMPARE(all.size(), 34);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -231,7 +231,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 24);
+    QCOMPARE(checked, 25);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));
