@@ -47,12 +47,14 @@ void AppendText(QString& line, const QString& field)
 TCrawlReport::TCrawlReport() = default;
 TCrawlReport::~TCrawlReport() = default;
 
-QByteArray TCrawlReport::HeaderBytes()
+QByteArray TCrawlReport::HeaderBytes(bool withSource)
 {
+    if (withSource)
+        return QByteArrayLiteral("url,status,error,final_url,referrer,depth,listed,reason,title,source\r\n");
     return QByteArrayLiteral("url,status,error,final_url,referrer,depth,listed,reason,title\r\n");
 }
 
-QByteArray TCrawlReport::LineBytes(const TReportLine& line)
+QByteArray TCrawlReport::LineBytes(const TReportLine& line, bool withSource)
 {
     // The numbers are the tool's own and go as they are; every other cell is a text from a site.
     const QString status = line.Status == 0 ? QString() : QString::number(line.Status);
@@ -76,21 +78,26 @@ QByteArray TCrawlReport::LineBytes(const TReportLine& line)
     AppendText(text, RowReasonText(line.Reason));
     text += u',';
     AppendText(text, line.Title);
+    if (withSource) {
+        text += u',';
+        text += RowSourceText(line.Source);
+    }
     text += u"\r\n";
     return text.toUtf8();
 }
 
-void TCrawlReport::Open(const QString& path)
+void TCrawlReport::Open(const QString& path, bool withSource)
 {
     auto file = std::make_unique<TOutputFile>(path);
     file->Open();
-    file->Write(HeaderBytes());
+    file->Write(HeaderBytes(withSource));
     fFile = std::move(file);
+    fWithSource = withSource;
 }
 
 void TCrawlReport::Append(const TReportLine& line)
 {
-    fFile->Write(LineBytes(line));
+    fFile->Write(LineBytes(line, fWithSource));
 }
 
 void TCrawlReport::Commit()

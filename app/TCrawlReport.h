@@ -22,6 +22,7 @@ struct TReportLine {
     bool Listed = false; // written to the sitemap: 1, else 0
     TRowReason Reason = TRowReason::None; // why it was not listed; its word is written
     QString Title;
+    TRowSource Source = TRowSource::None; // with --from-sitemaps: link, sitemap or both
 };
 
 class TCrawlReport {
@@ -32,20 +33,22 @@ public:
     TCrawlReport(const TCrawlReport&) = delete;
     TCrawlReport& operator=(const TCrawlReport&) = delete;
 
-    // Starts the report at path (TOutputTarget: "-" is standard output) with its header line. Throws EFileError.
-    void Open(const QString& path);
+    // Starts the report at path (TOutputTarget: "-" is standard output) with its header line.
+    // withSource: every line ends with its source (the crawl read the site's sitemaps). Throws EFileError.
+    void Open(const QString& path, bool withSource = false);
     // After a successful Open only. Throws EFileError (Write).
     void Append(const TReportLine& line);
     void Commit();
 
-    // "url,status,error,final_url,referrer,depth,listed,reason,title" and CR LF.
-    static QByteArray HeaderBytes();
+    // "url,status,error,final_url,referrer,depth,listed,reason,title" (",source" withSource) and CR LF.
+    static QByteArray HeaderBytes(bool withSource = false);
     // One line as written, CR LF included. The numbers go as they are. The texts (they come from
     // the site) are made safe for a spreadsheet: C0 controls other than tab, CR and LF, and a
     // lone surrogate, which UTF-8 cannot carry, become U+FFFD; a text that starts with "=", "+",
     // "-", "@", tab or CR, which a spreadsheet would take for a formula, gets a leading "'".
-    static QByteArray LineBytes(const TReportLine& line);
+    static QByteArray LineBytes(const TReportLine& line, bool withSource = false);
 
 private:
     std::unique_ptr<TOutputFile> fFile;
+    bool fWithSource = false;
 };

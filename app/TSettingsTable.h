@@ -12,7 +12,7 @@
 // In the order the help lists them.
 enum class TSettingId {
     Output, NoPriority, NoLastmod, Split, SplitUrls, SplitBytes, BaseUrl, Gzip, Stylesheet, Hreflang, Images,
-    MaxPages, MaxDepth, Include, Exclude, NoList,
+    MaxPages, MaxDepth, Include, Exclude, NoList, FromSitemaps,
     UserAgent, Header, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
     Events, Report, FailOnBroken, Quiet, Help, Version,

@@ -31,6 +31,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::Include: return o.Scope.Include;
     case TSettingId::Exclude: return o.Scope.Exclude;
     case TSettingId::NoList: return o.Scope.NoList;
+    case TSettingId::FromSitemaps: return o.FromSitemaps;
     case TSettingId::UserAgent: return o.Http.UserAgent;
     case TSettingId::Header: {
         QStringList headers;
@@ -171,7 +172,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 33);
+    QCOMPARE(all.size(), 34);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -230,7 +231,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 24);
+    QCOMPARE(checked, 25);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

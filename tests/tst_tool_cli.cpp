@@ -607,7 +607,7 @@ void TstToolCli::helpAndVersion()
     for (const char* option :
          {"-o, --output FILE", "--no-priority", "--no-lastmod", "--split ", "--split-urls N", "--split-bytes N",
           "--base-url URL", "--gzip", "--stylesheet URL", "--hreflang", "--images", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX", "--no-list REGEX",
-          "--user-agent TEXT", "--header \"NAME: VALUE\"", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
+          "--from-sitemaps", "--user-agent TEXT", "--header \"NAME: VALUE\"", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
           "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "--fail-on-broken", "-q, --quiet", "-h, --help", "--version",
           "Ctrl+C", "SIGTERM", "130", "143"})
         QVERIFY2(text.contains(QLatin1String(option)), option);

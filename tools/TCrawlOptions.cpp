@@ -208,7 +208,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     }
 
     // Scope and politeness.
-    for (const I id : {I::MaxPages, I::MaxDepth})
+    for (const I id : {I::MaxPages, I::MaxDepth, I::FromSitemaps})
         if (!takeIfSet(id))
             return false;
     if (!take(I::Include) || !take(I::Exclude) || !take(I::NoList))
@@ -263,6 +263,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     options.Indexable = params.Indexable;
     options.Alternates = params.Alternates;
     options.Images = params.Images;
+    options.FromSitemaps = params.FromSitemaps;
     return true;
 }
 
