@@ -47,10 +47,14 @@ void AppendText(QString& line, const QString& field)
 TCrawlReport::TCrawlReport() = default;
 TCrawlReport::~TCrawlReport() = default;
 
-QByteArray TCrawlReport::HeaderBytes(bool withChange)
+QByteArray TCrawlReport::HeaderBytes(TReportColumns columns)
 {
-    return withChange ? QByteArrayLiteral("url,status,error,final_url,referrer,depth,listed,reason,title,change\r\n")
-                      : QByteArrayLiteral("url,status,error,final_url,referrer,depth,listed,reason,title\r\n");
+    QByteArray header = QByteArrayLiteral("url,status,error,final_url,referrer,depth,listed,reason,title");
+    if (columns.Source)
+        header += ",source";
+    if (columns.Change)
+        header += ",change";
+    return header + "\r\n";
 }
 
 QString TCrawlReport::ChangeText(TRowChange change)
@@ -64,7 +68,7 @@ QString TCrawlReport::ChangeText(TRowChange change)
     return QString();
 }
 
-QByteArray TCrawlReport::LineBytes(const TReportLine& line, bool withChange)
+QByteArray TCrawlReport::LineBytes(const TReportLine& line, TReportColumns columns)
 {
     // The numbers are the tool's own and go as they are; every other cell is a text from a site.
     const QString status = line.Status == 0 ? QString() : QString::number(line.Status);
@@ -88,7 +92,11 @@ QByteArray TCrawlReport::LineBytes(const TReportLine& line, bool withChange)
     AppendText(text, RowReasonText(line.Reason));
     text += u',';
     AppendText(text, line.Title);
-    if (withChange) {
+    if (columns.Source) {
+        text += u',';
+        text += RowSourceText(line.Source);
+    }
+    if (columns.Change) {
         text += u',';
         AppendText(text, line.Change);
     }
@@ -96,18 +104,18 @@ QByteArray TCrawlReport::LineBytes(const TReportLine& line, bool withChange)
     return text.toUtf8();
 }
 
-void TCrawlReport::Open(const QString& path, bool withChange)
+void TCrawlReport::Open(const QString& path, TReportColumns columns)
 {
-    fWithChange = withChange;
     auto file = std::make_unique<TOutputFile>(path);
     file->Open();
-    file->Write(HeaderBytes(withChange));
+    file->Write(HeaderBytes(columns));
     fFile = std::move(file);
+    fColumns = columns;
 }
 
 void TCrawlReport::Append(const TReportLine& line)
 {
-    fFile->Write(LineBytes(line, fWithChange));
+    fFile->Write(LineBytes(line, fColumns));
 }
 
 void TCrawlReport::Commit()

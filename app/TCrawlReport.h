@@ -23,6 +23,13 @@ struct TReportLine {
     TRowReason Reason = TRowReason::None; // why it was not listed; its word is written
     QString Title;
     QString Change; // with a kept state: "new", "changed", "unchanged" or "gone" (see TRowChange)
+    TRowSource Source = TRowSource::None; // with --from-sitemaps: link, sitemap or both
+};
+
+// The optional columns at a line's end, in this order when both are on.
+struct TReportColumns {
+    bool Source = false; // --from-sitemaps: how the row came into the crawl
+    bool Change = false; // a kept state: the row against the previous crawl
 };
 
 class TCrawlReport {
@@ -33,24 +40,25 @@ public:
     TCrawlReport(const TCrawlReport&) = delete;
     TCrawlReport& operator=(const TCrawlReport&) = delete;
 
-    // Starts the report at path (TOutputTarget: "-" is standard output) with its header line. Throws EFileError.
-    // withChange: the lines end in a change column (a crawl with a kept state).
-    void Open(const QString& path, bool withChange = false);
+    // Starts the report at path (TOutputTarget: "-" is standard output) with its header line.
+    // columns: the optional columns the run's lines end with. Throws EFileError.
+    void Open(const QString& path, TReportColumns columns = {});
     // After a successful Open only. Throws EFileError (Write).
     void Append(const TReportLine& line);
     void Commit();
 
-    // "url,status,error,final_url,referrer,depth,listed,reason,title" and CR LF.
-    static QByteArray HeaderBytes(bool withChange = false);
+    // "url,status,error,final_url,referrer,depth,listed,reason,title" (then ",source" and
+    // ",change" as columns asks, in that order) and CR LF.
+    static QByteArray HeaderBytes(TReportColumns columns = {});
     // One line as written, CR LF included. The numbers go as they are. The texts (they come from
     // the site) are made safe for a spreadsheet: C0 controls other than tab, CR and LF, and a
     // lone surrogate, which UTF-8 cannot carry, become U+FFFD; a text that starts with "=", "+",
     // "-", "@", tab or CR, which a spreadsheet would take for a formula, gets a leading "'".
-    static QByteArray LineBytes(const TReportLine& line, bool withChange = false);
+    static QByteArray LineBytes(const TReportLine& line, TReportColumns columns = {});
     // The change column's word for a row's change; empty for None.
     static QString ChangeText(TRowChange change);
 
 private:
-    bool fWithChange = false;
     std::unique_ptr<TOutputFile> fFile;
+    TReportColumns fColumns;
 };

@@ -222,6 +222,7 @@ TCrawlParams TCrawlSettings::ToParams(const QString& url, const TProxySetting& p
     params.Scope.Include = Value(I::Include).toStringList();
     params.Scope.Exclude = Value(I::Exclude).toStringList();
     params.Scope.NoList = Value(I::NoList).toStringList();
+    params.FromSitemaps = Value(I::FromSitemaps).toBool();
     if (IsGiven(I::UserAgent))
         http.UserAgent = Value(I::UserAgent).toString();
     for (const QString& header : Value(I::Header).toStringList())

@@ -20,6 +20,9 @@ TReportStore::TPacked TReportStore::Pack(const TReportLine& line, const TFailure
     packed.Listed = line.Listed;
     packed.FinalIsUrl = line.FinalUrl == line.Url;
     packed.ReferrerAsBefore = referrerAsBefore;
+    for (const TRowChange change : {TRowChange::New, TRowChange::Changed, TRowChange::Unchanged})
+        if (!line.Change.isEmpty() && line.Change == TCrawlReport::ChangeText(change))
+            packed.Change = change;
     const QString& finalUrl = packed.FinalIsUrl ? QString() : line.FinalUrl;
     const QString& referrer = referrerAsBefore ? QString() : line.Referrer;
     const qsizetype size =
@@ -41,6 +44,7 @@ TReportLine TReportStore::Unpack(const TPacked& packed, const QString& referrerB
     line.Depth = packed.Depth;
     line.Reason = packed.Reason;
     line.Listed = packed.Listed;
+    line.Change = TCrawlReport::ChangeText(packed.Change);
     const char* in = packed.Texts.get();
     line.Url = Take(in);
     line.Error = TFailure{packed.FailureKind, Take(in)}.Text();
@@ -99,7 +103,7 @@ void TReportStore::Read(const TReadEvent& event)
         fLastReferrer.clear();
     }
     for (TPacked& pending : fPending)
-        fOthers.push_back(TOther{row, std::move(pending)});
+        fOthers.push_back(TOther{row, std::move(pending), -1});
     fPending.clear();
     TReportLine line = ReportRows::FromRead(event);
     const bool asBefore = row > 0 && line.Referrer == fLastReferrer;
@@ -115,10 +119,10 @@ void TReportStore::Skipped(const TSkippedLink& link)
 void TReportStore::Unfetched(const TUrlTable& table, qsizetype from)
 {
     for (TPacked& pending : fPending)
-        fOthers.push_back(TOther{Rows(), std::move(pending)});
+        fOthers.push_back(TOther{Rows(), std::move(pending), -1});
     fPending.clear();
     for (qsizetype row = from; row < table.Count(); ++row)
-        fOthers.push_back(TOther{Rows(), Pack(ReportRows::Unfetched(table, row), TFailure(), false)});
+        fOthers.push_back(TOther{Rows(), Pack(ReportRows::Unfetched(table, row), TFailure(), false), row});
 }
 
 void TReportStore::Clear()
@@ -140,24 +144,37 @@ template <class Fn> void TReportStore::ForEachLine(Fn&& fn) const
     QString referrer;
     size_t other = 0;
     auto others = [&](qsizetype after) {
-        for (; other < fOthers.size() && fOthers[other].After <= after; ++other)
-            fn(Unpack(fOthers[other].Line, QString()));
+        for (; other < fOthers.size() && fOthers[other].After <= after; ++other) {
+            TReportLine line = Unpack(fOthers[other].Line, QString());
+            fn(line, fOthers[other].Row);
+        }
     };
     for (qsizetype row = 0; row < Rows(); ++row) {
         others(row);
         TReportLine line = Unpack(fRows[size_t(row)], referrer);
-        fn(line);
-        referrer = std::move(line.Referrer);
+        referrer = line.Referrer; // as told, before fn may change it
+        fn(line, row);
     }
     others(Rows());
-    for (const TPacked& pending : fPending)
-        fn(Unpack(pending, QString()));
+    for (const TPacked& pending : fPending) {
+        TReportLine line = Unpack(pending, QString());
+        fn(line, qsizetype(-1));
+    }
 }
 
 void TReportStore::Write(const QString& path) const
 {
     TCrawlReport report;
     report.Open(path);
-    ForEachLine([&report](const TReportLine& line) { report.Append(line); });
+    ForEachLine([&report](TReportLine& line, qsizetype) { report.Append(line); });
     report.Commit();
+}
+
+void TReportStore::WriteTo(TCrawlReport& report,
+                           const std::function<void(qsizetype row, TReportLine& line)>& amend) const
+{
+    ForEachLine([&](TReportLine& line, qsizetype row) {
+        amend(row, line);
+        report.Append(line);
+    });
 }

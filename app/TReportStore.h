@@ -10,6 +10,7 @@
 // unfetched) keep their place.
 #include "app/TCrawlReport.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     // Writes the report to path through TCrawlReport (an older file is replaced only once the
     // whole report is written). Throws EFileError.
     void Write(const QString& path) const;
+    // Appends every line to an open report, each first given to amend with its row of the
+    // crawl's table (-1 for a line that is no row: a link too long to follow).
+    void WriteTo(TCrawlReport& report, const std::function<void(qsizetype row, TReportLine& line)>& amend) const;
 
 private:
     struct TPacked {
@@ -57,10 +61,12 @@ private:
         bool Listed = false;
         bool FinalIsUrl = false;       // the final URL is the row's URL
         bool ReferrerAsBefore = false; // a processed row whose referrer is the row before's
+        TRowChange Change = TRowChange::None; // with a kept state (the tool's report)
     };
     struct TOther {
         qsizetype After = 0; // processed rows before it
         TPacked Line;
+        qsizetype Row = -1;  // of the table, for a row left unfetched
     };
 
     static TPacked Pack(const TReportLine& line, const TFailure& failure, bool referrerAsBefore);
@@ -69,7 +75,7 @@ private:
     // The referrer of processed row `row`, looked up in the rows before it where it was not kept.
     QString RowReferrer(qsizetype row) const;
     void Truncate(qsizetype rows);
-    template <class Fn> void ForEachLine(Fn&& fn) const;
+    template <class Fn> void ForEachLine(Fn&& fn) const; // fn(line, row of the table or -1)
 
     std::vector<TPacked> fRows;
     std::vector<TOther> fOthers;

@@ -155,6 +155,13 @@ QList<TSetting> Build()
     all << flag(I::Resume, "resume", G::Scope,
                 QT_TRANSLATE_NOOP("TSettingsTable",
                                   "continue the interrupted crawl kept in --state FILE"));
+    all << flag(I::FromSitemaps, "from-sitemaps", G::Scope,
+                QT_TRANSLATE_NOOP("TSettingsTable",
+                                  "also start from the URLs in the site's own sitemaps\n"
+                                  "(robots.txt's Sitemap lines, else /sitemap.xml;\n"
+                                  "indexes followed, at most 50 files); the report\n"
+                                  "then ends with a source: link, sitemap (no page\n"
+                                  "links to it) or both, and is written at the end"));
 
     {
         TSetting s = value(I::UserAgent, "user-agent", "TEXT", T::Text, G::Politeness,

@@ -13,7 +13,7 @@
 enum class TSettingId {
     Output, NoPriority, NoLastmod, LastmodFrom, Split, SplitUrls, SplitBytes, BaseUrl, Gzip, Stylesheet,
     Hreflang, Images,
-    MaxPages, MaxDepth, Include, Exclude, NoList, State, Resume,
+    MaxPages, MaxDepth, Include, Exclude, NoList, State, Resume, FromSitemaps,
     UserAgent, Header, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
     Events, Report, FailOnBroken, Quiet, Help, Version,

@@ -90,6 +90,32 @@ struct TPatternLimit {
     QString Referrer;     // the page that linked to it
 };
 
+// How a row came into the crawl, with --from-sitemaps (TSitemapSources); None without it.
+enum class TRowSource { None, Link, Sitemap, Both };
+// The report's word: "link", "sitemap", "both"; empty for None.
+QString RowSourceText(TRowSource source);
+
+// Something the reading of the site's sitemaps left out or could not read.
+struct TSitemapNote {
+    enum class TKind {
+        Unavailable,  // the file got no answer, or not 2xx (Status, Failure)
+        Malformed,    // not well-formed XML or gzip data: the URLs before the fault count (Detail, Line)
+        NotSitemap,   // well-formed, but neither a urlset nor a sitemap index of the sitemap namespace
+        CutUrls,      // more URLs than a file may hold: the rest left out
+        CutBytes,     // more bytes than a file may hold (uncompressed): the rest left out
+        OffSite,      // Count URLs on other sites left out (Url: the file, or robots.txt's lines)
+        TooDeep,      // an index this deep is not followed
+        TooManyFiles, // Count files found beyond the limit were not read
+    };
+    TKind Kind = TKind::Unavailable;
+    QString Url;
+    int Status = 0;
+    TFailure Failure;
+    QString Detail;
+    qint64 Line = 0;
+    qint64 Count = 0;
+};
+
 // How the start URL answered, and, for an indexable crawl, what became of robots.txt.
 struct TProbeResult {
     bool Ok = false;
@@ -100,6 +126,7 @@ struct TProbeResult {
     TFailure RobotsFailure;
     qint64 CrawlDelayMs = -1;      // the pause robots.txt's Crawl-delay sets; -1 when it sets none
     bool CrawlDelayCapped = false; // the site asked for more than TRobotsTxt::kMaxCrawlDelayMs
+    std::vector<TSitemapNote> SitemapNotes; // with --from-sitemaps: read before this is told
 };
 
 enum class TEndReason {

@@ -35,4 +35,6 @@ struct TCrawlParams {
     // alternates (link elements and Link headers with hreflang), their images.
     bool Alternates = false;
     bool Images = false;
+    // Also start from the URLs of the site's own sitemaps (TSitemapSources).
+    bool FromSitemaps = false;
 };

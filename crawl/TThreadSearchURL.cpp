@@ -5,6 +5,7 @@
 #include "crawl/TPageScanner.h"
 #include "crawl/TRobotsTxt.h"
 #include "crawl/TScanPool.h"
+#include "crawl/TSitemapSources.h"
 #include "net/THttpFetcher.h"
 #include "text/Exception.h"
 #include "url/TUrlNormal.h"
@@ -26,6 +27,7 @@ namespace {
 // Tickets of the requests that are not rows.
 constexpr THttpFetcher::TTicket kProbeTicket = -1;
 constexpr THttpFetcher::TTicket kRobotsTicket = -2;
+constexpr THttpFetcher::TTicket kSitemapTicket = -3;
 
 // Thrown where the run is abandoned: the row in progress is given up, nothing more is reported.
 struct EAbandoned {};
@@ -192,6 +194,8 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
     } else {
         fScanner = makeScanner();
     }
+    if (params.FromSitemaps)
+        fSitemaps = std::make_unique<TSitemapSources>(fBaseIdURI, TSitemapSources::TLimits());
 }
 
 TThreadSearchURL::~TThreadSearchURL()
@@ -295,6 +299,8 @@ void TThreadSearchURL::FetchRobots(TProbeResult& result)
     const THttpAnswer answer = Await(kRobotsTicket);
     result.RobotsStatus = answer.Status;
     result.RobotsFailure = answer.Failure;
+    if (fSitemaps)
+        fSitemaps->TakeRobots(answer);
     if (answer.Failure.IsFailure() || answer.Status >= 500) {
         result.Robots = TProbeResult::TRobots::Unavailable; // only the start URL may be fetched
         fRobots = std::make_unique<TRobotsTxt>(TRobotsTxt::DisallowAll());
@@ -310,6 +316,39 @@ void TThreadSearchURL::FetchRobots(TProbeResult& result)
         result.CrawlDelayMs = std::min(fRobots->CrawlDelayMs(), TRobotsTxt::kMaxCrawlDelayMs);
         fNetHTTPClient->SetDelay(result.CrawlDelayMs);
     }
+}
+
+void TThreadSearchURL::ReadSitemaps(TProbeResult& result)
+{
+    const auto fetch = [this](const QString& url) {
+        fNetHTTPClient->Submit(kSitemapTicket, url, false);
+        SetCurrent(url);
+        THttpAnswer answer = Await(kSitemapTicket);
+        SetCurrent(QString());
+        return answer;
+    };
+    const auto mayFetch = [this](const QString& url) {
+        return !fRobots || fRobots->IsAllowed(TIdURI(url).GetPathAndParams());
+    };
+    fSitemaps->Gather(fetch, *fHarvester, mayFetch);
+    result.SitemapNotes = fSitemaps->Notes();
+}
+
+void TThreadSearchURL::SeedSitemaps(qsizetype row)
+{
+    // The sitemaps' URLs come after the start URL's own links, kept or fetched alike.
+    if (row == 0 && fSitemaps)
+        fSitemaps->Seed(*fHarvester, fTable);
+}
+
+TRowSource TThreadSearchURL::Source(qsizetype row) const
+{
+    return fSitemaps ? fSitemaps->Source(row) : TRowSource::None;
+}
+
+QString TThreadSearchURL::SitemapOf(qsizetype row) const
+{
+    return fSitemaps ? fSitemaps->FileOf(row) : QString();
 }
 
 bool TThreadSearchURL::MayFetch(qsizetype row) const
@@ -472,6 +511,8 @@ void TThreadSearchURL::Process(qsizetype row, const TPageScan& scan, const QStri
         said = fHarvester->ApplyScan(scan.Page, page, fTable);
         if (Cancelled())
             throw EAbandoned(); // the harvest may have been cut short; the row is given up
+        if (fSitemaps && page.FollowLinks && !said.NoFollow)
+            fSitemaps->Linked(scan.Page.Links, row, fTable);
     }
 
     outcome.Listed = true;
@@ -562,6 +603,8 @@ void TThreadSearchURL::ReportRow(qsizetype ProcCnt, const TOutcome& outcome)
     const qsizetype referrer = fTable.Referrer(ProcCnt);
     if (referrer >= 0)
         event.Referrer = fTable.URL(referrer);
+    if (const QString sitemap = SitemapOf(ProcCnt); !sitemap.isEmpty())
+        event.Referrer = sitemap; // the sitemap that listed it, not the start URL
     event.Depth = fTable.Depth(ProcCnt);
     event.Listed = outcome.Listed;
     event.Reason = outcome.Reason;
@@ -786,6 +829,10 @@ void TThreadSearchURL::Execute()
             FetchRobots(probe);
             fNetHTTPClient->SkipPause();
         }
+        if (probe.Ok && fSitemaps) {
+            ReadSitemaps(probe);
+            fNetHTTPClient->SkipPause();
+        }
         Send<&TCrawlHandlers::OnProbe>(probe, TRoute::Queued);
         if (!probe.Ok) {
             end.Reason = TEndReason::Unreachable;
@@ -812,6 +859,7 @@ void TThreadSearchURL::Execute()
                         end.Reason = TEndReason::Stopped;
                         break;
                     }
+                    SeedSitemaps(ProcCnt);
                     ReportRow(ProcCnt, outcome);
                     if (ProcCnt >= fReplayCount) {
                         fJournal->Record(ProcCnt, kept);
@@ -839,6 +887,7 @@ void TThreadSearchURL::Execute()
                             outcome.Extras = std::move(scan->Extras);
                         fNetHTTPClient->Recycle(std::move(scan->Answer.Body));
                     }
+                    SeedSitemaps(ProcCnt);
                     ReportRow(ProcCnt, outcome);
                 }
                 fTable.ReleaseCells(ProcCnt);

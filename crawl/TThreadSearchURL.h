@@ -32,6 +32,7 @@ class THttpFetcher;
 class TPageScanner;
 class TRobotsTxt;
 class TScanPool;
+class TSitemapSources;
 struct THttpAnswer;
 struct TPageScan;
 
@@ -61,6 +62,11 @@ public:
     TCrawlProgress Progress() const;
     // The table, for rows never reported; only once Finished().
     const TUrlTable& Table() const { return fTable; }
+    // How a row came into the table (TRowSource::None without FromSitemaps) and, for one a
+    // sitemap brought, that sitemap's URL; only once Finished(), for rows never reported, or on
+    // the worker's thread.
+    TRowSource Source(qsizetype row) const;
+    QString SitemapOf(qsizetype row) const;
 
     QString ConvertGMT(const QString& value) const;
 
@@ -76,6 +82,8 @@ private:
     explicit TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers handlers);
     void Probe(TProbeResult& result);
     void FetchRobots(TProbeResult& result);
+    void ReadSitemaps(TProbeResult& result);
+    void SeedSitemaps(qsizetype row);
     bool MayFetch(qsizetype row) const;
     void SubmitAhead(qsizetype from);
     THttpAnswer Await(qsizetype row);
@@ -128,6 +136,7 @@ private:
     qsizetype fDispatched = 0; // rows below this were taken from the fetcher (or need no fetch)
     QSet<qsizetype> fNotSubmitted; // rows at or above fDispatched that robots.txt kept from a fetch
     std::unique_ptr<TRobotsTxt> fRobots; // indexable crawls only
+    std::unique_ptr<TSitemapSources> fSitemaps; // FromSitemaps only
     QString fProductToken;
     std::atomic<bool> fIsUrlOk{false};
     TMonthTable fMon;

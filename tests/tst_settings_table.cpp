@@ -34,6 +34,7 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::NoList: return o.Scope.NoList;
     case TSettingId::State: return o.StatePath;
     case TSettingId::Resume: return o.Resume;
+    case TSettingId::FromSitemaps: return o.FromSitemaps;
     case TSettingId::UserAgent: return o.Http.UserAgent;
     case TSettingId::Header: {
         QStringList headers;
@@ -178,7 +179,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 36);
+    QCOMPARE(all.size(), 37);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -237,7 +238,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 26);
+    QCOMPARE(checked, 27);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

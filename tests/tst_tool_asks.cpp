@@ -11,6 +11,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <zlib.h>
+
 namespace {
 
 struct ToolResult {
@@ -104,6 +106,50 @@ QStringList Unlisted(const QByteArray& csv, const QString& root)
     return out;
 }
 
+using TFiles = QMap<QString, QString>; // path: body
+
+// text in the gzip format.
+std::string gzipped(const std::string& text)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A urlset or sitemap index of the sitemap namespace naming locs ("{root}" for the site).
+std::string sitemapXml(const char* root, const QStringList& locs)
+{
+    const bool index = QString::fromLatin1(root) == u"sitemapindex";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + std::string(root)
+        + " xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+    for (const QString& loc : locs)
+        xml += std::string(index ? "<sitemap>" : "<url>") + "<loc> " + loc.toStdString() + " </loc>"
+            + (index ? "</sitemap>\n" : "<priority>0.5</priority></url>\n");
+    return xml + "</" + root + ">\n";
+}
+
+// The report's lines as "path|referrer|reason|source", the site's root written "/".
+QStringList Sources(const QByteArray& csv, const QString& root)
+{
+    QStringList out;
+    const QList<QByteArray> lines = csv.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList cells = QString::fromUtf8(lines.at(i).trimmed()).split(u',');
+        if (cells.size() < 10)
+            continue;
+        out << QStringList{cells.at(0), cells.at(4), cells.at(7), cells.at(9)}.join(u'|').replace(root, QStringLiteral("/"));
+    }
+    return out;
+}
+
 } // namespace
 
 class TestToolAsks : public QObject {
@@ -113,6 +159,8 @@ private slots:
     void options();
     void brokenRows_data();
     void brokenRows();
+    void fromSitemaps_data();
+    void fromSitemaps();
 };
 
 void TestToolAsks::options_data()
@@ -273,6 +321,111 @@ void TestToolAsks::brokenRows()
     const ToolResult r = runTool({"--quiet", "--fail-on-broken", "-o", dir.filePath("s.xml"), server.Url()}, locale);
     QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(r.err, told.join(u'\n').replace(QStringLiteral("{root}"), server.Url()) + u'\n');
+}
+
+// --from-sitemaps: the site's own sitemaps add their URLs after the start URL's links, and the
+// report says where each row came from. The site: a top page that links to two pages, one of
+// which leads on to a page that links back to a page only the sitemaps name; a page only the
+// sitemaps name (which links to itself); a sitemap entry that is missing, one on another host.
+void TestToolAsks::fromSitemaps_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("robots");            // robots.txt; empty: 404
+    QTest::addColumn<TFiles>("files");             // ".gz" ones served gzipped
+    QTest::addColumn<QStringList>("rows");         // the report: "path|referrer|reason|source"
+    QTest::addColumn<QString>("told");             // standard error; "{root}" for the site
+
+    const QString pages = QString::fromStdString(
+        sitemapXml("urlset", {"{root}both.html", "{root}missing.html", "http://127.0.0.2:1/elsewhere.html",
+                              "{root}orphan.html"}));
+    const QString part = QString::fromStdString(sitemapXml("urlset", {"{root}orphan.html", "{root}late.html",
+                                                                      "{root}deep.html"}));
+    const TFiles files{
+        {"/sitemap-index.xml", QString::fromStdString(sitemapXml("sitemapindex", {"{root}part.xml.gz"}))},
+        {"/pages.xml", pages},
+        {"/part.xml.gz", part}};
+    const QString twoLines = "User-agent: *\nDisallow: /private/\n\nsitemap: {root}sitemap-index.xml # the index\n"
+                             "Sitemap: {root}pages.xml\nSitemap: http://127.0.0.2:1/foreign.xml\n";
+    // Files in the order found (the index's part after the second line's file), URLs in file
+    // order; a page the sitemaps list and a later page links to is found by both.
+    const QStringList rows{"/|||link", "/linked.html|/||link", "/both.html|/||both",
+                           "/missing.html|/pages.xml|http-error|sitemap", "/orphan.html|/pages.xml||sitemap",
+                           "/late.html|/part.xml.gz||both", "/deep.html|/part.xml.gz||both"};
+    const QStringList byLinks{"/|||link", "/linked.html|/||link", "/both.html|/||link"};
+    const QStringList deeper{"/deep.html|/linked.html||link", "/late.html|/deep.html||link"};
+    const QString offSite = "lintrove-crawl: {root}robots.txt names 1 sitemap URLs on other sites: they were left out\n"
+                            "lintrove-crawl: {root}pages.xml names 1 sitemap URLs on other sites: they were left out\n";
+    QTest::newRow("robots.txt names an index and a file") << QStringList{"--from-sitemaps"} << twoLines << files << rows << offSite;
+    QTest::newRow("--indexable: robots.txt read once")
+        << QStringList{"--from-sitemaps", "--indexable"} << twoLines << files << rows << offSite;
+    QTest::newRow("no Sitemap line: /sitemap.xml")
+        << QStringList{"--from-sitemaps"} << "User-agent: *\nDisallow:\n"
+        << TFiles{{"/sitemap.xml", QString::fromStdString(sitemapXml("urlset", {"{root}orphan.html"}))}}
+        << byLinks + QStringList{"/orphan.html|/sitemap.xml||sitemap"} + deeper
+        << QString();
+    QTest::newRow("no robots.txt, no sitemap")
+        << QStringList{"--from-sitemaps"} << QString() << TFiles()
+        << byLinks + deeper
+        << "lintrove-crawl: sitemap {root}sitemap.xml could not be read (it answered 404)\n";
+    QString malformed = pages;
+    malformed.replace("</url>\n<url><loc> {root}missing", "</url>\n<url><loc> {root}missing</url>");
+    QTest::newRow("malformed: the URLs before the fault")
+        << QStringList{"--from-sitemaps"} << "Sitemap: {root}pages.xml\n" << TFiles{{"/pages.xml", malformed}}
+        << QStringList{"/|||link", "/linked.html|/||link", "/both.html|/||both"} + deeper
+        << "lintrove-crawl: sitemap {root}pages.xml is not well-formed (line 4: ";
+    QTest::newRow("without the option: nothing asked, no source")
+        << QStringList() << twoLines << files << QStringList() << QString();
+}
+
+void TestToolAsks::fromSitemaps()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, robots);
+    QFETCH(TFiles, files);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, told);
+    TestServer server;
+    const QString root = server.Url();
+    const auto site = [&](QString text) { return text.replace(QStringLiteral("{root}"), root).toStdString(); };
+    server.Page("/", "<title>Top</title><a href=\"linked.html\">linked</a><a href=\"both.html\">both</a>");
+    server.Page("/linked.html", "<title>Linked</title><a href=\"deep.html\">deep</a>");
+    server.Page("/both.html", "<title>Both</title>");
+    server.Page("/deep.html", "<title>Deep</title><a href=\"/late.html\">late</a>");
+    server.Page("/late.html", "<title>Late</title>");
+    server.Page("/orphan.html", "<title>Orphan</title><a href=\"orphan.html\">self</a>");
+    if (!robots.isEmpty())
+        server.Route("/robots.txt", TestRoute{200, {}, site(robots), "text/plain"});
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const bool gz = it.key().endsWith(u".gz");
+        server.Route(it.key().toStdString(), TestRoute{200, {}, gz ? gzipped(site(it.value())) : site(it.value()),
+                                                       gz ? "application/gzip" : "application/xml"});
+    }
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report.csv");
+    const ToolResult r = runTool(QStringList{"--quiet", "-o", dir.filePath("s.xml"), "--report", report} + options
+                                 + QStringList{root});
+    QCOMPARE(r.exitCode, 0);
+    told.replace(QStringLiteral("{root}"), root);
+    if (told.endsWith(u'\n') || told.isEmpty())
+        QCOMPARE(r.err, told);
+    else // the XML reader's own words follow
+        QVERIFY2(r.err.startsWith(told), qPrintable(r.err));
+    const QByteArray csv = readFile(report);
+    if (options.contains(u"--from-sitemaps"_qs)) {
+        QVERIFY(csv.startsWith("url,status,error,final_url,referrer,depth,listed,reason,title,source\r\n"));
+        QCOMPARE(Sources(csv, root), rows);
+        // Each file once, robots.txt once whoever reads it; the sitemaps' pages come in at depth 1.
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QCOMPARE(server.Count("GET", it.key().toStdString()), 1);
+        QCOMPARE(server.Count("GET", "/robots.txt"), 1);
+        QVERIFY(!csv.contains("elsewhere"));
+    } else {
+        // Byte for byte the crawl without the option: no file asked, no source column.
+        QVERIFY(csv.startsWith("url,status,error,final_url,referrer,depth,listed,reason,title\r\n"));
+        QCOMPARE(server.Count("GET", "/robots.txt") + server.Count("GET", "/pages.xml")
+                     + server.Count("GET", "/sitemap.xml"), 0);
+        QVERIFY(!csv.contains("orphan"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestToolAsks)

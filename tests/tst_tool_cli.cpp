@@ -436,6 +436,10 @@ void TstToolCli::arguments_data()
          "（\"17\" は使えません）"},
         {"--proxy-port alone", {"--proxy-port", "8080", "{url}"}, "--proxy-port needs --proxy", "--proxy-port には --proxy が必要です"},
         {"--resume alone", {"--resume", "{url}"}, "--resume needs --state FILE", "--resume には --state FILE が必要です"},
+        // The sitemaps' URLs are not kept: a resumed table could not be rebuilt as it was.
+        {"--resume with --from-sitemaps", {"--state", "{dir}/s.db", "--resume", "--from-sitemaps", "{url}"},
+         "--resume cannot be combined with --from-sitemaps: crawl again without --resume",
+         "--resume は --from-sitemaps と併用できません"},
         {"--lastmod-from content alone", {"--lastmod-from", "content", "{url}"}, "--lastmod-from content needs --state FILE",
          "--lastmod-from content には --state FILE が必要です"},
         {"--lastmod-from other", {"--lastmod-from", "mtime", "{url}"}, "--lastmod-from takes \"header\" or \"content\", not \"mtime\"",
@@ -612,7 +616,7 @@ void TstToolCli::helpAndVersion()
     for (const char* option :
          {"-o, --output FILE", "--no-priority", "--no-lastmod", "--split ", "--split-urls N", "--split-bytes N",
           "--base-url URL", "--gzip", "--stylesheet URL", "--hreflang", "--images", "--max-pages N", "--max-depth N", "--include REGEX", "--exclude REGEX", "--no-list REGEX",
-          "--user-agent TEXT", "--header \"NAME: VALUE\"", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
+          "--from-sitemaps", "--user-agent TEXT", "--header \"NAME: VALUE\"", "--delay MS", "--retries N", "--timeout SECONDS", "--connections N", "--proxy URL",
           "--proxy-port N", "--no-compression", "--ca-file FILE", "--indexable", "-e, --events", "--report FILE", "--fail-on-broken", "-q, --quiet", "-h, --help", "--version",
           "Ctrl+C", "SIGTERM", "130", "143"})
         QVERIFY2(text.contains(QLatin1String(option)), option);

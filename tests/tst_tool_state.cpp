@@ -227,6 +227,9 @@ void TestToolState::secondCrawlAsksConditionally_data()
         << QByteArray("/p1.html<") << QByteArray("/p5.html<");
     QTest::newRow("--no-list") << QStringList{"--no-list", "p1\\.html"} << QString() << QByteArray("/p2.html<")
                                << QByteArray("/p1.html<");
+    // The sitemap's URLs enter after the top page's links again; a 304's kept row gives the same harvest.
+    QTest::newRow("--from-sitemaps") << QStringList{"--from-sitemaps"} << QString() << QByteArray("/orphan.html<")
+                                     << QByteArray();
     // Extra headers go with the validators.
     QTest::newRow("--header") << QStringList{"--header", "X-Token: t1"} << QString() << QByteArray("/p59.html<")
                               << QByteArray();
@@ -245,6 +248,15 @@ void TestToolState::secondCrawlAsksConditionally()
             return std::string();
         return QString(markup).replace(u'N', QString::number(k)).toStdString();
     });
+    const bool fromSitemaps = options.contains(QStringLiteral("--from-sitemaps"));
+    if (fromSitemaps) {
+        // A page no link reaches, and one the links reach too.
+        server.Route("/orphan.html", TestRoute{200, {{"ETag", "\"v1-o\""}, {"Last-Modified", "Tue, 15 Nov 1994 08:12:31 GMT"}},
+                                               "<title>Orphan</title><a href=\"/p3.html\">p3</a>"});
+        server.Page("/sitemap.xml", "<?xml version=\"1.0\"?><urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"
+                                    "<url><loc>" + server.Url().toStdString() + "p40.html</loc></url>"
+                                    "<url><loc>" + server.Url().toStdString() + "orphan.html</loc></url></urlset>");
+    }
     server.AnswerConditionals(true);
     QTemporaryDir dir;
     const QStringList args = QStringList{QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("--state"),
@@ -268,13 +280,13 @@ void TestToolState::secondCrawlAsksConditionally()
     for (size_t i = firstRequests; i < requests.size(); ++i) {
         const TestRequest& r = requests[i];
         QCOMPARE(r.headers.count("x-token") ? r.headers.at("x-token") : std::string(), header ? "t1" : "");
-        if (r.method != "GET" || r.path == "/" || r.path == "/robots.txt")
-            continue; // the start URL's check, and the top page, which has no validators
+        if (r.method != "GET" || r.path == "/" || r.path == "/robots.txt" || r.path == "/sitemap.xml")
+            continue; // the start URL's check, and the top page, which has no validators, nor the sitemap
         QVERIFY2(r.headers.count("if-none-match"), r.path.c_str());
         QVERIFY(r.headers.count("if-modified-since"));
         ++conditional;
     }
-    QCOMPARE(conditional, 60);
+    QCOMPARE(conditional, fromSitemaps ? 61 : 60);
 }
 
 void TestToolState::extrasOfAnotherCrawl_data()
@@ -394,6 +406,17 @@ void TestToolState::reportTellsWhatChanged()
     QCOMPARE(changes(), QStringList({"change url", "changed ", "unchanged a.html", "changed b.html", "new d.html",
                                      "gone c.html"}));
 
+    // With the sitemaps too, the source comes before the change, and the report written at the
+    // end still tells the change.
+    server.Page("/sitemap.xml", "<?xml version=\"1.0\"?><urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"
+                                "<url><loc>" + server.Url().toStdString() + "c.html</loc></url></urlset>");
+    QCOMPARE(runTool(args + QStringList{QStringLiteral("--from-sitemaps")}).exitCode, 0);
+    QVERIFY(readFile(report).startsWith("url,status,error,final_url,referrer,depth,listed,reason,title,source,change\r\n"));
+    QCOMPARE(changes(), QStringList({"change url", "unchanged ", "unchanged a.html", "unchanged b.html",
+                                     "unchanged d.html", "new c.html"}));
+    QVERIFY2(readFile(report).contains(",link,unchanged\r\n"), readFile(report).constData());
+    QVERIFY(readFile(report).contains(",sitemap,new\r\n"));
+
     // Without a state the report has no such column.
     QCOMPARE(runTool({QStringLiteral("-q"), QStringLiteral("--report"), report, server.Url()}).exitCode, 0);
     QVERIFY(readFile(report).startsWith("url,status,error,final_url,referrer,depth,listed,reason,title\r\n"));
@@ -416,6 +439,10 @@ void TestToolState::unusableState_data()
     // The rows kept were read without images: resumed with them, the sitemap would lack some.
     QTest::newRow("resumed with other extras") << "kept" << QStringList{"--resume", "--images"} << 2
                                                << "other values of --images" << "--images";
+    // Kept with the sitemaps' rows, which are not kept: resumed without them, the table would differ
+    // (and with them, the arguments are refused).
+    QTest::newRow("resumed without --from-sitemaps") << "kept from sitemaps" << QStringList{"--resume"} << 2
+                                                     << "other values of --from-sitemaps" << "--from-sitemaps";
     QTest::newRow("nothing to resume") << "missing" << QStringList{"--resume"} << 2 << "holds no crawl to resume" << "再開する探索";
 }
 
@@ -444,6 +471,11 @@ void TestToolState::unusableState()
     if (kind != u"garbage" && kind != u"missing") {
         if (kind == u"kept" || kind == u"newer" || kind == u"locked")
             QCOMPARE(runTool({QStringLiteral("-q"), QStringLiteral("--state"), state, server.Url()}).exitCode, 0);
+        if (kind == u"kept from sitemaps")
+            QCOMPARE(runTool({QStringLiteral("-q"), QStringLiteral("--from-sitemaps"), QStringLiteral("--state"), state,
+                              server.Url()})
+                         .exitCode,
+                     0);
         QCOMPARE(sqlite3_open(QFile::encodeName(state).constData(), &db), SQLITE_OK);
         const char* sql = kind == u"foreign" ? "CREATE TABLE notes(text TEXT)"
                         : kind == u"newer"   ? "UPDATE meta SET value = '99' WHERE key = 'schema'"
@@ -467,7 +499,7 @@ void TestToolState::unusableState()
     QVERIFY2(ja.err.contains(japanese) && ja.err.contains(state) && !ja.err.contains(english), qPrintable(ja.err));
     if (kind != u"locked")
         QCOMPARE(readFile(state), before); // refused before anything was written
-    QCOMPARE(server.Count("GET", "/p0.html"), kind == u"kept" || kind == u"newer" || kind == u"locked" ? 1 : 0);
+    QCOMPARE(server.Count("GET", "/p0.html"), kind.startsWith(u"kept") || kind == u"newer" || kind == u"locked" ? 1 : 0);
 }
 
 void TestToolState::failedWriteKeepsThePreviousState()

@@ -11,6 +11,7 @@
 #include "ui/TSavedLine.h"
 #include "ui/TSettingsButton.h"
 #include "ui/TWindowLanguage.h"
+#include "ui/TWindowSettings.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -46,6 +47,7 @@ private slots:
     void saveNameProposal_data();
     void saveNameProposal();
     void saveDialogProposesPerSite();
+    void gzipProposesTheCompressedName();
     void lineAfterSave_data();
     void lineAfterSave();
 };
@@ -338,6 +340,28 @@ void TstUiHabits::saveDialogProposesPerSite()
     SaveTo(dir.filePath(u"first.xml"_qs));
     const QString firstName = u"sitemap-127.0.0.1_%1.xml"_qs.arg(QUrl(first.Url()).port());
     QCOMPARE(Dialogs()->proposals, QStringList{dir.filePath(firstName)});
+}
+
+// With gzip on, the file replaced is NAME.gz, and the dialog proposes that name.
+void TstUiHabits::gzipProposesTheCompressedName()
+{
+    fW.reset();
+    IsolateSettings();
+    TCrawlSettings settings;
+    QVERIFY(!settings.Set(TSettingId::Gzip, true).IsProblem());
+    TWindowSettings::Save(settings);
+    const auto defaults = qScopeGuard([] { TWindowSettings::Save(TCrawlSettings()); });
+    fW = std::make_unique<WindowUnderTest>(quickSettings(), WindowUnderTest::TState::Remembered);
+    QTemporaryDir dir;
+    TestServer site;
+    CrawlToEnd(site);
+    SaveTo(dir.filePath(u"sitemap.xml.gz"_qs));
+    CrawlToEnd(site);
+    SaveTo(dir.filePath(u"sitemap.xml.gz"_qs));
+    QCOMPARE(Dialogs()->proposals.size(), 2);
+    QCOMPARE(QFileInfo(Dialogs()->proposals.at(0)).fileName(), u"sitemap.xml.gz"_qs);
+    QCOMPARE(Dialogs()->proposals.at(1), dir.filePath(u"sitemap.xml.gz"_qs));
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"sitemap.xml.gz.gz"_qs)));
 }
 
 void TstUiHabits::lineAfterSave_data()

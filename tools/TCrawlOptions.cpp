@@ -208,7 +208,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     }
 
     // Scope and politeness.
-    for (const I id : {I::MaxPages, I::MaxDepth})
+    for (const I id : {I::MaxPages, I::MaxDepth, I::FromSitemaps})
         if (!takeIfSet(id))
             return false;
     if (!take(I::Include) || !take(I::Exclude) || !take(I::NoList))
@@ -286,6 +286,13 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     options.Indexable = params.Indexable;
     options.Alternates = params.Alternates;
     options.Images = params.Images;
+    options.FromSitemaps = params.FromSitemaps;
+    // A resumed crawl rebuilds its table from the rows it kept; the sitemaps' URLs are not kept,
+    // and the files may have changed since, so that table could not be rebuilt as it was.
+    if (options.Resume && options.FromSitemaps) {
+        error = TToolText::tr("--resume cannot be combined with --from-sitemaps: crawl again without --resume");
+        return false;
+    }
     return true;
 }
 

@@ -25,6 +25,7 @@ struct TCrawlOptions {
     bool Indexable = false;
     bool Alternates = false;   // --hreflang: read the pages' alternates (Sitemap.Alternates writes them)
     bool Images = false;       // --images: read the pages' images (Sitemap.Images writes them)
+    bool FromSitemaps = false; // --from-sitemaps: the site's sitemaps are a source of rows too
 
     QString StatePath;         // --state: empty for none
     bool Resume = false;

@@ -96,6 +96,7 @@ int TCrawlRun::Exec()
         return 128 + (fSignal ? fSignal : SIGINT);
 
     int code = TellEnd();
+    WriteHeldReport(); // before the gone rows, which come last
     if (fEnd.Reason == TEndReason::Completed)
         ReportGone();
     if (!FinishState())
@@ -158,7 +159,12 @@ int TCrawlRun::Prepare()
         }
         try {
             fReport.emplace();
-            fReport->Open(fOptions.ReportPath, !fOptions.StatePath.isEmpty());
+            TReportColumns columns;
+            columns.Source = fOptions.FromSitemaps;
+            columns.Change = !fOptions.StatePath.isEmpty();
+            fReport->Open(fOptions.ReportPath, columns);
+            if (fOptions.FromSitemaps)
+                fHeld = std::make_unique<TReportStore>();
         } catch (const EFileError& e) {
             PrintError(ToolWording::FileError(e));
             return kBadArguments;
@@ -181,6 +187,8 @@ int TCrawlRun::OpenState()
         open.Extras << QStringLiteral("--hreflang");
     if (fOptions.Images)
         open.Extras << QStringLiteral("--images");
+    if (fOptions.FromSitemaps) // so that such a crawl is not resumed without its sitemaps' rows
+        open.Extras << QStringLiteral("--from-sitemaps");
     // What decides which rows the table gets; patterns as percent-encoded UTF-8, one line each.
     auto patterns = [](const QStringList& list) {
         QStringList encoded;
@@ -242,6 +250,7 @@ void TCrawlRun::Crawl()
         params.LastmodFrom = TLastmodFrom::Content;
     params.Alternates = fOptions.Alternates;
     params.Images = fOptions.Images;
+    params.FromSitemaps = fOptions.FromSitemaps;
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };
@@ -426,7 +435,9 @@ void TCrawlRun::OnRead(const TReadEvent& event)
     }
     if (fOptions.Events)
         WriteEvent(EventJsonLine(event, fOptions.Indexable || fReport.has_value()));
-    if (fReport)
+    if (fHeld)
+        fHeld->Read(event);
+    else if (fReport)
         AppendReport(ReportRows::FromRead(event));
 }
 
@@ -436,7 +447,9 @@ void TCrawlRun::OnSkip(const TSkippedLink& link)
         fFirstTooLong = link;
     if (fOptions.Events)
         WriteEvent(SkippedJsonLine(link));
-    if (fReport)
+    if (fHeld)
+        fHeld->Skipped(link);
+    else if (fReport)
         AppendReport(ReportRows::FromSkip(link));
 }
 
@@ -503,6 +516,10 @@ void TCrawlRun::ReportUnfetched()
     if (!fReport || !t)
         return;
     const TUrlTable& table = t->Table(); // the worker has ended: its table is ours to read
+    if (fHeld) {
+        fHeld->Unfetched(table, fEnd.Processed);
+        return;
+    }
     for (qsizetype row = fEnd.Processed; row < table.Count(); ++row)
         AppendReport(ReportRows::Unfetched(table, row));
 }
@@ -524,6 +541,28 @@ void TCrawlRun::ReportGone()
     }
 }
 
+void TCrawlRun::WriteHeldReport()
+{
+    if (!fHeld || !fReport || !t)
+        return;
+    // The worker has ended: every row's source is final.
+    if (fReportError.isEmpty()) {
+        try {
+            fHeld->WriteTo(*fReport, [this](qsizetype row, TReportLine& line) {
+                if (row < 0)
+                    return; // a link too long to follow is no row
+                line.Source = t->Source(row);
+                // A row never fetched names the sitemap that listed it, as a fetched one does.
+                if (const QString sitemap = t->SitemapOf(row); !sitemap.isEmpty())
+                    line.Referrer = TCrawlStart::MaskPassword(sitemap);
+            });
+        } catch (const EFileError& e) {
+            fReportError = ToolWording::FileError(e);
+        }
+    }
+    fHeld.reset();
+}
+
 void TCrawlRun::OnProbe(const TProbeResult& result)
 {
     fProbeAnswered = result.Ok;
@@ -533,10 +572,54 @@ void TCrawlRun::OnProbe(const TProbeResult& result)
                                                              : TToolText::tr("it answered %1").arg(result.RobotsStatus);
         PrintError(TToolText::tr("robots.txt could not be read (%1): every page counts as disallowed").arg(why));
     }
+    PrintSitemapNotes(result.SitemapNotes);
     if (result.CrawlDelayCapped) {
         ClearProgress();
         PrintError(TToolText::tr("robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds "
                                  "between requests instead"));
+    }
+}
+
+void TCrawlRun::PrintSitemapNotes(const std::vector<TSitemapNote>& notes)
+{
+    using TKind = TSitemapNote::TKind;
+    if (!notes.empty())
+        ClearProgress();
+    for (const TSitemapNote& note : notes) {
+        const QString url = TCrawlStart::MaskPassword(note.Url);
+        switch (note.Kind) {
+        case TKind::Unavailable: {
+            const QString why = note.Failure.IsFailure() ? TFailureWording::Text(note.Failure)
+                                                         : TToolText::tr("it answered %1").arg(note.Status);
+            PrintError(TToolText::tr("sitemap %1 could not be read (%2)").arg(url, why));
+            break;
+        }
+        case TKind::Malformed:
+            PrintError(TToolText::tr("sitemap %1 is not well-formed (line %2: %3): only the URLs before the fault "
+                                     "were taken")
+                           .arg(url)
+                           .arg(note.Line)
+                           .arg(note.Detail));
+            break;
+        case TKind::NotSitemap:
+            PrintError(TToolText::tr("%1 is not a sitemap: no urlset or sitemapindex of the sitemap namespace").arg(url));
+            break;
+        case TKind::CutUrls:
+            PrintError(TToolText::tr("sitemap %1 holds more than 50,000 URLs: the rest were left out").arg(url));
+            break;
+        case TKind::CutBytes:
+            PrintError(TToolText::tr("sitemap %1 is larger than 50 MiB uncompressed: the rest was left out").arg(url));
+            break;
+        case TKind::OffSite:
+            PrintError(TToolText::tr("%1 names %2 sitemap URLs on other sites: they were left out").arg(url).arg(note.Count));
+            break;
+        case TKind::TooDeep:
+            PrintError(TToolText::tr("sitemap index %1 is nested too deep: the files it names were not read").arg(url));
+            break;
+        case TKind::TooManyFiles:
+            PrintError(TToolText::tr("more than 50 sitemap files: %1 were not read, from %2 on").arg(note.Count).arg(url));
+            break;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // writes event lines and the report as rows come in, keeps a progress line on the terminal,
 // handles signals, and writes the sitemap once the crawl has ended.
 #include "app/TCrawlReport.h"
+#include "app/TReportStore.h"
 #include "app/TSitemapRowStore.h"
 #include "crawl/TThreadSearchURL.h"
 #include "tools/TCrawlOptions.h"
@@ -60,6 +61,8 @@ private:
     void PrintPatternLimits();
     void ReportUnfetched();
     void ReportGone();
+    void WriteHeldReport();
+    void PrintSitemapNotes(const std::vector<TSitemapNote>& notes);
     bool WriteSitemap(int& code);
     void ExplainNothingToList(bool file);
     void ReleaseSignals();
@@ -81,6 +84,9 @@ private:
     // Written by the worker's thread while it runs, read by the main thread once it has ended.
     TSitemapRowStore fRows;
     std::optional<TCrawlReport> fReport;
+    // With --from-sitemaps a row's source is known only once the crawl has ended: the report's
+    // lines wait here until then.
+    std::unique_ptr<TReportStore> fHeld;
     QString fReportError;
     qsizetype fListed = 0;
     int fStartStatus = 0;

@@ -573,6 +573,13 @@ void TForm1::Button2Click()
     if (options.BaseUrl.isEmpty()) // only an index names it
         options.BaseUrl = TCrawlStart::SiteRoot(JvStringGrid1->Model()->Row(0).Url);
     fHabits->ProposeSaveName(JvStringGrid1->Model()->Row(0).Url);
+    if (options.Gzip) {
+        // The file written is NAME.gz: proposed as such, the dialog's question before it replaces
+        // a file is about the file that will be replaced.
+        const QString proposed = SaveDialog1->selectedFiles().value(0);
+        if (!proposed.isEmpty())
+            SaveDialog1->selectFile(SitemapFilePath(proposed, true));
+    }
     const QString path = fDialogs->ChooseSaveFile(SaveDialog1);
     if (path.isEmpty())
         return;

@@ -18,6 +18,7 @@ bool TWindowSettings::Offers(TSettingId id)
     case TSettingId::Stylesheet: // the sitemap's own look, not the crawl's
     case TSettingId::Hreflang:   // the grid keeps no alternates
     case TSettingId::Images:     // ... nor images
+    case TSettingId::FromSitemaps: // its report's source column is the tool's alone
     case TSettingId::Proxy:
     case TSettingId::Header: // may hold a secret, which the settings file would keep in plain text
     case TSettingId::ProxyPort:

@@ -208,12 +208,12 @@ the same)</source>
         <translation>--state FILE に残した、中断した探索を続ける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="161"/>
+        <location filename="../../app/TSettingsTable.cpp" line="168"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="168"/>
+        <location filename="../../app/TSettingsTable.cpp" line="175"/>
         <source>send this header with every request to the site,
 such as a staging site&apos;s token (repeatable; never
 shown, nor sent where a redirect leads elsewhere)</source>
@@ -222,13 +222,13 @@ shown, nor sent where a redirect leads elsewhere)</source>
 値は表示せず、リダイレクト先が別のホストなら送らない）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="178"/>
+        <location filename="../../app/TSettingsTable.cpp" line="185"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="183"/>
+        <location filename="../../app/TSettingsTable.cpp" line="190"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -237,14 +237,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="194"/>
+        <location filename="../../app/TSettingsTable.cpp" line="201"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="204"/>
+        <location filename="../../app/TSettingsTable.cpp" line="211"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -253,33 +253,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="213"/>
+        <location filename="../../app/TSettingsTable.cpp" line="220"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="218"/>
+        <location filename="../../app/TSettingsTable.cpp" line="225"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="226"/>
+        <location filename="../../app/TSettingsTable.cpp" line="233"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="233"/>
+        <location filename="../../app/TSettingsTable.cpp" line="240"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="238"/>
+        <location filename="../../app/TSettingsTable.cpp" line="245"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -288,7 +288,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="244"/>
+        <location filename="../../app/TSettingsTable.cpp" line="251"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -302,7 +302,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="252"/>
+        <location filename="../../app/TSettingsTable.cpp" line="259"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -311,7 +311,7 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="257"/>
+        <location filename="../../app/TSettingsTable.cpp" line="264"/>
         <source>exit with status 5 when a URL answered 400 or more,
 or not at all, naming the first ones on standard
 error (the files are written all the same)</source>
@@ -320,53 +320,66 @@ error (the files are written all the same)</source>
 終了ステータス 5 で終わる（ファイルは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="262"/>
+        <location filename="../../app/TSettingsTable.cpp" line="269"/>
         <source>no progress line on the terminal</source>
         <translation>端末に進み具合を表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="264"/>
+        <location filename="../../app/TSettingsTable.cpp" line="271"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="266"/>
+        <location filename="../../app/TSettingsTable.cpp" line="273"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="317"/>
+        <location filename="../../app/TSettingsTable.cpp" line="324"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="318"/>
+        <location filename="../../app/TSettingsTable.cpp" line="325"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="319"/>
+        <location filename="../../app/TSettingsTable.cpp" line="326"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="320"/>
+        <location filename="../../app/TSettingsTable.cpp" line="327"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="321"/>
+        <location filename="../../app/TSettingsTable.cpp" line="328"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="328"/>
+        <location filename="../../app/TSettingsTable.cpp" line="335"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
         <translation>PCRE2。絶対 URL のどこに一致してもよい。パターンに
 (?i) がなければ大文字と小文字を区別する。START_URL
 は必ず取得する</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="159"/>
+        <source>also start from the URLs in the site&apos;s own sitemaps
+(robots.txt&apos;s Sitemap lines, else /sitemap.xml;
+indexes followed, at most 50 files); the report
+then ends with a source: link, sitemap (no page
+links to it) or both, and is written at the end</source>
+        <translation>サイト自身のサイトマップにある URL からも探索を始める
+（robots.txt の Sitemap 行、なければ /sitemap.xml。
+インデックスもたどり、最大 50 ファイル）。レポートの
+末尾に出所の列（link、sitemap（どのページからも
+リンクされていない）、both）が付き、終了時に書かれる</translation>
     </message>
 </context>
 <context>
@@ -442,7 +455,12 @@ URL is always fetched</source>
         <translation>--lastmod-from content には --state FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="305"/>
+        <location filename="../TCrawlOptions.cpp" line="293"/>
+        <source>--resume cannot be combined with --from-sitemaps: crawl again without --resume</source>
+        <translation>--resume は --from-sitemaps と併用できません: --resume なしでクロールし直してください</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="312"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -507,7 +525,7 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="294"/>
+        <location filename="../TCrawlOptions.cpp" line="301"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -659,17 +677,17 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="129"/>
+        <location filename="../TCrawlRun.cpp" line="130"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="131"/>
+        <location filename="../TCrawlRun.cpp" line="132"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="143"/>
+        <location filename="../TCrawlRun.cpp" line="144"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
@@ -679,107 +697,108 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="271"/>
+        <location filename="../TCrawlRun.cpp" line="280"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="278"/>
+        <location filename="../TCrawlRun.cpp" line="287"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="282"/>
+        <location filename="../TCrawlRun.cpp" line="291"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="292"/>
+        <location filename="../TCrawlRun.cpp" line="301"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="342"/>
+        <location filename="../TCrawlRun.cpp" line="351"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="358"/>
+        <location filename="../TCrawlRun.cpp" line="367"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="371"/>
+        <location filename="../TCrawlRun.cpp" line="380"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="373"/>
+        <location filename="../TCrawlRun.cpp" line="382"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="376"/>
+        <location filename="../TCrawlRun.cpp" line="385"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="381"/>
+        <location filename="../TCrawlRun.cpp" line="390"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="389"/>
+        <location filename="../TCrawlRun.cpp" line="398"/>
         <source>%1 URLs failed: they answered 400 or more, or not at all</source>
         <translation>%1 件の URL が失敗しました（400 以上の応答、または応答なし）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="394"/>
+        <location filename="../TCrawlRun.cpp" line="403"/>
         <source>failed: %1 (%2), the start URL</source>
         <translation>失敗: %1（%2）、指定したURL</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="396"/>
+        <location filename="../TCrawlRun.cpp" line="405"/>
         <source>failed: %1 (%2), linked from %3</source>
         <translation>失敗: %1（%2）、リンク元 %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="399"/>
+        <location filename="../TCrawlRun.cpp" line="408"/>
         <source>... and %1 more failed URLs</source>
         <translation>ほかに %1 件の URL が失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="466"/>
+        <location filename="../TCrawlRun.cpp" line="479"/>
         <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
         <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="470"/>
+        <location filename="../TCrawlRun.cpp" line="483"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="474"/>
+        <location filename="../TCrawlRun.cpp" line="487"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="533"/>
+        <location filename="../TCrawlRun.cpp" line="572"/>
+        <location filename="../TCrawlRun.cpp" line="593"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="534"/>
+        <location filename="../TCrawlRun.cpp" line="573"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="538"/>
+        <location filename="../TCrawlRun.cpp" line="578"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="564"/>
+        <location filename="../TCrawlRun.cpp" line="647"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -844,14 +863,54 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="379"/>
+        <location filename="../TCrawlRun.cpp" line="388"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="383"/>
+        <location filename="../TCrawlRun.cpp" line="392"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="594"/>
+        <source>sitemap %1 could not be read (%2)</source>
+        <translation>サイトマップ %1 を読み込めませんでした（%2）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="598"/>
+        <source>sitemap %1 is not well-formed (line %2: %3): only the URLs before the fault were taken</source>
+        <translation>サイトマップ %1 は整形式ではありません（%2 行目: %3）。誤りより前の URL だけを使います</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="605"/>
+        <source>%1 is not a sitemap: no urlset or sitemapindex of the sitemap namespace</source>
+        <translation>%1 はサイトマップではありません（サイトマップの名前空間の urlset も sitemapindex もありません）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="608"/>
+        <source>sitemap %1 holds more than 50,000 URLs: the rest were left out</source>
+        <translation>サイトマップ %1 には 50,000 を超える URL があります。残りは使いません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="611"/>
+        <source>sitemap %1 is larger than 50 MiB uncompressed: the rest was left out</source>
+        <translation>サイトマップ %1 は展開後 50 MiB を超えています。残りは使いません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="614"/>
+        <source>%1 names %2 sitemap URLs on other sites: they were left out</source>
+        <translation>%1 は他のサイトの URL を %2 件挙げています。これらは使いません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="617"/>
+        <source>sitemap index %1 is nested too deep: the files it names were not read</source>
+        <translation>サイトマップインデックス %1 は入れ子が深すぎます。挙げられたファイルは読み込みません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="620"/>
+        <source>more than 50 sitemap files: %1 were not read, from %2 on</source>
+        <translation>サイトマップのファイルが 50 を超えています。%2 以降の %1 件は読み込みません</translation>
     </message>
 </context>
 </TS>
