@@ -392,7 +392,7 @@ The sitemap.xml file can now be saved.</translation>
 Save it as a sitemap index and split files?</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="581"/>
+        <location filename="../TForm1.cpp" line="588"/>
         <source>保存が完了しました</source>
         <translation>The file has been saved.</translation>
     </message>
@@ -492,21 +492,26 @@ Save it as a sitemap index and split files?</translation>
     </message>
     <message>
         <location filename="../TResultsModel.cpp" line="348"/>
+        <source>「サイトマップに載せないURL」に一致します</source>
+        <translation>Matches “URLs not to list”</translation>
+    </message>
+    <message>
+        <location filename="../TResultsModel.cpp" line="349"/>
         <source>URLが長すぎます</source>
         <translation>The URL is too long</translation>
     </message>
     <message>
-        <location filename="../TResultsModel.cpp" line="351"/>
+        <location filename="../TResultsModel.cpp" line="352"/>
         <source>サイトマップに載せない理由：%1</source>
         <translation>Not listed: %1</translation>
     </message>
     <message>
-        <location filename="../TResultsModel.cpp" line="352"/>
+        <location filename="../TResultsModel.cpp" line="353"/>
         <source>リンク元：なし（起点のURL）</source>
         <translation>Linked from: none (the start URL)</translation>
     </message>
     <message>
-        <location filename="../TResultsModel.cpp" line="352"/>
+        <location filename="../TResultsModel.cpp" line="353"/>
         <source>リンク元：%1</source>
         <translation>Linked from: %1</translation>
     </message>
