@@ -239,7 +239,7 @@ QList<TSetting> Build()
                                   "or not at all, naming the first ones on standard\n"
                                   "error (the files are written all the same)"));
     all << withShort(flag(I::Quiet, "quiet", G::Reporting,
-                          QT_TRANSLATE_NOOP("TSettingsTable", "no progress line on the terminal")),
+                          QT_TRANSLATE_NOOP("TSettingsTable", "no progress line on the terminal and no summary\nat the end")),
                      'q');
     for (TSetting s : {withShort(flag(I::Help, "help", G::Reporting, QT_TRANSLATE_NOOP("TSettingsTable", "this text")), 'h'),
                        flag(I::Version, "version", G::Reporting,

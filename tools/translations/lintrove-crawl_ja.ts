@@ -292,8 +292,9 @@ error (the files are written all the same)</source>
     </message>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="242"/>
-        <source>no progress line on the terminal</source>
-        <translation>端末に進み具合を表示しない</translation>
+        <source>no progress line on the terminal and no summary
+at the end</source>
+        <translation>端末に進み具合も、終わりのまとめも表示しない</translation>
     </message>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="244"/>
@@ -570,17 +571,17 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="122"/>
+        <location filename="../TCrawlRun.cpp" line="123"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="124"/>
+        <location filename="../TCrawlRun.cpp" line="125"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="136"/>
+        <location filename="../TCrawlRun.cpp" line="137"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
@@ -590,107 +591,117 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="205"/>
+        <location filename="../TCrawlRun.cpp" line="206"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="212"/>
+        <location filename="../TCrawlRun.cpp" line="213"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="214"/>
+        <location filename="../TCrawlRun.cpp" line="215"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="224"/>
+        <location filename="../TCrawlRun.cpp" line="225"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="274"/>
+        <location filename="../TCrawlRun.cpp" line="276"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="290"/>
+        <location filename="../TCrawlRun.cpp" line="292"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="303"/>
+        <location filename="../TCrawlRun.cpp" line="305"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="305"/>
+        <location filename="../TCrawlRun.cpp" line="307"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="308"/>
+        <location filename="../TCrawlRun.cpp" line="310"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="313"/>
+        <location filename="../TCrawlRun.cpp" line="317"/>
+        <source>nothing to list: no page that was fetched can be listed (the most common reason: %1); the file was left as it was</source>
+        <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした（最も多い理由：%1）。ファイルは元のままです</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="321"/>
+        <source>nothing to list: no page that was fetched can be listed (the most common reason: %1)</source>
+        <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした（最も多い理由：%1）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="325"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="321"/>
+        <location filename="../TCrawlRun.cpp" line="343"/>
         <source>%1 URLs failed: they answered 400 or more, or not at all</source>
         <translation>%1 件の URL が失敗しました（400 以上の応答、または応答なし）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="326"/>
+        <location filename="../TCrawlRun.cpp" line="348"/>
         <source>failed: %1 (%2), the start URL</source>
         <translation>失敗: %1（%2）、指定したURL</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="328"/>
+        <location filename="../TCrawlRun.cpp" line="350"/>
         <source>failed: %1 (%2), linked from %3</source>
         <translation>失敗: %1（%2）、リンク元 %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="331"/>
+        <location filename="../TCrawlRun.cpp" line="353"/>
         <source>... and %1 more failed URLs</source>
         <translation>ほかに %1 件の URL が失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="398"/>
+        <location filename="../TCrawlRun.cpp" line="421"/>
         <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
         <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="402"/>
+        <location filename="../TCrawlRun.cpp" line="425"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="406"/>
+        <location filename="../TCrawlRun.cpp" line="429"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="448"/>
+        <location filename="../TCrawlRun.cpp" line="471"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="449"/>
+        <location filename="../TCrawlRun.cpp" line="472"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="453"/>
+        <location filename="../TCrawlRun.cpp" line="476"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="479"/>
+        <location filename="../TCrawlRun.cpp" line="502"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -755,14 +766,119 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="311"/>
+        <location filename="../TCrawlRun.cpp" line="313"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="315"/>
+        <location filename="../TCrawlRun.cpp" line="327"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="28"/>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="30"/>
+        <source>%1 min %2 s</source>
+        <translation>%1 分 %2 秒</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="31"/>
+        <source>%1 h %2 min</source>
+        <translation>%1 時間 %2 分</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="47"/>
+        <source>standard output</source>
+        <translation>標準出力</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="49"/>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1（%2 バイト）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="79"/>
+        <source>%1 answered 400 or more</source>
+        <translation>400 以上の応答 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="80"/>
+        <source>%1 got no answer</source>
+        <translation>応答なし %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="81"/>
+        <source>%1 disallowed by robots.txt</source>
+        <translation>robots.txt で禁止 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="82"/>
+        <source>%1 marked noindex</source>
+        <translation>noindex の指定 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="83"/>
+        <source>%1 with a canonical URL elsewhere</source>
+        <translation>別の URL を正規（canonical）とするもの %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="84"/>
+        <source>%1 redirected</source>
+        <translation>リダイレクト %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="85"/>
+        <source>%1 not HTML</source>
+        <translation>HTML 以外 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="86"/>
+        <source>%1 matched by --no-list</source>
+        <translation>--no-list に該当 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="112"/>
+        <source>%1 pages fetched in %2: %3 listed, %4 failed</source>
+        <translation>%1 ページを取得しました（%2）：掲載 %3 件、失敗 %4 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="125"/>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="127"/>
+        <source>not listed: %1</source>
+        <translation>掲載しなかったページ：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="130"/>
+        <source>sitemap: %1</source>
+        <translation>サイトマップ：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="143"/>
+        <source>%1 to %2 (%3 files, %4 bytes)</source>
+        <translation>%1 〜 %2（%3 ファイル、%4 バイト）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="146"/>
+        <source>sitemap: index %1, parts %2</source>
+        <translation>サイトマップ：インデックス %1、分割したファイル %2</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="149"/>
+        <source>report: %1</source>
+        <translation>レポート：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="151"/>
+        <source>the crawl did not run to its end: the sitemap holds the pages crawled so far</source>
+        <translation>クロールは最後まで進みませんでした：サイトマップにはそれまでに取得したページだけが載っています</translation>
     </message>
 </context>
 </TS>
