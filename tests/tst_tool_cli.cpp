@@ -294,6 +294,8 @@ private slots:
     void reportCellsAreText();
     void pageLimit_data();
     void pageLimit();
+    void lastmodZone_data();
+    void lastmodZone();
     void summary_data();
     void summary();
     void patterns_data();
@@ -470,6 +472,12 @@ void TstToolCli::arguments_data()
         {"--ca-file a folder", {"--ca-file", "{dir}", "{url}"}, "--ca-file cannot read \"{dir}\": it is a folder",
          "--ca-file のファイル \"{dir}\" を読み込めません。フォルダーです"},
         {"--ca-file empty", {"--ca-file", "", "{url}"}, "--ca-file needs a file name", "--ca-file にはファイル名が必要です"},
+        {"--lastmod-zone without minutes", {"--lastmod-zone", "+9", "{url}"},
+         "--lastmod-zone needs local, utc, or an offset from -12:00 to +14:00 such as +09:00, not \"+9\"",
+         "--lastmod-zone には local、utc、または +09:00 のような -12:00〜+14:00 の時差を指定してください（\"+9\" は使えません）"},
+        {"--lastmod-zone beyond +14:00", {"--lastmod-zone=+14:30", "{url}"},
+         "--lastmod-zone needs local, utc, or an offset from -12:00 to +14:00 such as +09:00, not \"+14:30\"",
+         "（\"+14:30\" は使えません）"},
         {"report in a missing folder", {"-o", "{dir}/ok.xml", "--report", "{dir}/none/report.csv", "{url}"},
          "cannot create file \"{dir}/none/report.csv\": no such file or folder",
          "ファイル \"{dir}/none/report.csv\" を作成できません。"},
@@ -1339,6 +1347,56 @@ void TstToolCli::pageLimit()
     }
     for (int i = 2; i < 7; ++i)
         QCOMPARE(server.Count("GET", urls.at(i).mid(server.Url().size() - 1).toStdString()), 0);
+}
+
+// --lastmod-zone: the events' dates and the sitemap's <lastmod> alike in the zone asked for; "local"
+// is the zone the environment names, its summer time included.
+void TstToolCli::lastmodZone_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("tz");        // the program's TZ; empty: none
+    QTest::addColumn<QStringList>("dates"); // of "/" (November), then "/summer.html" (July)
+    QTest::newRow("+09:00 by default") << QStringList() << QString()
+                                       << QStringList{"1994-11-06T17:49:37+09:00", "2021-07-21T19:00:00+09:00"};
+    QTest::newRow("utc") << QStringList{"--lastmod-zone", "utc"} << "CET-1CEST,M3.5.0,M10.5.0/3"
+                         << QStringList{"1994-11-06T08:49:37+00:00", "2021-07-21T10:00:00+00:00"};
+    QTest::newRow("+05:30") << QStringList{"--lastmod-zone=+05:30"} << QString()
+                            << QStringList{"1994-11-06T14:19:37+05:30", "2021-07-21T15:30:00+05:30"};
+    QTest::newRow("-03:00, the day before") << QStringList{"--lastmod-zone", "-03:00"} << QString()
+                                            << QStringList{"1994-11-06T05:49:37-03:00", "2021-07-21T07:00:00-03:00"};
+    QTest::newRow("local, winter and summer time") << QStringList{"--lastmod-zone", "local"} << "CET-1CEST,M3.5.0,M10.5.0/3"
+                                                   << QStringList{"1994-11-06T09:49:37+01:00", "2021-07-21T12:00:00+02:00"};
+}
+
+void TstToolCli::lastmodZone()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(QString, tz);
+    QFETCH(QStringList, dates);
+    TestServer server;
+    server.Route("/", TestRoute{200, {{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"}},
+                                "<title>Top</title><a href=\"summer.html\">s</a>"});
+    server.Route("/summer.html", TestRoute{200, {{"Last-Modified", "Wed, 21 Jul 2021 10:00:00 GMT"}}, "<title>S</title>"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.xml");
+    QStringList env{QStringLiteral("LC_ALL=C.UTF-8")};
+    if (!tz.isEmpty())
+        env << QStringLiteral("TZ=") + tz;
+    QProcess p;
+    p.setProcessEnvironment(toolEnvironment(env));
+    p.start(toolPath(), QStringList{"-q", "-e", "-o", path} + flags + QStringList{server.Url()});
+    const ToolResult r = finish(p);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QStringList events;
+    for (const QJsonObject& e : parseEvents(r.out))
+        events << e.value("gmt").toString();
+    QCOMPARE(events, dates);
+    QStringList lastmods;
+    static const QRegularExpression lastmod(QStringLiteral("<lastmod>([^<]*)</lastmod>"));
+    for (auto m = lastmod.globalMatch(QString::fromUtf8(readFile(path))); m.hasNext();)
+        lastmods << m.next().captured(1);
+    QCOMPARE(lastmods, dates);
 }
 
 // The summary that ends a crawl on standard error, in the run's language, after every other

@@ -25,6 +25,7 @@ struct TCrawlOptions {
     bool Indexable = false;
     bool Alternates = false;   // --hreflang: read the pages' alternates (Sitemap.Alternates writes them)
     bool Images = false;       // --images: read the pages' images (Sitemap.Images writes them)
+    TLastmodZone Zone;         // --lastmod-zone: of the dates in events and the sitemap
 
     bool Help = false;
     bool Version = false;

@@ -177,6 +177,7 @@ void TCrawlRun::Crawl()
     params.Indexable = fOptions.Indexable;
     params.Alternates = fOptions.Alternates;
     params.Images = fOptions.Images;
+    params.Zone = fOptions.Zone;
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };

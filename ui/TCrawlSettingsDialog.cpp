@@ -79,6 +79,7 @@ TCrawlSettingsDialog::TCrawlSettingsDialog(const TCrawlSettings& settings, QWidg
         case TSettingId::SplitUrls: label = tr("1ファイルのURL数の上限"); break;
         case TSettingId::SplitBytes: label = tr("1ファイルのバイト数の上限"); break;
         case TSettingId::BaseUrl: label = tr("公開先のURL"); break;
+        case TSettingId::LastmodZone: label = tr("更新日のタイムゾーン"); break;
         default: break; // a check box says it itself
         }
         if (label.isEmpty()) {
@@ -179,6 +180,14 @@ QWidget* TCrawlSettingsDialog::MakeField(const TSetting& s, TField& field)
             edit->setPlaceholderText(tr("起点URLのサイトのルート"));
             hint = tr("既定: %1").arg(edit->placeholderText());
         }
+        break;
+    }
+    case TSettingType::Zone: {
+        auto* edit = new QLineEdit(row);
+        edit->setMaximumWidth(160);
+        connect(edit, &QLineEdit::textChanged, this, onChange);
+        field.Editor = edit;
+        hint = tr("local、utc、+HH:MM　既定: %1").arg(s.Default.toString());
         break;
     }
     case TSettingType::File: {
@@ -363,6 +372,7 @@ QString TCrawlSettingsDialog::ProblemText(const TSettingProblem& p)
     case K::HeaderNoColon:
     case K::HeaderName:
     case K::HeaderLineBreak: return tr("「名前: 値」の形で入力してください");
+    case K::Zone: return tr("local、utc、または +09:00 のような -12:00〜+14:00 の時差を入力してください");
     }
     return QString();
 }
