@@ -11,7 +11,7 @@
 
 // In the order the help lists them.
 enum class TSettingId {
-    Output, NoPriority, NoLastmod, Split, SplitUrls, SplitBytes, BaseUrl, Gzip, Stylesheet, Hreflang, Images,
+    Output, NoPriority, NoLastmod, LastmodZone, Split, SplitUrls, SplitBytes, BaseUrl, Gzip, Stylesheet, Hreflang, Images,
     MaxPages, MaxDepth, Include, Exclude, NoList, FromSitemaps,
     UserAgent, Header, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
@@ -26,6 +26,7 @@ enum class TSettingType {
     Url,         // checked by the option's own rules
     File,        // a path; "-" where the help says so
     HeaderList,  // request headers "Name: value", repeatable
+    Zone,        // a time zone: "local", "utc" or "+HH:MM" / "-HH:MM" (TLastmodZone)
 };
 
 enum class TSettingGroup { Output, Scope, Politeness, Indexing, Reporting };

@@ -83,6 +83,15 @@ is written in place; &quot;-&quot; is standard output</source>
     </message>
     <message>
         <location filename="../../app/TSettingsTable.cpp" line="70"/>
+        <source>write the dates of &lt;lastmod&gt; in ZONE: local (this
+machine&apos;s zone, summer time included), utc, or an
+offset +HH:MM or -HH:MM (default %1)</source>
+        <translation>&lt;lastmod&gt; の日時を ZONE で書く。local はこの
+コンピューターのタイムゾーン（夏時間も含む）、ほかに
+utc、または +HH:MM か -HH:MM の時差（既定 %1）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="80"/>
         <source>over %1 URLs or %2 bytes, FILE becomes a
 sitemap index and the URLs go into FILE-1.xml,
 FILE-2.xml, ... beside it (FILE-b1.xml, ... while
@@ -96,18 +105,18 @@ FILE-b1.xml ... に書き出し、古い組は新しい組を置いて
 から削除する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="81"/>
+        <location filename="../../app/TSettingsTable.cpp" line="91"/>
         <source>at most N URLs a file (%1 to %2)</source>
         <translation>1 ファイルに最大 N URL（%1～%2）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="88"/>
+        <location filename="../../app/TSettingsTable.cpp" line="98"/>
         <source>at most N bytes a file, uncompressed (%1 to %2)</source>
         <translation>1 ファイルに最大 N バイト、圧縮前の大きさで
 （%1～%2）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="94"/>
+        <location filename="../../app/TSettingsTable.cpp" line="104"/>
         <source>where the files will be published: the index lists URL
 followed by each part&apos;s name (default: the start URL&apos;s
 site root)</source>
@@ -116,13 +125,13 @@ site root)</source>
 サイトのルート）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="99"/>
+        <location filename="../../app/TSettingsTable.cpp" line="109"/>
         <source>gzip every file written; names get &quot;.gz&quot;</source>
         <translation>書き出すファイルをすべて gzip で圧縮する。名前に
 &quot;.gz&quot; が付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="101"/>
+        <location filename="../../app/TSettingsTable.cpp" line="111"/>
         <source>name the XSL stylesheet at URL in every file written,
 so that a browser shows it as a table (data/sitemap.xsl
 is one)</source>
@@ -131,46 +140,46 @@ is one)</source>
 （data/sitemap.xsl がそのまま使える）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="107"/>
+        <location filename="../../app/TSettingsTable.cpp" line="117"/>
         <source>list with each URL the alternates of other languages
 its page declares (hreflang links and Link headers)</source>
         <translation>各 URL に、そのページが示す他の言語の代替ページ
 （hreflang の link 要素と Link ヘッダー）も載せる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="111"/>
+        <location filename="../../app/TSettingsTable.cpp" line="121"/>
         <source>list with each URL the images of its page (&lt;img src&gt;,
 http and https only, at most 1,000 a page)</source>
         <translation>各 URL に、そのページの画像（img 要素の src。http と
 https だけ、1 ページに最大 1,000 個）も載せる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="116"/>
+        <location filename="../../app/TSettingsTable.cpp" line="126"/>
         <source>stop after N pages (the sitemap and report are still
 written)</source>
         <translation>N ページで停止する（サイトマップとレポートは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="120"/>
+        <location filename="../../app/TSettingsTable.cpp" line="130"/>
         <source>follow links at most N clicks from the start URL</source>
         <translation>START_URL から N クリック以内のリンクだけをたどる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="122"/>
+        <location filename="../../app/TSettingsTable.cpp" line="132"/>
         <source>only add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクだけを追加する
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="126"/>
+        <location filename="../../app/TSettingsTable.cpp" line="136"/>
         <source>never add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクは追加しない
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="130"/>
+        <location filename="../../app/TSettingsTable.cpp" line="140"/>
         <source>fetch and follow pages whose URL matches one of
 these, but leave them out of the sitemap
 (repeatable)</source>
@@ -179,7 +188,7 @@ these, but leave them out of the sitemap
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="139"/>
+        <location filename="../../app/TSettingsTable.cpp" line="149"/>
         <source>also start from the URLs in the site&apos;s own sitemaps
 (robots.txt&apos;s Sitemap lines, else /sitemap.xml;
 indexes followed, at most 50 files); the report
@@ -192,12 +201,12 @@ links to it) or both, and is written at the end</source>
 リンクされていない）、both）が付き、終了時に書かれる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="148"/>
+        <location filename="../../app/TSettingsTable.cpp" line="158"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="155"/>
+        <location filename="../../app/TSettingsTable.cpp" line="165"/>
         <source>send this header with every request to the site,
 such as a staging site&apos;s token (repeatable; never
 shown, nor sent where a redirect leads elsewhere)</source>
@@ -206,13 +215,13 @@ shown, nor sent where a redirect leads elsewhere)</source>
 値は表示せず、リダイレクト先が別のホストなら送らない）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="165"/>
+        <location filename="../../app/TSettingsTable.cpp" line="175"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="170"/>
+        <location filename="../../app/TSettingsTable.cpp" line="180"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -221,14 +230,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="181"/>
+        <location filename="../../app/TSettingsTable.cpp" line="191"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="191"/>
+        <location filename="../../app/TSettingsTable.cpp" line="201"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -237,33 +246,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="200"/>
+        <location filename="../../app/TSettingsTable.cpp" line="210"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="205"/>
+        <location filename="../../app/TSettingsTable.cpp" line="215"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="213"/>
+        <location filename="../../app/TSettingsTable.cpp" line="223"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="220"/>
+        <location filename="../../app/TSettingsTable.cpp" line="230"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="225"/>
+        <location filename="../../app/TSettingsTable.cpp" line="235"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -272,7 +281,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="231"/>
+        <location filename="../../app/TSettingsTable.cpp" line="241"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -286,7 +295,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="239"/>
+        <location filename="../../app/TSettingsTable.cpp" line="249"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -295,7 +304,7 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="244"/>
+        <location filename="../../app/TSettingsTable.cpp" line="254"/>
         <source>exit with status 5 when a URL answered 400 or more,
 or not at all, naming the first ones on standard
 error (the files are written all the same)</source>
@@ -304,47 +313,48 @@ error (the files are written all the same)</source>
 終了ステータス 5 で終わる（ファイルは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="249"/>
-        <source>no progress line on the terminal</source>
-        <translation>端末に進み具合を表示しない</translation>
+        <location filename="../../app/TSettingsTable.cpp" line="259"/>
+        <source>no progress line on the terminal and no summary
+at the end</source>
+        <translation>端末に進み具合も、終わりのまとめも表示しない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="251"/>
+        <location filename="../../app/TSettingsTable.cpp" line="261"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="253"/>
+        <location filename="../../app/TSettingsTable.cpp" line="263"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="304"/>
+        <location filename="../../app/TSettingsTable.cpp" line="314"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="305"/>
+        <location filename="../../app/TSettingsTable.cpp" line="315"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="306"/>
+        <location filename="../../app/TSettingsTable.cpp" line="316"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="307"/>
+        <location filename="../../app/TSettingsTable.cpp" line="317"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="308"/>
+        <location filename="../../app/TSettingsTable.cpp" line="318"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="315"/>
+        <location filename="../../app/TSettingsTable.cpp" line="325"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -386,32 +396,37 @@ URL is always fetched</source>
         <translation>--header &quot;%1&quot; に改行が含まれています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="153"/>
+        <location filename="../TCrawlOptions.cpp" line="69"/>
+        <source>--%1 needs local, utc, or an offset from -12:00 to +14:00 such as +09:00, not &quot;%2&quot;</source>
+        <translation>--%1 には local、utc、または +09:00 のような -12:00〜+14:00 の時差を指定してください（"%2" は使えません）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="156"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="158"/>
+        <location filename="../TCrawlOptions.cpp" line="161"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="159"/>
+        <location filename="../TCrawlOptions.cpp" line="162"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="176"/>
+        <location filename="../TCrawlOptions.cpp" line="179"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="183"/>
+        <location filename="../TCrawlOptions.cpp" line="188"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="283"/>
+        <location filename="../TCrawlOptions.cpp" line="289"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -471,12 +486,12 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="69"/>
+        <location filename="../TCrawlOptions.cpp" line="72"/>
         <source>--ca-file cannot read &quot;%1&quot;: %2</source>
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="272"/>
+        <location filename="../TCrawlOptions.cpp" line="278"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -498,17 +513,17 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="224"/>
+        <location filename="../TCrawlOptions.cpp" line="229"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="236"/>
+        <location filename="../TCrawlOptions.cpp" line="241"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="250"/>
+        <location filename="../TCrawlOptions.cpp" line="255"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
@@ -583,17 +598,17 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="123"/>
+        <location filename="../TCrawlRun.cpp" line="124"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="125"/>
+        <location filename="../TCrawlRun.cpp" line="126"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="137"/>
+        <location filename="../TCrawlRun.cpp" line="138"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
@@ -603,148 +618,158 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="209"/>
+        <location filename="../TCrawlRun.cpp" line="211"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="216"/>
+        <location filename="../TCrawlRun.cpp" line="218"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="218"/>
+        <location filename="../TCrawlRun.cpp" line="220"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="228"/>
+        <location filename="../TCrawlRun.cpp" line="230"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="278"/>
+        <location filename="../TCrawlRun.cpp" line="281"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="294"/>
+        <location filename="../TCrawlRun.cpp" line="297"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="307"/>
+        <location filename="../TCrawlRun.cpp" line="310"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="309"/>
+        <location filename="../TCrawlRun.cpp" line="312"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="312"/>
+        <location filename="../TCrawlRun.cpp" line="315"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="317"/>
+        <location filename="../TCrawlRun.cpp" line="322"/>
+        <source>nothing to list: no page that was fetched can be listed (the most common reason: %1); the file was left as it was</source>
+        <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした（最も多い理由：%1）。ファイルは元のままです</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="326"/>
+        <source>nothing to list: no page that was fetched can be listed (the most common reason: %1)</source>
+        <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした（最も多い理由：%1）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="330"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="325"/>
+        <location filename="../TCrawlRun.cpp" line="348"/>
         <source>%1 URLs failed: they answered 400 or more, or not at all</source>
         <translation>%1 件の URL が失敗しました（400 以上の応答、または応答なし）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="330"/>
+        <location filename="../TCrawlRun.cpp" line="353"/>
         <source>failed: %1 (%2), the start URL</source>
         <translation>失敗: %1（%2）、指定したURL</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="332"/>
+        <location filename="../TCrawlRun.cpp" line="355"/>
         <source>failed: %1 (%2), linked from %3</source>
         <translation>失敗: %1（%2）、リンク元 %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="335"/>
+        <location filename="../TCrawlRun.cpp" line="358"/>
         <source>... and %1 more failed URLs</source>
         <translation>ほかに %1 件の URL が失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="406"/>
+        <location filename="../TCrawlRun.cpp" line="430"/>
         <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
         <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="410"/>
+        <location filename="../TCrawlRun.cpp" line="434"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="414"/>
+        <location filename="../TCrawlRun.cpp" line="438"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="476"/>
-        <location filename="../TCrawlRun.cpp" line="497"/>
+        <location filename="../TCrawlRun.cpp" line="500"/>
+        <location filename="../TCrawlRun.cpp" line="521"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="477"/>
+        <location filename="../TCrawlRun.cpp" line="501"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="482"/>
+        <location filename="../TCrawlRun.cpp" line="506"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="498"/>
+        <location filename="../TCrawlRun.cpp" line="522"/>
         <source>sitemap %1 could not be read (%2)</source>
         <translation>サイトマップ %1 を読み込めませんでした（%2）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="502"/>
+        <location filename="../TCrawlRun.cpp" line="526"/>
         <source>sitemap %1 is not well-formed (line %2: %3): only the URLs before the fault were taken</source>
         <translation>サイトマップ %1 は整形式ではありません（%2 行目: %3）。誤りより前の URL だけを使います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="509"/>
+        <location filename="../TCrawlRun.cpp" line="533"/>
         <source>%1 is not a sitemap: no urlset or sitemapindex of the sitemap namespace</source>
         <translation>%1 はサイトマップではありません（サイトマップの名前空間の urlset も sitemapindex もありません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="512"/>
+        <location filename="../TCrawlRun.cpp" line="536"/>
         <source>sitemap %1 holds more than 50,000 URLs: the rest were left out</source>
         <translation>サイトマップ %1 には 50,000 を超える URL があります。残りは使いません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="515"/>
+        <location filename="../TCrawlRun.cpp" line="539"/>
         <source>sitemap %1 is larger than 50 MiB uncompressed: the rest was left out</source>
         <translation>サイトマップ %1 は展開後 50 MiB を超えています。残りは使いません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="518"/>
+        <location filename="../TCrawlRun.cpp" line="542"/>
         <source>%1 names %2 sitemap URLs on other sites: they were left out</source>
         <translation>%1 は他のサイトの URL を %2 件挙げています。これらは使いません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="521"/>
+        <location filename="../TCrawlRun.cpp" line="545"/>
         <source>sitemap index %1 is nested too deep: the files it names were not read</source>
         <translation>サイトマップインデックス %1 は入れ子が深すぎます。挙げられたファイルは読み込みません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="524"/>
+        <location filename="../TCrawlRun.cpp" line="548"/>
         <source>more than 50 sitemap files: %1 were not read, from %2 on</source>
         <translation>サイトマップのファイルが 50 を超えています。%2 以降の %1 件は読み込みません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="551"/>
+        <location filename="../TCrawlRun.cpp" line="575"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -773,33 +798,33 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="80"/>
+        <location filename="../TCrawlOptions.cpp" line="83"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="92"/>
+        <location filename="../TCrawlOptions.cpp" line="95"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="95"/>
-        <location filename="../TCrawlOptions.cpp" line="106"/>
+        <location filename="../TCrawlOptions.cpp" line="98"/>
+        <location filename="../TCrawlOptions.cpp" line="109"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="197"/>
+        <location filename="../TCrawlOptions.cpp" line="202"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="198"/>
+        <location filename="../TCrawlOptions.cpp" line="203"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="205"/>
+        <location filename="../TCrawlOptions.cpp" line="210"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
@@ -809,14 +834,119 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="315"/>
+        <location filename="../TCrawlRun.cpp" line="318"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="319"/>
+        <location filename="../TCrawlRun.cpp" line="332"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="28"/>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="30"/>
+        <source>%1 min %2 s</source>
+        <translation>%1 分 %2 秒</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="31"/>
+        <source>%1 h %2 min</source>
+        <translation>%1 時間 %2 分</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="47"/>
+        <source>standard output</source>
+        <translation>標準出力</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="49"/>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1（%2 バイト）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="79"/>
+        <source>%1 answered 400 or more</source>
+        <translation>400 以上の応答 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="80"/>
+        <source>%1 got no answer</source>
+        <translation>応答なし %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="81"/>
+        <source>%1 disallowed by robots.txt</source>
+        <translation>robots.txt で禁止 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="82"/>
+        <source>%1 marked noindex</source>
+        <translation>noindex の指定 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="83"/>
+        <source>%1 with a canonical URL elsewhere</source>
+        <translation>別の URL を正規（canonical）とするもの %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="84"/>
+        <source>%1 redirected</source>
+        <translation>リダイレクト %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="85"/>
+        <source>%1 not HTML</source>
+        <translation>HTML 以外 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="86"/>
+        <source>%1 matched by --no-list</source>
+        <translation>--no-list に該当 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="112"/>
+        <source>%1 pages fetched in %2: %3 listed, %4 failed</source>
+        <translation>%1 ページを取得しました（%2）：掲載 %3 件、失敗 %4 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="125"/>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="127"/>
+        <source>not listed: %1</source>
+        <translation>掲載しなかったページ：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="130"/>
+        <source>sitemap: %1</source>
+        <translation>サイトマップ：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="143"/>
+        <source>%1 to %2 (%3 files, %4 bytes)</source>
+        <translation>%1 〜 %2（%3 ファイル、%4 バイト）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="146"/>
+        <source>sitemap: index %1, parts %2</source>
+        <translation>サイトマップ：インデックス %1、分割したファイル %2</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="149"/>
+        <source>report: %1</source>
+        <translation>レポート：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="151"/>
+        <source>the crawl did not run to its end: the sitemap holds the pages crawled so far</source>
+        <translation>クロールは最後まで進みませんでした：サイトマップにはそれまでに取得したページだけが載っています</translation>
     </message>
 </context>
 </TS>
