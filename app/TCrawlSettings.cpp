@@ -1,5 +1,6 @@
 #include "app/TCrawlSettings.h"
 
+#include "crawl/TLastmodZone.h"
 #include "text/AsciiCase.h"
 #include "text/TRegex.h"
 #include "text/Trimming.h"
@@ -178,6 +179,14 @@ TSettingProblem TCrawlSettings::Set(TSettingId id, const QVariant& value)
         typed = base;
         break;
     }
+    case TSettingType::Zone: {
+        const QString zone = Trimmed(value.toString());
+        TLastmodZone parsed;
+        if (!TLastmodZone::Parse(zone, parsed))
+            return Problem(id, TKind::Zone, value.toString());
+        typed = zone;
+        break;
+    }
     case TSettingType::File: {
         const QString path = value.toString();
         if (path.isEmpty())
@@ -243,6 +252,7 @@ TCrawlParams TCrawlSettings::ToParams(const QString& url, const TProxySetting& p
     if (IsGiven(I::CaFile))
         http.CaFile = Value(I::CaFile).toString();
     params.Indexable = Value(I::Indexable).toBool();
+    TLastmodZone::Parse(Value(I::LastmodZone).toString(), params.Zone); // taken only when it parses
     params.Alternates = Value(I::Hreflang).toBool();
     params.Images = Value(I::Images).toBool();
     return params;

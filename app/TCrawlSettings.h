@@ -27,6 +27,7 @@ struct TSettingProblem {
         HeaderNoColon,   // HeaderList: an item without ":" (Text stays empty: it may be a secret)
         HeaderName,      // HeaderList: the name is empty or not a token; Text is the name
         HeaderLineBreak, // HeaderList: CR or LF in the item; Text is the name
+        Zone,            // Zone: not "local", "utc" or an offset from -12:00 to +14:00
     };
     TSettingId Id = TSettingId::Output;
     TKind Kind = TKind::None;

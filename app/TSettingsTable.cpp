@@ -76,6 +76,16 @@ QList<TSetting> Build()
         all << s;
     }
     {
+        TSetting s = value(I::LastmodZone, "lastmod-zone", "ZONE", T::Zone, G::Output,
+                           QT_TRANSLATE_NOOP("TSettingsTable",
+                                             "write the dates of <lastmod> in ZONE: local (this\n"
+                                             "machine's zone, summer time included), utc, or an\n"
+                                             "offset +HH:MM or -HH:MM (default %1)"));
+        s.Default = QStringLiteral("+09:00");
+        s.HelpArgs = {s.Default.toString()};
+        all << s;
+    }
+    {
         TSetting s = flag(I::Split, "split", G::Output,
                           QT_TRANSLATE_NOOP("TSettingsTable",
                                             "over %1 URLs or %2 bytes, FILE becomes a\n"
@@ -266,7 +276,7 @@ QList<TSetting> Build()
                                   "or not at all, naming the first ones on standard\n"
                                   "error (the files are written all the same)"));
     all << withShort(flag(I::Quiet, "quiet", G::Reporting,
-                          QT_TRANSLATE_NOOP("TSettingsTable", "no progress line on the terminal")),
+                          QT_TRANSLATE_NOOP("TSettingsTable", "no progress line on the terminal and no summary\nat the end")),
                      'q');
     for (TSetting s : {withShort(flag(I::Help, "help", G::Reporting, QT_TRANSLATE_NOOP("TSettingsTable", "this text")), 'h'),
                        flag(I::Version, "version", G::Reporting,

@@ -11,8 +11,8 @@
 
 // In the order the help lists them.
 enum class TSettingId {
-    Output, NoPriority, NoLastmod, LastmodFrom, Split, SplitUrls, SplitBytes, BaseUrl, Gzip, Stylesheet,
-    Hreflang, Images,
+    Output, NoPriority, NoLastmod, LastmodFrom, LastmodZone, Split, SplitUrls, SplitBytes, BaseUrl, Gzip,
+    Stylesheet, Hreflang, Images,
     MaxPages, MaxDepth, Include, Exclude, NoList, State, Resume, FromSitemaps,
     UserAgent, Header, Delay, Retries, Timeout, Connections, Proxy, ProxyPort, NoCompression, CaFile,
     Indexable,
@@ -27,6 +27,7 @@ enum class TSettingType {
     Url,         // checked by the option's own rules
     File,        // a path; "-" where the help says so
     HeaderList,  // request headers "Name: value", repeatable
+    Zone,        // a time zone: "local", "utc" or "+HH:MM" / "-HH:MM" (TLastmodZone)
 };
 
 enum class TSettingGroup { Output, Scope, Politeness, Indexing, Reporting };

@@ -8,6 +8,7 @@
 #include "text/Trimming.h"
 #include "url/PercentEncoding.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,22 @@
 #include <unistd.h>
 
 namespace {
+
+// Whether date is later than latest, W3C date-times as a crawl writes them. Dates of one offset
+// order as text; a crawl in the machine's local zone writes summer and winter dates with different
+// offsets, which are compared as instants (02:15+01:00 comes after 02:30+02:00).
+bool IsLater(const QString& date, const QString& latest)
+{
+    if (latest.isEmpty())
+        return true;
+    if (date.size() > 6 && latest.size() > 6 && QStringView(date).right(6) != QStringView(latest).right(6)) {
+        const QDateTime a = QDateTime::fromString(date, Qt::ISODate);
+        const QDateTime b = QDateTime::fromString(latest, Qt::ISODate);
+        if (a.isValid() && b.isValid())
+            return a > b;
+    }
+    return date > latest;
+}
 
 // Every line of the files ends in CR LF.
 const QByteArray kDeclaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
@@ -305,9 +322,8 @@ TSitemapWriteResult WriteSplit(const QString& path, const QString& indexPath, co
         part->Write(entry);
         ++partUrls;
         if (options.LastMod) {
-            // Every date of one crawl has the same offset, so the text orders them.
             const QString date = Trimmed(row.LastMod);
-            if (!date.isEmpty() && date > partLastMod)
+            if (!date.isEmpty() && IsLater(date, partLastMod))
                 partLastMod = date;
         }
     }

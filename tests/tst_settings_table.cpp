@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kStart = QStringLiteral("http://127.0.0.1/");
@@ -19,6 +21,14 @@ QVariant parsedValue(TSettingId id, const TCrawlOptions& o)
     case TSettingId::NoPriority: return !o.Sitemap.Priority;
     case TSettingId::NoLastmod: return !o.Sitemap.LastMod;
     case TSettingId::LastmodFrom: return o.LastmodFrom;
+    case TSettingId::LastmodZone: {
+        if (o.Zone.Local)
+            return QStringLiteral("local");
+        const int minutes = std::abs(o.Zone.OffsetMinutes);
+        return QString(o.Zone.OffsetMinutes < 0 ? u'-' : u'+')
+            + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0'))
+            .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    }
     case TSettingId::Split: return o.Sitemap.Split;
     case TSettingId::SplitUrls: return o.Sitemap.Limits.MaxUrls;
     case TSettingId::SplitBytes: return o.Sitemap.Limits.MaxBytes;
@@ -85,6 +95,7 @@ QString usableValue(const TSetting& s)
         return s.Id == TSettingId::CaFile ? QCoreApplication::applicationFilePath() : QStringLiteral("out.xml");
     case TSettingType::Text: return s.Id == TSettingId::LastmodFrom ? QStringLiteral("content") : QStringLiteral("x");
     case TSettingType::HeaderList: return QStringLiteral("X-Token: a");
+    case TSettingType::Zone: return QStringLiteral("-03:30");
     }
     return QString();
 }
@@ -125,6 +136,7 @@ void TstSettingsTable::commandLine_data()
     for (const Row& r : std::initializer_list<Row>{
              {"output", "o", "FILE", 0, 0}, {"no-priority", "", "", 0, 0}, {"no-lastmod", "", "", 0, 0},
              {"lastmod-from", "", "FROM", 0, 0},
+             {"lastmod-zone", "", "ZONE", 0, 0},
              {"split", "", "", 0, 0}, {"split-urls", "", "N", 1, 50000}, {"split-bytes", "", "N", 1, 52428800},
              {"base-url", "", "URL", 0, 0}, {"gzip", "", "", 0, 0}, {"max-pages", "", "N", 1, 1000000000},
              {"max-depth", "", "N", 0, 1000000}, {"include", "", "REGEX", 0, 0}, {"exclude", "", "REGEX", 0, 0},
@@ -172,6 +184,8 @@ void TstSettingsTable::commandLine()
         QVERIFY2(parse(args, options, error), qPrintable(spelling + QStringLiteral(": ") + error));
         if (s->Type == TSettingType::Flag)
             QCOMPARE(parsedValue(s->Id, options), QVariant(true));
+        if (s->Type == TSettingType::Zone)
+            QCOMPARE(parsedValue(s->Id, options), QVariant(usableValue(*s)));
     }
 }
 
@@ -179,7 +193,7 @@ void TstSettingsTable::commandLine()
 void TstSettingsTable::nothingElse()
 {
     const QList<TSetting>& all = TSettingsTable::All();
-    QCOMPARE(all.size(), 37);
+    QCOMPARE(all.size(), 38);
     for (qsizetype i = 0; i < all.size(); ++i) {
         QCOMPARE(qsizetype(all.at(i).Id), i);
         QVERIFY(!QByteArray(all.at(i).Help).isEmpty());
@@ -238,7 +252,7 @@ void TstSettingsTable::defaults()
         QCOMPARE(parsedValue(s.Id, options), s.Default);
         ++checked;
     }
-    QCOMPARE(checked, 27);
+    QCOMPARE(checked, 28);
     const THttpSettings engine;
     QCOMPARE(TSettingsTable::Setting(TSettingId::Timeout).Default, QVariant(qint64(engine.StallTimeoutSec)));
     QCOMPARE(TSettingsTable::Setting(TSettingId::NoCompression).Default, QVariant(!engine.Compression));

@@ -148,6 +148,8 @@ private slots:
     void splitOnlyOverLimits();
     void split_data();
     void split();
+    void indexDateAcrossOffsets_data();
+    void indexDateAcrossOffsets();
     void gzipSingleFile();
     void fileNames_data();
     void fileNames();
@@ -484,6 +486,42 @@ void TstSitemapWriter::split()
         QByteArray plainIndex = ReadAll(plain.Files.first());
         QCOMPARE(contents.first(), plainIndex.replace(".xml<", ".xml.gz<"));
     }
+}
+
+// The index dates each part by its latest date: by the text within one offset, by the instant
+// across the two offsets of a crawl in a zone with summer time.
+void TstSitemapWriter::indexDateAcrossOffsets_data()
+{
+    QTest::addColumn<QStringList>("dates"); // of the first part's two rows
+    QTest::addColumn<QString>("latest");
+    QTest::newRow("one offset") << QStringList{u"2015-10-25T02:59:59+09:00"_qs, u"2015-10-25T02:00:00+09:00"_qs}
+                                << u"2015-10-25T02:59:59+09:00"_qs;
+    QTest::newRow("the hour summer time ends, in order")
+        << QStringList{u"2015-10-25T02:59:59+02:00"_qs, u"2015-10-25T02:00:00+01:00"_qs} << u"2015-10-25T02:00:00+01:00"_qs;
+    QTest::newRow("the hour summer time ends, reversed")
+        << QStringList{u"2015-10-25T02:00:00+01:00"_qs, u"2015-10-25T02:59:59+02:00"_qs} << u"2015-10-25T02:00:00+01:00"_qs;
+    QTest::newRow("summer after winter") << QStringList{u"2015-12-01T10:00:00+01:00"_qs, u"2015-07-01T10:00:00+02:00"_qs}
+                                         << u"2015-12-01T10:00:00+01:00"_qs;
+}
+
+void TstSitemapWriter::indexDateAcrossOffsets()
+{
+    QFETCH(QStringList, dates);
+    QFETCH(QString, latest);
+    const QList<TSitemapRow> rows{{u"http://example.jp/a.html"_qs, false, 5, dates.at(0)},
+                                  {u"http://example.jp/b.html"_qs, false, 5, dates.at(1)},
+                                  {u"http://example.jp/c.html"_qs, false, 5, kDate}};
+    QTemporaryDir dir;
+    TSitemapWriteOptions options = Options();
+    options.Split = true;
+    options.Limits = TSitemapLimits{2, TSitemapLimits::kMaxBytes};
+    const TSitemapWriteResult result = WriteSitemap(dir.filePath(u"sitemap.xml"_qs), TListSource(rows), options);
+    QCOMPARE(result.Files.size(), 3);
+    QStringList indexed;
+    static const QRegularExpression kLastMod(u"<lastmod>([^<]*)</lastmod>"_qs);
+    for (const QRegularExpressionMatch& m : kLastMod.globalMatch(QString::fromUtf8(ReadAll(result.Files.first()))))
+        indexed << m.captured(1);
+    QCOMPARE(indexed, (QStringList{latest, kDate}));
 }
 
 void TstSitemapWriter::gzipSingleFile()

@@ -294,6 +294,10 @@ private slots:
     void reportCellsAreText();
     void pageLimit_data();
     void pageLimit();
+    void lastmodZone_data();
+    void lastmodZone();
+    void summary_data();
+    void summary();
     void patterns_data();
     void patterns();
     void patternAtItsLimit_data();
@@ -477,6 +481,12 @@ void TstToolCli::arguments_data()
         {"--ca-file a folder", {"--ca-file", "{dir}", "{url}"}, "--ca-file cannot read \"{dir}\": it is a folder",
          "--ca-file のファイル \"{dir}\" を読み込めません。フォルダーです"},
         {"--ca-file empty", {"--ca-file", "", "{url}"}, "--ca-file needs a file name", "--ca-file にはファイル名が必要です"},
+        {"--lastmod-zone without minutes", {"--lastmod-zone", "+9", "{url}"},
+         "--lastmod-zone needs local, utc, or an offset from -12:00 to +14:00 such as +09:00, not \"+9\"",
+         "--lastmod-zone には local、utc、または +09:00 のような -12:00〜+14:00 の時差を指定してください（\"+9\" は使えません）"},
+        {"--lastmod-zone beyond +14:00", {"--lastmod-zone=+14:30", "{url}"},
+         "--lastmod-zone needs local, utc, or an offset from -12:00 to +14:00 such as +09:00, not \"+14:30\"",
+         "（\"+14:30\" は使えません）"},
         {"report in a missing folder", {"-o", "{dir}/ok.xml", "--report", "{dir}/none/report.csv", "{url}"},
          "cannot create file \"{dir}/none/report.csv\": no such file or folder",
          "ファイル \"{dir}/none/report.csv\" を作成できません。"},
@@ -675,8 +685,11 @@ void TstToolCli::failureCauses_data()
          {"サイトマップに載せるものがありません：指定したURLの応答は 404 でした。ファイルは元のままです"}},
         {"500", 4, {"nothing to list: the start URL answered 500; the file was left as it was"},
          {"指定したURLの応答は 500 でした"}},
-        {"noindex", 4, {"nothing to list: no page that was fetched can be listed; the file was left as it was"},
-         {"サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです"}},
+        {"noindex", 4,
+         {"nothing to list: no page that was fetched can be listed (the most common reason: 1 marked noindex); "
+          "the file was left as it was"},
+         {"サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした"
+          "（最も多い理由：noindex の指定 1 件）。ファイルは元のままです"}},
         {"robots disallows", 4, {"nothing to list: robots.txt disallows the start URL; the file was left as it was"},
          {"サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです"}},
         {"robots answers 503", 4,
@@ -852,7 +865,7 @@ void TstToolCli::standardOutputIsTheDefault()
     const QString path = dir.filePath("sitemap.xml");
     for (QString& f : flags)
         f.replace(QStringLiteral("{file}"), path).replace(QStringLiteral("{dir}"), dir.path());
-    const ToolResult r = runTool(flags + QStringList{server.Url()});
+    const ToolResult r = runTool(QStringList{"-q"} + flags + QStringList{server.Url()});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     if (sitemapOnStdout) {
@@ -889,7 +902,7 @@ void TstToolCli::fifoWrittenInPlace()
             received.append(buf, n);
         ::close(fd);
     });
-    const ToolResult r = runTool({"-o", fifo, "--gzip", server.Url()});
+    const ToolResult r = runTool({"-q", "-o", fifo, "--gzip", server.Url()});
     // Should the program never have opened the FIFO, the reader is let go.
     const int unblock = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
     if (unblock >= 0)
@@ -926,7 +939,7 @@ void TstToolCli::characterDeviceWrittenInPlace()
         f.replace(QStringLiteral("{device}"), device);
     const bool toReport = flags.contains(device);
     const QString sitemap = toReport ? dir.filePath("sitemap.xml") : device;
-    const ToolResult r = runTool(flags + QStringList{"-o", sitemap, server.Url()});
+    const ToolResult r = runTool(QStringList{"-q"} + flags + QStringList{"-o", sitemap, server.Url()});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     struct stat st {};
@@ -1054,7 +1067,7 @@ void TstToolCli::splitGzipBaseUrl()
     const QStringList urls = smallSite(server, 7); // eight URLs
     base.replace(QStringLiteral("{root}"), server.Url());
     QTemporaryDir dir;
-    const ToolResult r = runTool(flags + QStringList{"-o", dir.filePath("sitemap.xml"), server.Url()});
+    const ToolResult r = runTool(QStringList{"-q"} + flags + QStringList{"-o", dir.filePath("sitemap.xml"), server.Url()});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     const QStringList written = entries(dir.path());
@@ -1116,7 +1129,7 @@ void TstToolCli::killedWhileRenamingKeepsACompleteSet()
         if (kill > 0)
             env << QStringLiteral("LINTROVE_TEST_KILL_AFTER_RENAMES=%1").arg(kill);
         p.setProcessEnvironment(toolEnvironment(env));
-        p.start(toolPath(), {"--split", "--split-urls", QString::number(urlsAPart), "-o", index, server.Url()});
+        p.start(toolPath(), {"-q", "--split", "--split-urls", QString::number(urlsAPart), "-o", index, server.Url()});
         return finish(p);
     };
     // The files the index names, in order; each must be there, and together hold every URL.
@@ -1345,6 +1358,187 @@ void TstToolCli::pageLimit()
         QCOMPARE(server.Count("GET", urls.at(i).mid(server.Url().size() - 1).toStdString()), 0);
 }
 
+// --lastmod-zone: the events' dates and the sitemap's <lastmod> alike in the zone asked for; "local"
+// is the zone the environment names, its summer time included.
+void TstToolCli::lastmodZone_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("tz");        // the program's TZ; empty: none
+    QTest::addColumn<QStringList>("dates"); // of "/" (November), then "/summer.html" (July)
+    QTest::newRow("+09:00 by default") << QStringList() << QString()
+                                       << QStringList{"1994-11-06T17:49:37+09:00", "2021-07-21T19:00:00+09:00"};
+    QTest::newRow("utc") << QStringList{"--lastmod-zone", "utc"} << "CET-1CEST,M3.5.0,M10.5.0/3"
+                         << QStringList{"1994-11-06T08:49:37+00:00", "2021-07-21T10:00:00+00:00"};
+    QTest::newRow("+05:30") << QStringList{"--lastmod-zone=+05:30"} << QString()
+                            << QStringList{"1994-11-06T14:19:37+05:30", "2021-07-21T15:30:00+05:30"};
+    QTest::newRow("-03:00, the day before") << QStringList{"--lastmod-zone", "-03:00"} << QString()
+                                            << QStringList{"1994-11-06T05:49:37-03:00", "2021-07-21T07:00:00-03:00"};
+    QTest::newRow("local, winter and summer time") << QStringList{"--lastmod-zone", "local"} << "CET-1CEST,M3.5.0,M10.5.0/3"
+                                                   << QStringList{"1994-11-06T09:49:37+01:00", "2021-07-21T12:00:00+02:00"};
+}
+
+void TstToolCli::lastmodZone()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(QString, tz);
+    QFETCH(QStringList, dates);
+    TestServer server;
+    server.Route("/", TestRoute{200, {{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"}},
+                                "<title>Top</title><a href=\"summer.html\">s</a>"});
+    server.Route("/summer.html", TestRoute{200, {{"Last-Modified", "Wed, 21 Jul 2021 10:00:00 GMT"}}, "<title>S</title>"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.xml");
+    QStringList env{QStringLiteral("LC_ALL=C.UTF-8")};
+    if (!tz.isEmpty())
+        env << QStringLiteral("TZ=") + tz;
+    QProcess p;
+    p.setProcessEnvironment(toolEnvironment(env));
+    p.start(toolPath(), QStringList{"-q", "-e", "-o", path} + flags + QStringList{server.Url()});
+    const ToolResult r = finish(p);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QStringList events;
+    for (const QJsonObject& e : parseEvents(r.out))
+        events << e.value("gmt").toString();
+    QCOMPARE(events, dates);
+    QStringList lastmods;
+    static const QRegularExpression lastmod(QStringLiteral("<lastmod>([^<]*)</lastmod>"));
+    for (auto m = lastmod.globalMatch(QString::fromUtf8(readFile(path))); m.hasNext();)
+        lastmods << m.next().captured(1);
+    QCOMPARE(lastmods, dates);
+}
+
+// The summary that ends a crawl on standard error, in the run's language, after every other
+// message: the counts, the reasons rows were left out, the files with their sizes, and a stop
+// or the page limit said; the reason that left most pages out when nothing can be listed.
+void TstToolCli::summary_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("site");     // "mixed", "stopped": the same with /p1.html held; "canonical"
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("told"); // every line after "lintrove-crawl: "; {dir}, {root},
+                                           // {t}: the time taken, {size:A+B}: the files' bytes
+    const QByteArray en = kEnglish;
+    const QByteArray ja = kJapanese;
+    const QStringList files{"-o", "{dir}/s.xml", "--report", "{dir}/r.csv"};
+    QTest::newRow("en: completed") << en << "mixed" << files << 0
+        << QStringList{"7 pages fetched in {t}: 4 listed, 1 failed", "not listed: 1 redirected, 1 not HTML",
+                       "sitemap: {dir}/s.xml ({size:s.xml} bytes)", "report: {dir}/r.csv ({size:r.csv} bytes)"};
+    QTest::newRow("ja: completed") << ja << "mixed" << files << 0
+        << QStringList{"7 ページを取得しました（{t}）：掲載 4 件、失敗 1 件",
+                       "掲載しなかったページ：リダイレクト 1 件、HTML 以外 1 件",
+                       "サイトマップ：{dir}/s.xml（{size:s.xml} バイト）", "レポート：{dir}/r.csv（{size:r.csv} バイト）"};
+    QTest::newRow("en: -q") << en << "mixed" << QStringList{"-q", "-o", "{dir}/s.xml"} << 0 << QStringList();
+    QTest::newRow("en: events only, after --fail-on-broken's lines")
+        << en << "mixed" << QStringList{"-e", "--fail-on-broken"} << 5
+        << QStringList{"1 URLs failed: they answered 400 or more, or not at all",
+                       "failed: {root}gone.html (404), linked from {root}",
+                       "7 pages fetched in {t}: 4 listed, 1 failed", "not listed: 1 redirected, 1 not HTML"};
+    QTest::newRow("en: stopped") << en << "stopped" << QStringList{"-o", "{dir}/s.xml"} << 130
+        << QStringList{"stopping after the current page (Ctrl+C again to abandon it)",
+                       "2 pages fetched in {t}: 2 listed, 0 failed", "sitemap: {dir}/s.xml ({size:s.xml} bytes)",
+                       "the crawl did not run to its end: the sitemap holds the pages crawled so far"};
+    QTest::newRow("ja: stopped") << ja << "stopped" << QStringList{"-o", "-"} << 130
+        << QStringList{"取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）",
+                       "2 ページを取得しました（{t}）：掲載 2 件、失敗 0 件", "サイトマップ：標準出力",
+                       "クロールは最後まで進みませんでした：サイトマップにはそれまでに取得したページだけが載っています"};
+    QTest::newRow("en: page limit") << en << "mixed" << QStringList{"--max-pages", "2", "-o", "{dir}/s.xml"} << 0
+        << QStringList{"stopped at the page limit of 2; 5 URLs found were not fetched",
+                       "2 pages fetched in {t}: 2 listed, 0 failed", "sitemap: {dir}/s.xml ({size:s.xml} bytes)",
+                       "the crawl did not run to its end: the sitemap holds the pages crawled so far"};
+    QTest::newRow("ja: page limit") << ja << "mixed" << QStringList{"--max-pages", "2", "-o", "{dir}/s.xml"} << 0
+        << QStringList{"ページ数の上限 2 で停止しました。見つかった URL のうち 5 件は取得していません",
+                       "2 ページを取得しました（{t}）：掲載 2 件、失敗 0 件", "サイトマップ：{dir}/s.xml（{size:s.xml} バイト）",
+                       "クロールは最後まで進みませんでした：サイトマップにはそれまでに取得したページだけが載っています"};
+    QTest::newRow("en: split and gzip") << en << "mixed"
+        << QStringList{"--split", "--split-urls", "3", "--gzip", "-o", "{dir}/s.xml"} << 0
+        << QStringList{"7 pages fetched in {t}: 4 listed, 1 failed", "not listed: 1 redirected, 1 not HTML",
+                       "sitemap: index {dir}/s.xml.gz ({size:s.xml.gz} bytes), parts {dir}/s-1.xml.gz "
+                       "({size:s-1.xml.gz} bytes), {dir}/s-2.xml.gz ({size:s-2.xml.gz} bytes)"};
+    QTest::newRow("ja: split and gzip, parts as a range") << ja << "mixed"
+        << QStringList{"--split", "--split-urls", "1", "--gzip", "-o", "{dir}/s.xml"} << 0
+        << QStringList{"7 ページを取得しました（{t}）：掲載 4 件、失敗 1 件",
+                       "掲載しなかったページ：リダイレクト 1 件、HTML 以外 1 件",
+                       "サイトマップ：インデックス {dir}/s.xml.gz（{size:s.xml.gz} バイト）、分割したファイル "
+                       "{dir}/s-1.xml.gz 〜 {dir}/s-4.xml.gz（4 ファイル、"
+                       "{size:s-1.xml.gz+s-2.xml.gz+s-3.xml.gz+s-4.xml.gz} バイト）"};
+    QTest::newRow("en: nothing to list") << en << "canonical" << files << 4
+        << QStringList{"nothing to list: no page that was fetched can be listed (the most common reason: 3 with a "
+                       "canonical URL elsewhere); the file was left as it was",
+                       "4 pages fetched in {t}: 0 listed, 0 failed",
+                       "not listed: 3 with a canonical URL elsewhere, 1 redirected",
+                       "report: {dir}/r.csv ({size:r.csv} bytes)"};
+    QTest::newRow("ja: nothing to list, events only") << ja << "canonical" << QStringList{"-e"} << 4
+        << QStringList{"サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした"
+                       "（最も多い理由：別の URL を正規（canonical）とするもの 3 件）",
+                       "4 ページを取得しました（{t}）：掲載 0 件、失敗 0 件",
+                       "掲載しなかったページ：別の URL を正規（canonical）とするもの 3 件、リダイレクト 1 件"};
+}
+
+void TstToolCli::summary()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, site);
+    QFETCH(QStringList, flags);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, told);
+    GatedServer gated;
+    TestServer& server = gated.server;
+    if (site == u"canonical") {
+        // Every page names another site's page as the canonical one, the redirect aside.
+        const std::string elsewhere = "<link rel=\"canonical\" href=\"http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/\">";
+        server.Page("/", elsewhere + "<title>Top</title><a href=\"p1.html\">1</a><a href=\"p2.html\">2</a><a href=\"r\">r</a>");
+        server.Page("/p1.html", elsewhere + "<title>P1</title>");
+        server.Page("/p2.html", elsewhere + "<title>P2</title>");
+    } else {
+        server.Page("/", "<title>Top</title><a href=\"p1.html\">1</a><a href=\"p2.html\">2</a><a href=\"p3.html\">3</a>"
+                         "<a href=\"gone.html\">g</a><a href=\"r\">r</a><a href=\"data\">d</a>");
+        if (site == u"stopped")
+            gated.Hang("/p1.html");
+        else
+            server.Page("/p1.html", "<title>P1</title>");
+        server.Page("/p2.html", "<title>P2</title>");
+        server.Page("/p3.html", "<title>P3</title>");
+        server.Route("/gone.html", TestRoute{404, {}, "<title>Gone</title>"});
+        server.Route("/data", TestRoute{200, {}, "text", "text/plain"});
+    }
+    server.Route("/r", TestRoute{301, {{"Location", "/p2.html"}}, ""});
+    QTemporaryDir dir;
+    for (QString& flag : flags)
+        flag.replace(QStringLiteral("{dir}"), dir.path());
+
+    QProcess p;
+    startTool(p, QStringList{"--indexable"} + flags + QStringList{server.Url()}, locale);
+    QString err;
+    if (site == u"stopped") {
+        QTRY_VERIFY_WITH_TIMEOUT(server.Count("GET", "/p1.html") == 1, 30000);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY2(waitForError(p, err, told.constFirst()), qPrintable(err));
+        gated.gate.Open();
+    }
+    const ToolResult r = finish(p);
+    QCOMPARE(r.exitCode, exitCode);
+    err += r.err;
+
+    static const QRegularExpression time(QStringLiteral("\\d+\\.\\d (?:s|秒)"));
+    static const QRegularExpression size(QStringLiteral("\\{size:([^}]+)\\}"));
+    QStringList expected;
+    for (QString line : told) {
+        line.replace(QStringLiteral("{dir}"), dir.path()).replace(QStringLiteral("{root}"), server.Url());
+        for (auto m = size.match(line); m.hasMatch(); m = size.match(line)) {
+            qint64 bytes = 0;
+            for (const QString& name : m.captured(1).split(u'+'))
+                bytes += QFileInfo(dir.filePath(name)).size();
+            line.replace(m.capturedStart(), m.capturedLength(), QLocale(QLocale::English).toString(bytes));
+        }
+        expected << QStringLiteral("lintrove-crawl: ") + line + u'\n';
+    }
+    QCOMPARE(QString(err).replace(time, QStringLiteral("{t}")), expected.join(QString()));
+    QCOMPARE(SummaryLines(err).isEmpty(), flags.contains(u"-q"_qs));
+    QCOMPARE(foreignText(err, locale), QString());
+}
+
 void TstToolCli::patterns_data()
 {
     QTest::addColumn<QStringList>("flags");
@@ -1403,7 +1597,7 @@ void TstToolCli::patternAtItsLimit()
                      "<a href=\"/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout\">");
     for (const char* page : {"/aaaaaaaaaaaaaaaaaaaaaaaa-/blogout", "/b/logout", "/ok.html"})
         server.Page(page, "<title>T</title>");
-    const ToolResult r = runTool({option, "(\\w+/?)+logout", "-e", server.Url()}, locale);
+    const ToolResult r = runTool({"-q", option, "(\\w+/?)+logout", "-e", server.Url()}, locale);
     QCOMPARE(r.exitCode, 0);
     QStringList got;
     for (const QJsonObject& e : parseEvents(r.out))
@@ -1659,7 +1853,7 @@ void TstToolCli::readerGoesAway()
     QProcess p;
     const int writeEnd = fds[1];
     p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
-    startTool(p, events ? QStringList{"-e", "-o", path, site.server.Url()} : QStringList{site.server.Url()});
+    startTool(p, events ? QStringList{"-q", "-e", "-o", path, site.server.Url()} : QStringList{site.server.Url()});
     QVERIFY(p.waitForStarted());
     ::close(fds[1]);
 

@@ -241,7 +241,8 @@ void TestToolCrawl::eventsMatchTheEngine()
 
     const ToolResult r = runTool({"--events", server.Url()});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.err.isEmpty(), qPrintable(r.err)); // no terminal: no progress
+    // No terminal: no progress; nothing but the summary.
+    QVERIFY2(WithoutSummary(r.err).isEmpty() && !SummaryLines(r.err).isEmpty(), qPrintable(r.err));
     const QList<QJsonObject> events = parseEvents(r.out);
     QCOMPARE(events.size(), expected.size());
     for (int i = 0; i < events.size(); ++i) {

@@ -47,7 +47,7 @@ private slots:
             const QString first = s.HelpText().section(u'\n', 0, 0).section(u' ', 0, 2);
             QVERIFY2(page.contains(heading + u'\n' + Roff(first)), qPrintable(s.Long));
         }
-        for (const QString& status : {"0", "1", "2", "3", "4", "130", "129, 143"})
+        for (const char* status : {"0", "1", "2", "3", "4", "5", "130", "129, 143"})
             QVERIFY2(page.contains(QStringLiteral(".TP\n.B %1\n").arg(status)), qPrintable(status));
         // No line may start like a request that the page did not mean.
         for (const QString& line : page.split(u'\n'))

@@ -2,6 +2,7 @@
 // under a pseudo-terminal (the width it fits, how often it redraws, when it keeps quiet, a wait).
 #include "support/GatedServer.h"
 #include "support/TestServer.h"
+#include "support/ToolOutput.h"
 #include "tools/TProgressLine.h"
 
 #include <QDeadlineTimer>
@@ -357,8 +358,10 @@ void TstToolProgress::fitsTheTerminal()
     }
     QVERIFY(urlShown);
     QCOMPARE(urlCut, columns < 100);
-    // The last line stays, with the final count and no page.
-    QVERIFY2(tool.output.endsWith("\x1b[K\n"), tool.output.right(80).constData());
+    // The last line stays, with the final count and no page; the summary follows it.
+    const QString text = QString::fromUtf8(tool.output);
+    QVERIFY2(!SummaryLines(text).isEmpty(), tool.output.right(400).constData());
+    QVERIFY2(WithoutSummary(text).endsWith(u"\x1b[K\n"), tool.output.right(400).constData());
     QVERIFY2(lines.constLast().contains(QStringLiteral("9/9 ")), qPrintable(lines.constLast()));
     QVERIFY2(!lines.constLast().contains(QStringLiteral("http")), qPrintable(lines.constLast()));
 }

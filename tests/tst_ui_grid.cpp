@@ -365,6 +365,8 @@ void TstUiGrid::detailsWording_data()
                                << u"応答：HTTP 200\nサイトマップに載せない理由：別のURLが正規のURL（canonical）です\nリンク元：http://h/"_qs;
     QTest::newRow("not HTML") << 200 << int(TFailureKind::None) << int(TRowReason::NotHtml) << u"http://h/"_qs
                               << u"応答：HTTP 200\nサイトマップに載せない理由：HTMLのページではありません\nリンク元：http://h/"_qs;
+    QTest::newRow("no-list") << 200 << int(TFailureKind::None) << int(TRowReason::NoList) << u"http://h/"_qs
+                             << u"応答：HTTP 200\nサイトマップに載せない理由：「サイトマップに載せないURL」に一致します\nリンク元：http://h/"_qs;
 }
 
 void TstUiGrid::detailsWording()

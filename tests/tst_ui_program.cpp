@@ -145,6 +145,9 @@ void TstUiProgram::windowAndToolSaveTheSameFiles_data()
     QTest::newRow("settings: gzip, split")
         << QStringList{u"--gzip"_qs, u"--split"_qs, u"--split-bytes"_qs, u"700"_qs} << true << true << qint64(0)
         << QStringList{u"gzip=true"_qs, u"split=true"_qs, u"split-bytes=700"_qs} << 3;
+    QTest::newRow("settings: dates at -03:00")
+        << QStringList{u"--lastmod-zone"_qs, u"-03:00"_qs} << true << true << qint64(0)
+        << QStringList{u"lastmod-zone=-03:00"_qs} << 1;
 }
 
 void TstUiProgram::windowAndToolSaveTheSameFiles()
@@ -202,6 +205,9 @@ void TstUiProgram::windowAndToolSaveTheSameFiles()
     QCOMPARE(fromWindow.size(), files);
     for (auto it = fromWindow.begin(); it != fromWindow.end(); ++it)
         QCOMPARE(it.value(), fromTool.value(it.key()));
+    // Not only the same dates in both: those of the zone asked for.
+    if (const qsizetype zone = toolFlags.indexOf(u"--lastmod-zone"_qs); zone >= 0)
+        QVERIFY(fromWindow.first().contains(toolFlags.at(zone + 1).toUtf8() + "</lastmod>"));
 }
 
 QTEST_MAIN(TstUiProgram)

@@ -128,6 +128,9 @@ void TstUiSettings::keptBetweenRuns_data()
     QTest::newRow("split-bytes") << u"split-bytes"_qs << u"52428800"_qs << QVariant(); // the default: nothing kept
     QTest::newRow("base-url") << u"base-url"_qs << u"https://example.com/maps"_qs << QVariant(u"https://example.com/maps/"_qs);
     QTest::newRow("gzip") << u"gzip"_qs << u"on"_qs << QVariant(true);
+    QTest::newRow("lastmod-zone") << u"lastmod-zone"_qs << u" local"_qs << QVariant(u"local"_qs);
+    QTest::newRow("lastmod-zone offset") << u"lastmod-zone"_qs << u"-03:30"_qs << QVariant(u"-03:30"_qs);
+    QTest::newRow("lastmod-zone at the default") << u"lastmod-zone"_qs << u"+09:00"_qs << QVariant(); // nothing kept
 }
 
 void TstUiSettings::keptBetweenRuns()
@@ -208,7 +211,7 @@ void TstUiSettings::restoreDefaults()
         dialog->OkButton()->click();
     });
     QCOMPARE(wrong, QStringList());
-    QCOMPARE(fields, 18);
+    QCOMPARE(fields, 19);
     QVERIFY(w->B_Settings->Settings() == TCrawlSettings());
     QCOMPARE(QSettings(u"Lintrove"_qs, u"Lintrove"_qs).allKeys(), QStringList());
 }
@@ -229,6 +232,10 @@ void TstUiSettings::refusedValues_data()
                                      << u"ファイル \"/nonexistent/ca.pem\" を読み込めません。No such file or directory"_qs;
     QTest::newRow("base URL not http") << u"base-url"_qs << u"ftp://example.com/"_qs
                                        << u"ホストを含む http または https の URL を入力してください"_qs;
+    QTest::newRow("zone without minutes") << u"lastmod-zone"_qs << u"+9"_qs
+                                          << u"local、utc、または +09:00 のような -12:00〜+14:00 の時差を入力してください"_qs;
+    QTest::newRow("zone emptied") << u"lastmod-zone"_qs << u""_qs
+                                  << u"local、utc、または +09:00 のような -12:00〜+14:00 の時差を入力してください"_qs;
 }
 
 void TstUiSettings::refusedValues()

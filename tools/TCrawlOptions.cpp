@@ -65,6 +65,9 @@ QString ProblemText(const TSettingProblem& p)
         return TToolText::tr("--header has a name that is no header name: \"%1\"").arg(p.Text);
     case K::HeaderLineBreak:
         return TToolText::tr("--header \"%1\" holds a line break").arg(p.Text);
+    case K::Zone:
+        return TToolText::tr("--%1 needs local, utc, or an offset from -12:00 to +14:00 such as +09:00, not \"%2\"")
+            .arg(s.Long, p.Text);
     case K::Unreadable:
         return TToolText::tr("--ca-file cannot read \"%1\": %2").arg(p.Text, ToolWording::FileCause(p.Error, p.Reason));
     }
@@ -178,6 +181,8 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     }
     for (const I flag : {I::NoPriority, I::NoLastmod, I::Split, I::Gzip, I::Hreflang, I::Images})
         takeIfSet(flag);
+    if (!takeIfSet(I::LastmodZone))
+        return false;
     settings.ApplyTo(options.Sitemap);
     if (options.Sitemap.Split && TOutputTarget(options.OutputPath).IsStandardOutput()) {
         error = TToolText::tr("--split writes several files: it needs --output FILE");
@@ -287,6 +292,7 @@ bool TCrawlOptions::Parse(const QStringList& arguments, TCrawlOptions& options, 
     options.Alternates = params.Alternates;
     options.Images = params.Images;
     options.FromSitemaps = params.FromSitemaps;
+    options.Zone = params.Zone;
     // A resumed crawl rebuilds its table from the rows it kept; the sitemaps' URLs are not kept,
     // and the files may have changed since, so that table could not be rebuilt as it was.
     if (options.Resume && options.FromSitemaps) {

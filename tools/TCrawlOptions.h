@@ -26,6 +26,7 @@ struct TCrawlOptions {
     bool Alternates = false;   // --hreflang: read the pages' alternates (Sitemap.Alternates writes them)
     bool Images = false;       // --images: read the pages' images (Sitemap.Images writes them)
     bool FromSitemaps = false; // --from-sitemaps: the site's sitemaps are a source of rows too
+    TLastmodZone Zone;         // --lastmod-zone: of the dates in events and the sitemap
 
     QString StatePath;         // --state: empty for none
     bool Resume = false;

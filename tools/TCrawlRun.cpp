@@ -111,6 +111,7 @@ int TCrawlRun::Exec()
         if (code == kOk)
             code = kBroken;
     }
+    TellSummary();
     fSignals->Read(); // any that came while the files were written
     // A file that could not be written says more than how the run ended.
     if (code == kFailed)
@@ -251,6 +252,7 @@ void TCrawlRun::Crawl()
     params.Alternates = fOptions.Alternates;
     params.Images = fOptions.Images;
     params.FromSitemaps = fOptions.FromSitemaps;
+    params.Zone = fOptions.Zone;
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };
@@ -311,6 +313,7 @@ bool TCrawlRun::WriteOutputs(int& code)
         } else {
             try {
                 fReport->Commit();
+                fSummary.WroteReport(fOptions.ReportPath);
             } catch (const EFileError& e) {
                 PrintError(ToolWording::FileError(e));
                 ok = false;
@@ -358,7 +361,7 @@ bool TCrawlRun::WriteSitemap(int& code)
         return true;
     }
     try {
-        ::WriteSitemap(fOptions.OutputPath, fRows, fOptions.Sitemap);
+        fSummary.WroteSitemap(::WriteSitemap(fOptions.OutputPath, fRows, fOptions.Sitemap).Files);
     } catch (const EFileError& e) {
         PrintError(ToolWording::FileError(e));
         return false;
@@ -386,11 +389,31 @@ void TCrawlRun::ExplainNothingToList(bool file)
                            .arg(fStartStatus));
         else
             PrintError(TToolText::tr("nothing to list: the start URL answered %1").arg(fStartStatus));
+    } else if (const QString reason = fListed == 0 ? fSummary.MostCommonReason() : QString(); !reason.isEmpty()) {
+        // What left most pages out says more than that none could be listed.
+        if (file)
+            PrintError(TToolText::tr("nothing to list: no page that was fetched can be listed (the most common "
+                                     "reason: %1); the file was left as it was")
+                           .arg(reason));
+        else
+            PrintError(TToolText::tr("nothing to list: no page that was fetched can be listed (the most common "
+                                     "reason: %1)")
+                           .arg(reason));
     } else if (file) {
         PrintError(TToolText::tr("nothing to list: no page that was fetched can be listed; the file was left as it was"));
     } else {
         PrintError(TToolText::tr("nothing to list: no page that was fetched can be listed"));
     }
+}
+
+void TCrawlRun::TellSummary()
+{
+    // The last word of a run: after the files are in place and after any other message.
+    if (fOptions.Quiet)
+        return;
+    const bool early = fEnd.Reason != TEndReason::Completed;
+    for (const QString& line : fSummary.Lines(fElapsed.elapsed(), early))
+        PrintError(line);
 }
 
 void TCrawlRun::TellBroken()
@@ -429,6 +452,7 @@ void TCrawlRun::OnRead(const TReadEvent& event)
         fRows.Append(TSitemapRow{row.Url, false, row.Priority, row.LastMod}, extras);
         ++fListed;
     }
+    fSummary.Count(event);
     if (event.c == 1) {
         fStartStatus = event.Status;
         fStartDisallowed = event.Reason == TRowReason::Robots;

@@ -1,12 +1,14 @@
 #pragma once
 // One headless crawl: builds the worker like the window's start button, keeps the rows to list,
 // writes event lines and the report as rows come in, keeps a progress line on the terminal,
-// handles signals, and writes the sitemap once the crawl has ended.
+// handles signals, writes the sitemap once the crawl has ended, and sums the run up
+// (TCrawlSummary).
 #include "app/TCrawlReport.h"
 #include "app/TReportStore.h"
 #include "app/TSitemapRowStore.h"
 #include "crawl/TThreadSearchURL.h"
 #include "tools/TCrawlOptions.h"
+#include "tools/TCrawlSummary.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -70,6 +72,7 @@ private:
     // The crawl's end kept in its state; false (told) when the state could not be written.
     bool FinishState();
     void TellBroken();
+    void TellSummary();
 
     TCrawlOptions fOptions;
     QString fStartURL;
@@ -99,6 +102,7 @@ private:
     std::atomic<bool> fEventsBroken{false};
     std::mutex fPatternLimitsMutex;
     std::vector<TPatternLimit> fPatternLimits; // told by the worker, not printed yet
+    TCrawlSummary fSummary;
 
     bool fProgress = false; // a progress line on the terminal
     bool fProgressShown = false;

@@ -7,7 +7,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +16,9 @@
 #include <QRegularExpressionValidator>
 #include <QTranslator>
 #include <QVBoxLayout>
+
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -43,7 +45,7 @@ TCrawlSettingsDialog::TCrawlSettingsDialog(const TCrawlSettings& settings, QWidg
     face.setPixelSize(13);
     setFont(face);
 
-    // Two columns: what is crawled and what is written on the left, how on the right.
+    // Two columns: what is crawled and listed on the left; how, and what is written, on the right.
     QGroupBox* groups[5] = {};
     auto group = [&](TSettingGroup g) {
         QGroupBox*& box = groups[int(g)];
@@ -79,6 +81,7 @@ TCrawlSettingsDialog::TCrawlSettingsDialog(const TCrawlSettings& settings, QWidg
         case TSettingId::SplitUrls: label = tr("1ファイルのURL数の上限"); break;
         case TSettingId::SplitBytes: label = tr("1ファイルのバイト数の上限"); break;
         case TSettingId::BaseUrl: label = tr("公開先のURL"); break;
+        case TSettingId::LastmodZone: label = tr("更新日のタイムゾーン"); break;
         default: break; // a check box says it itself
         }
         if (label.isEmpty()) {
@@ -102,16 +105,20 @@ TCrawlSettingsDialog::TCrawlSettingsDialog(const TCrawlSettings& settings, QWidg
     connect(fButtons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
             &TCrawlSettingsDialog::RestoreDefaults);
 
-    auto* columns = new QGridLayout;
-    auto place = [&](TSettingGroup g, int row, int column) {
-        if (groups[int(g)])
-            columns->addWidget(groups[int(g)], row, column);
-    };
-    place(TSettingGroup::Scope, 0, 0);
-    place(TSettingGroup::Output, 1, 0);
-    place(TSettingGroup::Politeness, 0, 1);
-    place(TSettingGroup::Indexing, 1, 1);
-    columns->setRowStretch(2, 1);
+    // Each column as tall as its own groups, so that the dialog fits a screen of 900 pixels also
+    // while messages at the fields take lines of their own; the patterns' column the wider, so
+    // that a message there wraps as little as before.
+    auto* columns = new QHBoxLayout;
+    const std::array<TSettingGroup, 2> left{TSettingGroup::Scope, TSettingGroup::Indexing};
+    const std::array<TSettingGroup, 2> right{TSettingGroup::Politeness, TSettingGroup::Output};
+    for (const auto& [column, stretch] : {std::pair{left, 6}, std::pair{right, 5}}) {
+        auto* stack = new QVBoxLayout;
+        for (const TSettingGroup g : column)
+            if (groups[int(g)])
+                stack->addWidget(groups[int(g)]);
+        stack->addStretch(1);
+        columns->addLayout(stack, stretch);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(fButtons);
@@ -179,6 +186,14 @@ QWidget* TCrawlSettingsDialog::MakeField(const TSetting& s, TField& field)
             edit->setPlaceholderText(tr("起点URLのサイトのルート"));
             hint = tr("既定: %1").arg(edit->placeholderText());
         }
+        break;
+    }
+    case TSettingType::Zone: {
+        auto* edit = new QLineEdit(row);
+        edit->setMaximumWidth(160);
+        connect(edit, &QLineEdit::textChanged, this, onChange);
+        field.Editor = edit;
+        hint = tr("local、utc、+HH:MM　既定: %1").arg(s.Default.toString());
         break;
     }
     case TSettingType::File: {
@@ -363,6 +378,7 @@ QString TCrawlSettingsDialog::ProblemText(const TSettingProblem& p)
     case K::HeaderNoColon:
     case K::HeaderName:
     case K::HeaderLineBreak: return tr("「名前: 値」の形で入力してください");
+    case K::Zone: return tr("local、utc、または +09:00 のような -12:00〜+14:00 の時差を入力してください");
     }
     return QString();
 }

@@ -345,6 +345,7 @@ QString TResultsModel::Details(const TReportLine& line, const TFailure& failure)
     case TRowReason::Redirect: why = tr("リダイレクトされます（転送先：%1）").arg(line.FinalUrl); break;
     case TRowReason::NotHtml: why = tr("HTMLのページではありません"); break;
     case TRowReason::MaxPages: why = tr("ページ数の上限のため取得していません"); break;
+    case TRowReason::NoList: why = tr("「サイトマップに載せないURL」に一致します"); break;
     case TRowReason::UrlTooLong: why = tr("URLが長すぎます"); break;
     }
     if (!why.isEmpty())

@@ -93,7 +93,7 @@ Last-Modified（既定）、&quot;content&quot; は内容が最後に
 本文が同じページは日付をそのまま保つ）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="80"/>
+        <location filename="../../app/TSettingsTable.cpp" line="90"/>
         <source>over %1 URLs or %2 bytes, FILE becomes a
 sitemap index and the URLs go into FILE-1.xml,
 FILE-2.xml, ... beside it (FILE-b1.xml, ... while
@@ -107,18 +107,18 @@ FILE-b1.xml ... に書き出し、古い組は新しい組を置いて
 から削除する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="91"/>
+        <location filename="../../app/TSettingsTable.cpp" line="101"/>
         <source>at most N URLs a file (%1 to %2)</source>
         <translation>1 ファイルに最大 N URL（%1～%2）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="98"/>
+        <location filename="../../app/TSettingsTable.cpp" line="108"/>
         <source>at most N bytes a file, uncompressed (%1 to %2)</source>
         <translation>1 ファイルに最大 N バイト、圧縮前の大きさで
 （%1～%2）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="104"/>
+        <location filename="../../app/TSettingsTable.cpp" line="114"/>
         <source>where the files will be published: the index lists URL
 followed by each part&apos;s name (default: the start URL&apos;s
 site root)</source>
@@ -127,13 +127,13 @@ site root)</source>
 サイトのルート）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="109"/>
+        <location filename="../../app/TSettingsTable.cpp" line="119"/>
         <source>gzip every file written; names get &quot;.gz&quot;</source>
         <translation>書き出すファイルをすべて gzip で圧縮する。名前に
 &quot;.gz&quot; が付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="111"/>
+        <location filename="../../app/TSettingsTable.cpp" line="121"/>
         <source>name the XSL stylesheet at URL in every file written,
 so that a browser shows it as a table (data/sitemap.xsl
 is one)</source>
@@ -142,46 +142,46 @@ is one)</source>
 （data/sitemap.xsl がそのまま使える）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="117"/>
+        <location filename="../../app/TSettingsTable.cpp" line="127"/>
         <source>list with each URL the alternates of other languages
 its page declares (hreflang links and Link headers)</source>
         <translation>各 URL に、そのページが示す他の言語の代替ページ
 （hreflang の link 要素と Link ヘッダー）も載せる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="121"/>
+        <location filename="../../app/TSettingsTable.cpp" line="131"/>
         <source>list with each URL the images of its page (&lt;img src&gt;,
 http and https only, at most 1,000 a page)</source>
         <translation>各 URL に、そのページの画像（img 要素の src。http と
 https だけ、1 ページに最大 1,000 個）も載せる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="126"/>
+        <location filename="../../app/TSettingsTable.cpp" line="136"/>
         <source>stop after N pages (the sitemap and report are still
 written)</source>
         <translation>N ページで停止する（サイトマップとレポートは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="130"/>
+        <location filename="../../app/TSettingsTable.cpp" line="140"/>
         <source>follow links at most N clicks from the start URL</source>
         <translation>START_URL から N クリック以内のリンクだけをたどる</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="132"/>
+        <location filename="../../app/TSettingsTable.cpp" line="142"/>
         <source>only add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクだけを追加する
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="136"/>
+        <location filename="../../app/TSettingsTable.cpp" line="146"/>
         <source>never add links whose URL matches one of these
 (repeatable)</source>
         <translation>URL がこのどれかに一致するリンクは追加しない
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="140"/>
+        <location filename="../../app/TSettingsTable.cpp" line="150"/>
         <source>fetch and follow pages whose URL matches one of
 these, but leave them out of the sitemap
 (repeatable)</source>
@@ -190,7 +190,7 @@ these, but leave them out of the sitemap
 （複数指定可）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="149"/>
+        <location filename="../../app/TSettingsTable.cpp" line="159"/>
         <source>keep the crawl&apos;s state in FILE (SQLite) as it goes; the
 next crawl with the same FILE asks only for what changed
 (the start URL, --indexable, --max-depth, --include,
@@ -203,17 +203,17 @@ the same)</source>
 名前は同じにすること）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="156"/>
+        <location filename="../../app/TSettingsTable.cpp" line="166"/>
         <source>continue the interrupted crawl kept in --state FILE</source>
         <translation>--state FILE に残した、中断した探索を続ける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="168"/>
+        <location filename="../../app/TSettingsTable.cpp" line="178"/>
         <source>the User-Agent header (default: %1)</source>
         <translation>User-Agent ヘッダー（既定: %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="175"/>
+        <location filename="../../app/TSettingsTable.cpp" line="185"/>
         <source>send this header with every request to the site,
 such as a staging site&apos;s token (repeatable; never
 shown, nor sent where a redirect leads elsewhere)</source>
@@ -222,13 +222,13 @@ shown, nor sent where a redirect leads elsewhere)</source>
 値は表示せず、リダイレクト先が別のホストなら送らない）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="185"/>
+        <location filename="../../app/TSettingsTable.cpp" line="195"/>
         <source>at least MS milliseconds between the starts of two
 requests</source>
         <translation>リクエストを始める間隔を最低 MS ミリ秒あける</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="190"/>
+        <location filename="../../app/TSettingsTable.cpp" line="200"/>
         <source>try again up to N times after no answer, 429 or 5xx,
 waiting what Retry-After says (at most %1 s) or 1 s,
 2 s, 4 s ...</source>
@@ -237,14 +237,14 @@ waiting what Retry-After says (at most %1 s) or 1 s,
 1 秒、2 秒、4 秒 ...</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="201"/>
+        <location filename="../../app/TSettingsTable.cpp" line="211"/>
         <source>connect and no-progress time-outs (default %1); one
 request never takes longer than ten times this</source>
         <translation>接続と無通信のタイムアウト（既定 %1）。1 つの
 リクエストにはその 10 倍より長くかけない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="211"/>
+        <location filename="../../app/TSettingsTable.cpp" line="221"/>
         <source>up to N requests at once on N connections, or as
 streams of one on an HTTP/2 site (%1 to %2, default
 %3); the results are the same, in the same order</source>
@@ -253,33 +253,33 @@ streams of one on an HTTP/2 site (%1 to %2, default
 （%1～%2、既定 %3）。結果は同じで、順序も変わらない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="220"/>
+        <location filename="../../app/TSettingsTable.cpp" line="230"/>
         <source>an HTTP proxy: scheme and host, such as
 http://127.0.0.1:3128</source>
         <translation>HTTP プロキシ。http://127.0.0.1:3128 のように
 スキームとホストで指定する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="225"/>
+        <location filename="../../app/TSettingsTable.cpp" line="235"/>
         <source>the proxy&apos;s port (default: the URL&apos;s, else %1)</source>
         <translation>プロキシのポート（既定: URL のポート、なければ %1）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="233"/>
+        <location filename="../../app/TSettingsTable.cpp" line="243"/>
         <source>ask for uncompressed answers only (by default gzip,
 deflate, br and zstd are accepted and decoded)</source>
         <translation>圧縮しない応答だけを求める（既定では gzip、deflate、
 br、zstd の圧縮を受け付けて展開する）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="240"/>
+        <location filename="../../app/TSettingsTable.cpp" line="250"/>
         <source>also trust the certificate authorities in FILE (PEM),
 such as a private one</source>
         <translation>FILE（PEM）にある認証局も信頼する（独自の認証局
 など）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="245"/>
+        <location filename="../../app/TSettingsTable.cpp" line="255"/>
         <source>list only what search engines should index: honour
 robots.txt, noindex, nofollow, canonical links; leave
 out redirects and answers that are not HTML</source>
@@ -288,7 +288,7 @@ robots.txt、noindex、nofollow、canonical リンクに
 従い、リダイレクトと HTML 以外の応答は載せない</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="251"/>
+        <location filename="../../app/TSettingsTable.cpp" line="261"/>
         <source>one JSON object per page on standard output:
 {&quot;c&quot;:1,&quot;m&quot;:3,&quot;connectErr&quot;:false,&quot;url&quot;:&quot;...&quot;,&quot;pri&quot;:&quot;1.0&quot;,
  &quot;gmt&quot;:&quot;...&quot;,&quot;title&quot;:&quot;...&quot;}
@@ -302,7 +302,7 @@ referrer, depth, listed and reason</source>
 referrer、depth、listed、reason も付く</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="259"/>
+        <location filename="../../app/TSettingsTable.cpp" line="269"/>
         <source>a CSV line for every URL found: url, status, error,
 final_url, referrer, depth, listed, reason, title
 (&quot;-&quot;: standard output)</source>
@@ -311,7 +311,7 @@ status、error、final_url、referrer、depth、listed、
 reason、title（&quot;-&quot; は標準出力）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="264"/>
+        <location filename="../../app/TSettingsTable.cpp" line="274"/>
         <source>exit with status 5 when a URL answered 400 or more,
 or not at all, naming the first ones on standard
 error (the files are written all the same)</source>
@@ -320,47 +320,42 @@ error (the files are written all the same)</source>
 終了ステータス 5 で終わる（ファイルは書き出す）</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="269"/>
-        <source>no progress line on the terminal</source>
-        <translation>端末に進み具合を表示しない</translation>
-    </message>
-    <message>
-        <location filename="../../app/TSettingsTable.cpp" line="271"/>
+        <location filename="../../app/TSettingsTable.cpp" line="281"/>
         <source>this text</source>
         <translation>このヘルプ</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="273"/>
+        <location filename="../../app/TSettingsTable.cpp" line="283"/>
         <source>the program&apos;s version</source>
         <translation>プログラムのバージョン</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="324"/>
+        <location filename="../../app/TSettingsTable.cpp" line="334"/>
         <source>Output</source>
         <translation>出力</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="325"/>
+        <location filename="../../app/TSettingsTable.cpp" line="335"/>
         <source>Scope</source>
         <translation>範囲</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="326"/>
+        <location filename="../../app/TSettingsTable.cpp" line="336"/>
         <source>Politeness</source>
         <translation>サーバーへの配慮</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="327"/>
+        <location filename="../../app/TSettingsTable.cpp" line="337"/>
         <source>Indexing</source>
         <translation>インデックス</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="328"/>
+        <location filename="../../app/TSettingsTable.cpp" line="338"/>
         <source>Reporting</source>
         <translation>報告</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="335"/>
+        <location filename="../../app/TSettingsTable.cpp" line="345"/>
         <source>PCRE2, searched anywhere in the absolute URL,
 case-sensitive unless the pattern says (?i); the start
 URL is always fetched</source>
@@ -369,7 +364,7 @@ URL is always fetched</source>
 は必ず取得する</translation>
     </message>
     <message>
-        <location filename="../../app/TSettingsTable.cpp" line="159"/>
+        <location filename="../../app/TSettingsTable.cpp" line="169"/>
         <source>also start from the URLs in the site&apos;s own sitemaps
 (robots.txt&apos;s Sitemap lines, else /sitemap.xml;
 indexes followed, at most 50 files); the report
@@ -380,6 +375,21 @@ links to it) or both, and is written at the end</source>
 インデックスもたどり、最大 50 ファイル）。レポートの
 末尾に出所の列（link、sitemap（どのページからも
 リンクされていない）、both）が付き、終了時に書かれる</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="80"/>
+        <source>write the dates of &lt;lastmod&gt; in ZONE: local (this
+machine&apos;s zone, summer time included), utc, or an
+offset +HH:MM or -HH:MM (default %1)</source>
+        <translation>&lt;lastmod&gt; の日時を ZONE で書く。local はこの
+コンピューターのタイムゾーン（夏時間も含む）、ほかに
+utc、または +HH:MM か -HH:MM の時差（既定 %1）</translation>
+    </message>
+    <message>
+        <location filename="../../app/TSettingsTable.cpp" line="279"/>
+        <source>no progress line on the terminal and no summary
+at the end</source>
+        <translation>端末に進み具合も、終わりのまとめも表示しない</translation>
     </message>
 </context>
 <context>
@@ -415,52 +425,52 @@ links to it) or both, and is written at the end</source>
         <translation>--header &quot;%1&quot; に改行が含まれています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="153"/>
+        <location filename="../TCrawlOptions.cpp" line="156"/>
         <source>--%1 given more than once</source>
         <translation>--%1 が複数回指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="158"/>
+        <location filename="../TCrawlOptions.cpp" line="161"/>
         <source>no START_URL given</source>
         <translation>START_URL が指定されていません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="159"/>
+        <location filename="../TCrawlOptions.cpp" line="162"/>
         <source>more than one START_URL given</source>
         <translation>START_URL が複数指定されています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="176"/>
+        <location filename="../TCrawlOptions.cpp" line="179"/>
         <source>--events and --output - both want standard output</source>
         <translation>--events と --output - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="183"/>
+        <location filename="../TCrawlOptions.cpp" line="188"/>
         <source>--split writes several files: it needs --output FILE</source>
         <translation>--split は複数のファイルを書き出すため、--output FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="266"/>
+        <location filename="../TCrawlOptions.cpp" line="271"/>
         <source>--resume needs --state FILE</source>
         <translation>--resume には --state FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="274"/>
+        <location filename="../TCrawlOptions.cpp" line="279"/>
         <source>--lastmod-from takes &quot;header&quot; or &quot;content&quot;, not &quot;%1&quot;</source>
         <translation>--lastmod-from には &quot;header&quot; か &quot;content&quot; を指定します（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="278"/>
+        <location filename="../TCrawlOptions.cpp" line="283"/>
         <source>--lastmod-from content needs --state FILE</source>
         <translation>--lastmod-from content には --state FILE が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="293"/>
+        <location filename="../TCrawlOptions.cpp" line="299"/>
         <source>--resume cannot be combined with --from-sitemaps: crawl again without --resume</source>
         <translation>--resume は --from-sitemaps と併用できません: --resume なしでクロールし直してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="312"/>
+        <location filename="../TCrawlOptions.cpp" line="318"/>
         <source>Ctrl+C stops the crawl after the page being fetched, then writes what was
 crawled; a second Ctrl+C abandons that page. SIGTERM and SIGHUP abandon it at
 once.
@@ -520,12 +530,12 @@ SIGTERM と SIGHUP は取得中のページをすぐに破棄します。
         <translation>--base-url は正しい URL ではありません：&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="69"/>
+        <location filename="../TCrawlOptions.cpp" line="72"/>
         <source>--ca-file cannot read &quot;%1&quot;: %2</source>
         <translation>--ca-file のファイル &quot;%1&quot; を読み込めません。%2</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="301"/>
+        <location filename="../TCrawlOptions.cpp" line="307"/>
         <source>Usage: lintrove-crawl [options] START_URL
 
 Crawls the site of START_URL as the Lintrove window does (same engine, same
@@ -547,17 +557,17 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="224"/>
+        <location filename="../TCrawlOptions.cpp" line="229"/>
         <source>--proxy-port needs --proxy</source>
         <translation>--proxy-port には --proxy が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="236"/>
+        <location filename="../TCrawlOptions.cpp" line="241"/>
         <source>--proxy needs a scheme and a host, such as http://127.0.0.1, not &quot;%1&quot;</source>
         <translation>--proxy には http://127.0.0.1 のようにスキームとホストを指定してください（&quot;%1&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="250"/>
+        <location filename="../TCrawlOptions.cpp" line="255"/>
         <source>--proxy has a port that is not a number from 1 to 65535: &quot;%1&quot;</source>
         <translation>--proxy のポートが 1 から 65535 までの数値ではありません：&quot;%1&quot;</translation>
     </message>
@@ -677,17 +687,17 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="130"/>
+        <location filename="../TCrawlRun.cpp" line="131"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="132"/>
+        <location filename="../TCrawlRun.cpp" line="133"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="144"/>
+        <location filename="../TCrawlRun.cpp" line="145"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
@@ -697,108 +707,108 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="280"/>
+        <location filename="../TCrawlRun.cpp" line="282"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="287"/>
+        <location filename="../TCrawlRun.cpp" line="289"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="291"/>
+        <location filename="../TCrawlRun.cpp" line="293"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="301"/>
+        <location filename="../TCrawlRun.cpp" line="303"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="351"/>
+        <location filename="../TCrawlRun.cpp" line="354"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="367"/>
+        <location filename="../TCrawlRun.cpp" line="370"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="380"/>
+        <location filename="../TCrawlRun.cpp" line="383"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="382"/>
+        <location filename="../TCrawlRun.cpp" line="385"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="385"/>
+        <location filename="../TCrawlRun.cpp" line="388"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="390"/>
+        <location filename="../TCrawlRun.cpp" line="403"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="398"/>
+        <location filename="../TCrawlRun.cpp" line="421"/>
         <source>%1 URLs failed: they answered 400 or more, or not at all</source>
         <translation>%1 件の URL が失敗しました（400 以上の応答、または応答なし）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="403"/>
+        <location filename="../TCrawlRun.cpp" line="426"/>
         <source>failed: %1 (%2), the start URL</source>
         <translation>失敗: %1（%2）、指定したURL</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="405"/>
+        <location filename="../TCrawlRun.cpp" line="428"/>
         <source>failed: %1 (%2), linked from %3</source>
         <translation>失敗: %1（%2）、リンク元 %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="408"/>
+        <location filename="../TCrawlRun.cpp" line="431"/>
         <source>... and %1 more failed URLs</source>
         <translation>ほかに %1 件の URL が失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="479"/>
+        <location filename="../TCrawlRun.cpp" line="503"/>
         <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
         <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="483"/>
+        <location filename="../TCrawlRun.cpp" line="507"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="487"/>
+        <location filename="../TCrawlRun.cpp" line="511"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="572"/>
-        <location filename="../TCrawlRun.cpp" line="593"/>
+        <location filename="../TCrawlRun.cpp" line="596"/>
+        <location filename="../TCrawlRun.cpp" line="617"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="573"/>
+        <location filename="../TCrawlRun.cpp" line="597"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="578"/>
+        <location filename="../TCrawlRun.cpp" line="602"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="647"/>
+        <location filename="../TCrawlRun.cpp" line="671"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -827,33 +837,33 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>メモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="80"/>
+        <location filename="../TCrawlOptions.cpp" line="83"/>
         <source>unknown option %1</source>
         <translation>%1 というオプションはありません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="92"/>
+        <location filename="../TCrawlOptions.cpp" line="95"/>
         <source>%1 takes no value</source>
         <translation>%1 には値を指定できません</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="95"/>
-        <location filename="../TCrawlOptions.cpp" line="106"/>
+        <location filename="../TCrawlOptions.cpp" line="98"/>
+        <location filename="../TCrawlOptions.cpp" line="109"/>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="197"/>
+        <location filename="../TCrawlOptions.cpp" line="202"/>
         <source>--events and --report - both want standard output</source>
         <translation>--events と --report - の両方が標準出力を使おうとしています</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="198"/>
+        <location filename="../TCrawlOptions.cpp" line="203"/>
         <source>--report - and the sitemap both want standard output: give --output FILE</source>
         <translation>--report - とサイトマップの両方が標準出力を使おうとしています。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlOptions.cpp" line="205"/>
+        <location filename="../TCrawlOptions.cpp" line="210"/>
         <source>--output and --report name the same file</source>
         <translation>--output と --report に同じファイルが指定されています</translation>
     </message>
@@ -863,54 +873,174 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="388"/>
+        <location filename="../TCrawlRun.cpp" line="391"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="392"/>
+        <location filename="../TCrawlRun.cpp" line="405"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="594"/>
+        <location filename="../TCrawlRun.cpp" line="618"/>
         <source>sitemap %1 could not be read (%2)</source>
         <translation>サイトマップ %1 を読み込めませんでした（%2）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="598"/>
+        <location filename="../TCrawlRun.cpp" line="622"/>
         <source>sitemap %1 is not well-formed (line %2: %3): only the URLs before the fault were taken</source>
         <translation>サイトマップ %1 は整形式ではありません（%2 行目: %3）。誤りより前の URL だけを使います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="605"/>
+        <location filename="../TCrawlRun.cpp" line="629"/>
         <source>%1 is not a sitemap: no urlset or sitemapindex of the sitemap namespace</source>
         <translation>%1 はサイトマップではありません（サイトマップの名前空間の urlset も sitemapindex もありません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="608"/>
+        <location filename="../TCrawlRun.cpp" line="632"/>
         <source>sitemap %1 holds more than 50,000 URLs: the rest were left out</source>
         <translation>サイトマップ %1 には 50,000 を超える URL があります。残りは使いません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="611"/>
+        <location filename="../TCrawlRun.cpp" line="635"/>
         <source>sitemap %1 is larger than 50 MiB uncompressed: the rest was left out</source>
         <translation>サイトマップ %1 は展開後 50 MiB を超えています。残りは使いません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="614"/>
+        <location filename="../TCrawlRun.cpp" line="638"/>
         <source>%1 names %2 sitemap URLs on other sites: they were left out</source>
         <translation>%1 は他のサイトの URL を %2 件挙げています。これらは使いません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="617"/>
+        <location filename="../TCrawlRun.cpp" line="641"/>
         <source>sitemap index %1 is nested too deep: the files it names were not read</source>
         <translation>サイトマップインデックス %1 は入れ子が深すぎます。挙げられたファイルは読み込みません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="620"/>
+        <location filename="../TCrawlRun.cpp" line="644"/>
         <source>more than 50 sitemap files: %1 were not read, from %2 on</source>
         <translation>サイトマップのファイルが 50 を超えています。%2 以降の %1 件は読み込みません</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlOptions.cpp" line="69"/>
+        <source>--%1 needs local, utc, or an offset from -12:00 to +14:00 such as +09:00, not &quot;%2&quot;</source>
+        <translation>--%1 には local、utc、または +09:00 のような -12:00〜+14:00 の時差を指定してください（&quot;%2&quot; は使えません）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="395"/>
+        <source>nothing to list: no page that was fetched can be listed (the most common reason: %1); the file was left as it was</source>
+        <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした（最も多い理由：%1）。ファイルは元のままです</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlRun.cpp" line="399"/>
+        <source>nothing to list: no page that was fetched can be listed (the most common reason: %1)</source>
+        <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした（最も多い理由：%1）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="28"/>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="30"/>
+        <source>%1 min %2 s</source>
+        <translation>%1 分 %2 秒</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="31"/>
+        <source>%1 h %2 min</source>
+        <translation>%1 時間 %2 分</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="47"/>
+        <source>standard output</source>
+        <translation>標準出力</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="49"/>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1（%2 バイト）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="79"/>
+        <source>%1 answered 400 or more</source>
+        <translation>400 以上の応答 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="80"/>
+        <source>%1 got no answer</source>
+        <translation>応答なし %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="81"/>
+        <source>%1 disallowed by robots.txt</source>
+        <translation>robots.txt で禁止 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="82"/>
+        <source>%1 marked noindex</source>
+        <translation>noindex の指定 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="83"/>
+        <source>%1 with a canonical URL elsewhere</source>
+        <translation>別の URL を正規（canonical）とするもの %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="84"/>
+        <source>%1 redirected</source>
+        <translation>リダイレクト %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="85"/>
+        <source>%1 not HTML</source>
+        <translation>HTML 以外 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="86"/>
+        <source>%1 matched by --no-list</source>
+        <translation>--no-list に該当 %1 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="112"/>
+        <source>%1 pages fetched in %2: %3 listed, %4 failed</source>
+        <translation>%1 ページを取得しました（%2）：掲載 %3 件、失敗 %4 件</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="125"/>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="127"/>
+        <source>not listed: %1</source>
+        <translation>掲載しなかったページ：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="130"/>
+        <source>sitemap: %1</source>
+        <translation>サイトマップ：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="143"/>
+        <source>%1 to %2 (%3 files, %4 bytes)</source>
+        <translation>%1 〜 %2（%3 ファイル、%4 バイト）</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="146"/>
+        <source>sitemap: index %1, parts %2</source>
+        <translation>サイトマップ：インデックス %1、分割したファイル %2</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="149"/>
+        <source>report: %1</source>
+        <translation>レポート：%1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSummary.cpp" line="151"/>
+        <source>the crawl did not run to its end: the sitemap holds the pages crawled so far</source>
+        <translation>クロールは最後まで進みませんでした：サイトマップにはそれまでに取得したページだけが載っています</translation>
     </message>
 </context>
 </TS>

@@ -97,158 +97,173 @@
         <translation>Published at (URL)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="97"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="82"/>
+        <source>更新日のタイムゾーン</source>
+        <translation>Time zone of the dates</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSettingsDialog.cpp" line="98"/>
         <source>既定に戻す</source>
         <translation>Restore defaults</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="98"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="99"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="99"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="100"/>
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="132"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="133"/>
         <source>なし</source>
         <translation>none</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="140"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="141"/>
         <source>保存するときに確認する</source>
         <translation>Ask when saving</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="140"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="141"/>
         <source>上限を超えたら分割する</source>
         <translation>Split when over the limits</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="140"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="141"/>
         <source>分割しない</source>
         <translation>Never split</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="143"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="155"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="177"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="180"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="202"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="144"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="156"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="178"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="181"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="211"/>
         <source>既定: %1</source>
         <translation>Default: %1</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="147"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="148"/>
         <source>圧縮した応答を受け取らない</source>
         <translation>Do not accept compressed answers</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="148"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="149"/>
         <source>検索エンジンに登録させたいページだけを載せる</source>
         <translation>List only the pages meant for search engines</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="149"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="150"/>
         <source>gzipで圧縮して保存する（名前に .gz が付きます）</source>
         <translation>Save gzip-compressed (names end in .gz)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="155"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="156"/>
         <source>オン</source>
         <translation>on</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="155"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="156"/>
         <source>オフ</source>
         <translation>off</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="167"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="168"/>
         <source>%1〜%2&#x3000;既定: %3</source>
         <translation>%1 to %2   Default: %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="179"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="180"/>
         <source>起点URLのサイトのルート</source>
         <translation>the start URL&apos;s site root</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="189"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="190"/>
+        <source>local、utc、+HH:MM&#x3000;既定: %1</source>
+        <translation>local, utc, +HH:MM   Default: %1</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSettingsDialog.cpp" line="198"/>
         <source>参照…</source>
         <translation>Browse…</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="195"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="204"/>
         <source>CA証明書ファイルの選択</source>
         <translation>Choose a CA certificate file</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="196"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="205"/>
         <source>証明書 (*.pem *.crt);;すべてのファイル (*)</source>
         <translation>Certificates (*.pem *.crt);;All files (*)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="202"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="211"/>
         <source>システムの証明書だけ</source>
         <translation>the system&apos;s certificates only</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="213"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="222"/>
         <source>1行に1つ（PCRE2）&#x3000;既定: %1</source>
         <translation>One a line (PCRE2)   Default: %1</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="353"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="362"/>
         <source>%1 から %2 までの整数を入力してください</source>
         <translation>Enter a whole number from %1 to %2</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="354"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="363"/>
         <source>空にはできません</source>
         <translation>Cannot be empty</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="356"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="365"/>
         <source>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</source>
         <translation>Pattern &quot;%1&quot; has an error at offset %2: %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="357"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="366"/>
         <source>ホストを含む http または https の URL を入力してください</source>
         <translation>Enter an http or https URL with a host</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="358"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="367"/>
         <source>空白や制御文字は使えません</source>
         <translation>Spaces and control characters are not allowed</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="359"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="368"/>
         <source>ポートが 1 から 65535 までの数値ではありません</source>
         <translation>The port is not a number from 1 to 65535</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="360"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="369"/>
         <source>ホストが正しくありません</source>
         <translation>The host is not valid</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="361"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="370"/>
         <source>正しい URL ではありません</source>
         <translation>Not a valid URL</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="362"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="371"/>
         <source>ファイル &quot;%1&quot; を読み込めません。%2</source>
         <translation>Cannot read file &quot;%1&quot;. %2</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="365"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="374"/>
         <source>「名前: 値」の形で入力してください</source>
         <translation>Enter it as “Name: value”</translation>
+    </message>
+    <message>
+        <location filename="../TCrawlSettingsDialog.cpp" line="375"/>
+        <source>local、utc、または +09:00 のような -12:00〜+14:00 の時差を入力してください</source>
+        <translation>Enter local, utc, or an offset from -12:00 to +14:00 such as +09:00</translation>
     </message>
 </context>
 <context>
@@ -392,7 +407,7 @@ The sitemap.xml file can now be saved.</translation>
 Save it as a sitemap index and split files?</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="581"/>
+        <location filename="../TForm1.cpp" line="588"/>
         <source>保存が完了しました</source>
         <translation>The file has been saved.</translation>
     </message>
@@ -492,21 +507,26 @@ Save it as a sitemap index and split files?</translation>
     </message>
     <message>
         <location filename="../TResultsModel.cpp" line="348"/>
+        <source>「サイトマップに載せないURL」に一致します</source>
+        <translation>Matches “URLs not to list”</translation>
+    </message>
+    <message>
+        <location filename="../TResultsModel.cpp" line="349"/>
         <source>URLが長すぎます</source>
         <translation>The URL is too long</translation>
     </message>
     <message>
-        <location filename="../TResultsModel.cpp" line="351"/>
+        <location filename="../TResultsModel.cpp" line="352"/>
         <source>サイトマップに載せない理由：%1</source>
         <translation>Not listed: %1</translation>
     </message>
     <message>
-        <location filename="../TResultsModel.cpp" line="352"/>
+        <location filename="../TResultsModel.cpp" line="353"/>
         <source>リンク元：なし（起点のURL）</source>
         <translation>Linked from: none (the start URL)</translation>
     </message>
     <message>
-        <location filename="../TResultsModel.cpp" line="352"/>
+        <location filename="../TResultsModel.cpp" line="353"/>
         <source>リンク元：%1</source>
         <translation>Linked from: %1</translation>
     </message>
