@@ -89,40 +89,16 @@ bool RelHas(const QString& rel, QLatin1String word)
 // The target of the first Link header entry with rel="canonical", or empty text.
 QString CanonicalFromHeaders(const QList<QByteArray>& values)
 {
-    for (const QByteArray& value : values) {
-        const QString text = QString::fromLatin1(value);
-        qsizetype i = 0;
-        while (i < text.size()) {
-            const qsizetype open = text.indexOf(u'<', i);
-            if (open < 0)
-                break;
-            const qsizetype close = text.indexOf(u'>', open + 1);
-            if (close < 0)
-                break;
-            const QString target = text.mid(open + 1, close - open - 1);
-            // The parameters run to the next comma outside quotes.
-            qsizetype end = close + 1;
-            bool quoted = false;
-            while (end < text.size() && (quoted || text[end] != u',')) {
-                if (text[end] == u'"')
-                    quoted = !quoted;
-                ++end;
+    QString canonical;
+    LinkEntries(values, [&](const QString& target, const QList<std::pair<QString, QString>>& params) {
+        for (const auto& [name, value] : params)
+            if (name == QLatin1String("rel") && RelHas(value, QLatin1String("canonical"))) {
+                canonical = target;
+                return false;
             }
-            for (const QStringView param : QStringView(text).sliced(close + 1, end - close - 1).split(u';')) {
-                const qsizetype eq = param.indexOf(u'=');
-                if (eq < 0 || !EqualsAsciiCaseless(TrimmedView(param.left(eq)), QLatin1String("rel")))
-                    continue;
-                QStringView rel = TrimmedView(param.sliced(eq + 1));
-                if (rel.size() >= 2 && rel.front() == u'"' && rel.back() == u'"')
-                    rel = rel.sliced(1, rel.size() - 2);
-                for (const QStringView word : rel.split(u' ', Qt::SkipEmptyParts))
-                    if (EqualsAsciiCaseless(word, QLatin1String("canonical")))
-                        return Trimmed(target);
-            }
-            i = end + 1;
-        }
-    }
-    return QString();
+        return true;
+    });
+    return canonical;
 }
 
 } // namespace
