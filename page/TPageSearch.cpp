@@ -11,9 +11,6 @@
 
 namespace {
 
-// \s of the patterns: HT, LF, VT, FF, CR and space.
-bool IsSpace(char16_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20; }
-
 // Whether s holds word (given in lower case) at pos, ASCII letters in either case.
 bool HasWord(const char16_t* s, qsizetype n, qsizetype pos, const char* word, qsizetype length)
 {
@@ -91,7 +88,7 @@ template <qsizetype N> void Tags(QStringView text, const char (&name)[N], const 
     qsizetype pos = 0;
     for (;;) {
         qsizetype open = NextPair(s, n, pos, u'<', char16_t(name[0]), char16_t(name[0]), 0x20);
-        while (open < n && !(HasWord(s, n, open + 1, name) && open + 1 + length < n && IsSpace(s[open + 1 + length])))
+        while (open < n && !(HasWord(s, n, open + 1, name) && open + 1 + length < n && IsPatternSpace(s[open + 1 + length])))
             open = NextPair(s, n, open + 1, u'<', char16_t(name[0]), char16_t(name[0]), 0x20);
         if (open >= n)
             return;

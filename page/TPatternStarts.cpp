@@ -14,9 +14,8 @@
 
 namespace {
 
-// The classes the patterns use: \s is HT, LF, VT, FF, CR and space; "." without dot-all stops at
-// every line ending, CR, LF, VT, FF, NEL, LS and PS; caseless folds ASCII letters only.
-bool IsSpace(char16_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20; }
+// The classes the patterns use besides \s (IsPatternSpace): "." without dot-all stops at every
+// line ending, CR, LF, VT, FF, NEL, LS and PS; caseless folds ASCII letters only.
 bool IsLineEnd(char16_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 bool IsQuote(char16_t c) { return c == u'"' || c == u'\''; }
 
@@ -45,7 +44,7 @@ bool Expect(QStringView text, qsizetype& pos, QLatin1String word)
 bool Spaces(QStringView text, qsizetype& pos, int min)
 {
     const qsizetype start = pos;
-    while (pos < text.size() && IsSpace(text[pos].unicode()))
+    while (pos < text.size() && IsPatternSpace(text[pos].unicode()))
         ++pos;
     return pos - start >= min;
 }
@@ -312,7 +311,7 @@ TRegex::TBounds TPatternStarts::MetaContentType(const QString& Text)
             if (!(Spaces(text, pos, 0) && Expect(text, pos, QLatin1String("="))))
                 return false;
             qsizetype first = pos;
-            while (pos < text.size() && IsSpace(text[pos].unicode())) {
+            while (pos < text.size() && IsPatternSpace(text[pos].unicode())) {
                 if (IsLineEnd(text[pos].unicode()))
                     first = pos + 1;
                 ++pos;

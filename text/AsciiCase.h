@@ -16,6 +16,12 @@ inline char16_t AsciiUpper(char16_t c)
     return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
 }
 
+// \s of the page patterns: HT, LF, VT, FF, CR and space (no Unicode spaces).
+inline bool IsPatternSpace(char16_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20;
+}
+
 // text with A-Z lower-cased; shares text when there is nothing to change.
 QString AsciiLowered(const QString& text);
 // text with a-z upper-cased; shares text when there is nothing to change.

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kGroup = QStringLiteral("window");
+const QString kHabitsGroup = QStringLiteral("window");
 
 QSettings Store()
 {
@@ -36,7 +36,7 @@ TWindowHabits::TWindowHabits(TForm1* form)
 void TWindowHabits::Restore()
 {
     QSettings store = Store();
-    store.beginGroup(kGroup);
+    store.beginGroup(kHabitsGroup);
     auto text = [&](const char* key, QLineEdit* edit) {
         if (store.contains(QLatin1String(key)))
             edit->setText(store.value(QLatin1String(key)).toString());
@@ -67,7 +67,7 @@ void TWindowHabits::Restore()
 void TWindowHabits::Save() const
 {
     QSettings store = Store();
-    store.beginGroup(kGroup);
+    store.beginGroup(kHabitsGroup);
     if (fForm->Edit1->text() == fDefaultUrl)
         store.remove(QStringLiteral("url"));
     else

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QString kGroup = QStringLiteral("crawl");
+const QString kSettingsGroup = QStringLiteral("crawl");
 
 } // namespace
 
@@ -40,7 +40,7 @@ TCrawlSettings TWindowSettings::Load()
 {
     TCrawlSettings settings;
     QSettings store(QStringLiteral("Lintrove"), QStringLiteral("Lintrove"));
-    store.beginGroup(kGroup);
+    store.beginGroup(kSettingsGroup);
     for (const TSetting& s : TSettingsTable::All()) {
         if (!Offers(s.Id) || !store.contains(s.Long))
             continue;
@@ -55,7 +55,7 @@ TCrawlSettings TWindowSettings::Load()
 void TWindowSettings::Save(const TCrawlSettings& settings)
 {
     QSettings store(QStringLiteral("Lintrove"), QStringLiteral("Lintrove"));
-    store.beginGroup(kGroup);
+    store.beginGroup(kSettingsGroup);
     store.remove(QString()); // the group's keys: a setting back at its default has none
     for (const TSetting& s : TSettingsTable::All())
         if (Offers(s.Id) && settings.IsGiven(s.Id))
