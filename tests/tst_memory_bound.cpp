@@ -33,8 +33,10 @@ void TestMemoryBound::linkFloodRunsOutOfMemoryOrderly()
     });
     QTemporaryDir dir;
     QProcess tool;
+    // About twice what a small crawl maps (Qt, ICU's data, curl): the flood reaches the limit in
+    // seconds rather than minutes.
     tool.setChildProcessModifier([] {
-        const rlimit limit{600ULL << 20, 600ULL << 20};
+        const rlimit limit{300ULL << 20, 300ULL << 20};
         ::setrlimit(RLIMIT_AS, &limit);
     });
     tool.start(qEnvironmentVariable("LINTROVE_BIN_DIR") + QStringLiteral("/lintrove-crawl"),
