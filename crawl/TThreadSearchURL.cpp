@@ -96,6 +96,9 @@ struct TThreadSearchURL::TEventGate {
     std::recursive_mutex Mutex;
     TCrawlHandlers Handlers;
     bool Detached = false;
+    // Handlers.ReadOnWorkerThread as given: read without the lock, so never rewritten (detaching
+    // clears Handlers while the worker may be sending a row).
+    bool RowsOnWorkerThread = false;
 };
 
 struct TThreadSearchURL::TOutcome {
@@ -111,7 +114,7 @@ struct TThreadSearchURL::TOutcome {
 
 template <auto Handler, class TEvent> void TThreadSearchURL::Send(const TEvent& event, TRoute route)
 {
-    if (route == TRoute::Row && fGate->Handlers.ReadOnWorkerThread) {
+    if (route == TRoute::Row && fGate->RowsOnWorkerThread) {
         std::lock_guard lock(fGate->Mutex);
         if (!fGate->Detached && fGate->Handlers.*Handler)
             (fGate->Handlers.*Handler)(this, event);
@@ -157,6 +160,7 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
       fProductToken(TRobotsTxt::ProductToken(params.Http.UserAgent)),
       fJournal(params.Journal)
 {
+    fGate->RowsOnWorkerThread = handlers.ReadOnWorkerThread;
     fGate->Handlers = std::move(handlers);
     THttpSettings http = params.Http;
     http.DelayMs = std::max<qint64>(0, http.DelayMs); // below 0: not set by the user
