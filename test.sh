@@ -22,7 +22,9 @@ elif [ "${LINTROVE_TSAN:-0}" = 1 ]; then
   exec ctest --test-dir "$dir" --output-on-failure -L threads
 else
   dir=build
-  scripts/build.sh "$dir"
+  # Line tables, as in the sanitizers' build: enough for a backtrace, and full debug information
+  # would make the compile a third slower and the objects several times larger.
+  scripts/build.sh "$dir" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 fi
 
 xvfb_pid=
