@@ -215,7 +215,8 @@ TJournalRow ReadRow(sqlite3_stmt* s)
     return r;
 }
 
-void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r)
+// links and extras: the row's lists as written (PackList, PackExtras).
+void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r, const QByteArray& links, const QByteArray& extras)
 {
     int c = first;
     Bind(s, c++, r.URL);
@@ -239,14 +240,14 @@ void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r)
     Bind(s, c++, r.Title);
     Bind(s, c++, qint64(r.NoIndex));
     Bind(s, c++, qint64(r.NoFollow));
-    Bind(s, c++, PackList(r.Links));
+    Bind(s, c++, links);
     Bind(s, c++, r.RedirectRow);
     Bind(s, c++, qint64(r.MetaRefresh));
     Bind(s, c++, qint64(r.Canonical));
     Bind(s, c++, r.CanonicalRow);
     Bind(s, c++, r.CanonicalAdd);
     Bind(s, c++, qint64(r.ExtrasRead));
-    Bind(s, c++, PackExtras(r.Extras));
+    Bind(s, c++, extras);
     Bind(s, c++, qint64(r.Listed));
     Bind(s, c++, qint64(r.Reason));
 }
@@ -266,6 +267,9 @@ EStateError::EStateError(TKind kind, const QString& path, const QString& detail,
 struct TCrawlState::TDb {
     std::unique_ptr<sqlite3, TDbCleanup> Handle;
     QString Path;
+    // Asked once a row: prepared once (after Handle, so finalized before it closes).
+    TStmt PreviousRow;
+    TStmt ReplayRow;
 
     sqlite3* H() const { return Handle.get(); }
     int Code() const { return sqlite3_extended_errcode(H()); }
@@ -526,13 +530,17 @@ void TCrawlState::StopWriter()
 TJournalRow TCrawlState::ReplayRow(qsizetype row)
 {
     std::lock_guard lock(fDbMutex);
-    const QByteArray sql = QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND n = ?";
-    TStmt s = fDb->Prepare(sql.constData());
+    TStmt& s = fDb->ReplayRow;
+    if (!s)
+        s = fDb->Prepare((QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND n = ?").constData());
+    sqlite3_reset(s.get());
     Bind(s.get(), 1, fCrawl);
     Bind(s.get(), 2, qint64(row));
     if (!fDb->Step(s.get()))
         throw EStateError(EStateError::TKind::Corrupt, fPath, QStringLiteral("row %1 is missing").arg(row + 1));
-    return ReadRow(s.get());
+    TJournalRow kept = ReadRow(s.get());
+    sqlite3_reset(s.get()); // no read left open
+    return kept;
 }
 
 QList<TCookie> TCrawlState::ReplayCookies()
@@ -548,13 +556,17 @@ std::optional<TJournalRow> TCrawlState::Previous(const QString& url)
     if (fPrevious == 0)
         return std::nullopt;
     std::lock_guard lock(fDbMutex);
-    const QByteArray sql = QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND url = ? LIMIT 1";
-    TStmt s = fDb->Prepare(sql.constData());
+    TStmt& s = fDb->PreviousRow;
+    if (!s)
+        s = fDb->Prepare((QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND url = ? LIMIT 1").constData());
+    sqlite3_reset(s.get());
     Bind(s.get(), 1, fPrevious);
     Bind(s.get(), 2, url);
     if (!fDb->Step(s.get()))
         return std::nullopt;
-    return ReadRow(s.get());
+    TJournalRow kept = ReadRow(s.get());
+    sqlite3_reset(s.get());
+    return kept;
 }
 
 QList<std::pair<QString, QString>> TCrawlState::PreviousRows()
@@ -572,10 +584,21 @@ QList<std::pair<QString, QString>> TCrawlState::PreviousRows()
 
 void TCrawlState::Record(qsizetype row, const TJournalRow& kept)
 {
-    std::lock_guard lock(fQueueMutex);
-    if (fFailure)
-        throw *fFailure;
-    fQueue.push_back({row, kept});
+    // Roughly what the row holds in memory; its links are most of it.
+    qsizetype bytes = 512 + 2 * (kept.URL.size() + kept.Title.size() + kept.FinalURL.size());
+    for (const QString& link : kept.Links)
+        bytes += 32 + 2 * link.size();
+    bool wake = false;
+    {
+        std::lock_guard lock(fQueueMutex);
+        if (fFailure)
+            throw *fFailure;
+        fQueue.push_back({row, kept, {}, {}});
+        fQueuedBytes += bytes;
+        wake = fQueuedBytes >= kBatchBytes;
+    }
+    if (wake)
+        fQueueWake.notify_one();
 }
 
 void TCrawlState::RecordCookies(const QList<TCookie>& cookies)
@@ -605,16 +628,24 @@ void TCrawlState::Writer()
     const int holdBatch = qEnvironmentVariableIntValue("LINTROVE_TEST_STATE_HOLD_BATCH", &holdSet);
     std::unique_lock lock(fQueueMutex);
     for (;;) {
-        fQueueWake.wait_for(lock, std::chrono::milliseconds(fCommitMs), [this] { return fStop; });
+        fQueueWake.wait_for(lock, std::chrono::milliseconds(fCommitMs),
+                            [this] { return fStop || fQueuedBytes >= kBatchBytes; });
         if (fFailure)
             return;
         std::vector<TPending> rows;
         rows.swap(fQueue);
+        fQueuedBytes = 0;
         std::optional<QByteArray> cookies;
         cookies.swap(fCookies);
         const bool stop = fStop;
         if (!rows.empty() || cookies) {
             lock.unlock();
+            // Packed before the connection is taken: the worker asks it for the previous crawl's
+            // rows meanwhile.
+            for (TPending& p : rows) {
+                p.Links = PackList(p.Kept.Links);
+                p.Extras = PackExtras(p.Kept.Extras);
+            }
             std::optional<EStateError> failed;
             try {
                 std::lock_guard db(fDbMutex);
@@ -653,7 +684,7 @@ void TCrawlState::WriteBatch(const std::vector<TPending>& rows, const std::optio
                 sqlite3_reset(s.get());
                 Bind(s.get(), 1, fCrawl);
                 Bind(s.get(), 2, qint64(p.Row));
-                BindRow(s.get(), 3, p.Kept);
+                BindRow(s.get(), 3, p.Kept, p.Links, p.Extras);
                 db.Step(s.get(), true);
             }
         }

@@ -2,9 +2,10 @@
 // A crawl's state in an SQLite file (--state): the start URL and the options that shape the URL
 // table, every processed row of the crawl under way (in table order), its cookies, and the rows
 // of the previous finished crawl of the same site. Rows are written by a thread of their own and
-// committed in batches, at least once a second (kCommitMs), so a crash loses at most the last
-// second; the file is in WAL mode and each batch is one transaction, so an interrupted write
-// leaves the state as the last batch left it. The connection holds the file locked (exclusive
+// committed in batches, at least every half second (kCommitMs) and sooner once about a megabyte
+// waits (kBatchBytes), so a crash loses at most the last half second; the file is in WAL mode
+// and each batch is one transaction, so an interrupted write leaves the state as the last batch
+// left it. The connection holds the file locked (exclusive
 // locking mode) for as long as the crawl runs: a second crawl on the same file is refused.
 //
 // Generations: a new crawl is added beside the last finished one, which stays as it was until
@@ -70,6 +71,9 @@ class TCrawlState final : public TCrawlJournal {
 public:
     // The most time between two commits.
     static constexpr int kCommitMs = 500;
+    // What may wait for the writer, roughly, in bytes: a re-crawl that gets a 304 for every page
+    // records rows many times faster than a crawl that reads them.
+    static constexpr qsizetype kBatchBytes = 1 << 20;
     static constexpr int kSchemaVersion = 1;
 
     struct TOpen {
@@ -112,6 +116,8 @@ private:
     struct TPending {
         qsizetype Row = 0;
         TJournalRow Kept;
+        QByteArray Links; // Kept's lists as written, packed by the writer
+        QByteArray Extras;
     };
     explicit TCrawlState(const QString& path);
     void Begin(const TOpen& open);
@@ -136,6 +142,7 @@ private:
     mutable std::mutex fQueueMutex;
     std::condition_variable fQueueWake;
     std::vector<TPending> fQueue;
+    qsizetype fQueuedBytes = 0;
     std::optional<QByteArray> fCookies;
     bool fStop = false;
     std::optional<EStateError> fFailure;
