@@ -1,5 +1,7 @@
 #include "state/TCrawlState.h"
 
+#include "state/LinkPacking.h"
+
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
@@ -54,16 +56,8 @@ void Bind(sqlite3_stmt* s, int index, qint64 n)
     sqlite3_bind_int64(s, index, n);
 }
 
-QByteArray PackList(const QStringList& list)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << list;
-    return bytes;
-}
-
-QStringList UnpackList(const QByteArray& bytes)
+// A list as the first version of the file kept it (PackLinks since).
+QStringList UnpackStreamedList(const QByteArray& bytes)
 {
     QStringList list;
     QDataStream in(bytes);
@@ -202,7 +196,7 @@ TJournalRow ReadRow(sqlite3_stmt* s)
     r.Title = Utf16(s, c++);
     r.NoIndex = sqlite3_column_int(s, c++) != 0;
     r.NoFollow = sqlite3_column_int(s, c++) != 0;
-    r.Links = UnpackList(Blob(s, c++));
+    r.Links = UnpackLinks(Blob(s, c++));
     r.RedirectRow = Utf16(s, c++);
     r.MetaRefresh = sqlite3_column_int(s, c++) != 0;
     r.Canonical = sqlite3_column_int(s, c++);
@@ -215,7 +209,7 @@ TJournalRow ReadRow(sqlite3_stmt* s)
     return r;
 }
 
-// links and extras: the row's lists as written (PackList, PackExtras).
+// links and extras: the row's lists as written (PackLinks, PackExtras).
 void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r, const QByteArray& links, const QByteArray& extras)
 {
     int c = first;
@@ -359,8 +353,7 @@ void TCrawlState::Begin(const TOpen& open)
         fresh = sqlite3_column_int(s.get(), 0) == 0;
     }
     // Nothing is written to a file that is not ours, not even its journal mode.
-    if (!fresh)
-        CheckOurs(open);
+    const int schema = fresh ? kSchemaVersion : CheckOurs(open);
     TStmt mode = db.Prepare("PRAGMA journal_mode=WAL", true);
     db.Step(mode.get(), true);
     mode.reset();
@@ -395,6 +388,9 @@ void TCrawlState::Begin(const TOpen& open)
                 db.Step(meta.get(), true);
             }
         }
+
+        if (schema < kSchemaVersion)
+            Upgrade(schema);
 
         // The crawls kept: the last one, and the last finished one.
         qint64 last = 0, lastStarted = 0, finished = 0, finishedStarted = -1;
@@ -471,7 +467,7 @@ void TCrawlState::Begin(const TOpen& open)
     }
 }
 
-void TCrawlState::CheckOurs(const TOpen& open)
+int TCrawlState::CheckOurs(const TOpen& open)
 {
     TDb& db = *fDb;
     // Ours, of a version we read, for this start URL and these options.
@@ -509,6 +505,34 @@ void TCrawlState::CheckOurs(const TOpen& open)
     if (const QString shape = ShapeText(open.Shape); keptShape != shape)
         throw EStateError(EStateError::TKind::OtherOptions, fPath,
                           Differing(keptShape, open.Shape).join(QStringLiteral(", ")));
+    return schema.toInt();
+}
+
+void TCrawlState::Upgrade(int schema)
+{
+    TDb& db = *fDb;
+    if (schema < 2) {
+        // Version 1 kept the links as a QDataStream of UTF-16 strings.
+        TStmt next = db.Prepare("SELECT rowid, links FROM page WHERE rowid > ? ORDER BY rowid LIMIT 1");
+        TStmt write = db.Prepare("UPDATE page SET links = ? WHERE rowid = ?", true);
+        qint64 rowid = -1;
+        for (;;) {
+            sqlite3_reset(next.get());
+            Bind(next.get(), 1, rowid);
+            if (!db.Step(next.get()))
+                break;
+            rowid = sqlite3_column_int64(next.get(), 0);
+            const QByteArray links = PackLinks(UnpackStreamedList(Blob(next.get(), 1)));
+            sqlite3_reset(next.get());
+            sqlite3_reset(write.get());
+            Bind(write.get(), 1, links);
+            Bind(write.get(), 2, rowid);
+            db.Step(write.get(), true);
+        }
+    }
+    TStmt version = db.Prepare("UPDATE meta SET value = ? WHERE key = 'schema'", true);
+    Bind(version.get(), 1, QString::number(kSchemaVersion));
+    db.Step(version.get(), true);
 }
 
 TCrawlState::~TCrawlState()
@@ -643,7 +667,7 @@ void TCrawlState::Writer()
             // Packed before the connection is taken: the worker asks it for the previous crawl's
             // rows meanwhile.
             for (TPending& p : rows) {
-                p.Links = PackList(p.Kept.Links);
+                p.Links = PackLinks(p.Kept.Links);
                 p.Extras = PackExtras(p.Kept.Extras);
             }
             std::optional<EStateError> failed;

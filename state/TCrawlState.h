@@ -74,7 +74,8 @@ public:
     // What may wait for the writer, roughly, in bytes: a re-crawl that gets a 304 for every page
     // records rows many times faster than a crawl that reads them.
     static constexpr qsizetype kBatchBytes = 1 << 20;
-    static constexpr int kSchemaVersion = 1;
+    // 2: links packed by PackLinks (1: as a QDataStream; upgraded when opened).
+    static constexpr int kSchemaVersion = 2;
 
     struct TOpen {
         QString Path;
@@ -121,8 +122,10 @@ private:
     };
     explicit TCrawlState(const QString& path);
     void Begin(const TOpen& open);
-    // Throws unless the file is a state of ours for open's start URL and options.
-    void CheckOurs(const TOpen& open);
+    // Throws unless the file is a state of ours for open's start URL and options; its version.
+    int CheckOurs(const TOpen& open);
+    // Rewrites a file of an earlier version as this one writes it, inside Begin's transaction.
+    void Upgrade(int schema);
     void Writer();
     // One transaction; left open without commit (a test's hold).
     void WriteBatch(const std::vector<TPending>& rows, const std::optional<QByteArray>& cookies, bool commit);
