@@ -358,6 +358,9 @@ void TCrawlState::Begin(const TOpen& open)
     db.Step(mode.get(), true);
     mode.reset();
     db.Exec("PRAGMA synchronous=NORMAL");
+    // Rows are appended and looked up one at a time: a small cache does, and keeps the crawl's
+    // memory near what it is without a state (SQLite's default is 2 MB).
+    db.Exec("PRAGMA cache_size=-256");
     db.Exec("BEGIN IMMEDIATE");
     try {
         const QString shape = ShapeText(open.Shape);

@@ -2,7 +2,7 @@
 // A crawl's state in an SQLite file (--state): the start URL and the options that shape the URL
 // table, every processed row of the crawl under way (in table order), its cookies, and the rows
 // of the previous finished crawl of the same site. Rows are written by a thread of their own and
-// committed in batches, at least every half second (kCommitMs) and sooner once about a megabyte
+// committed in batches, at least every half second (kCommitMs) and sooner once a quarter megabyte
 // waits (kBatchBytes), so a crash loses at most the last half second; the file is in WAL mode
 // and each batch is one transaction, so an interrupted write leaves the state as the last batch
 // left it. The connection holds the file locked (exclusive
@@ -73,7 +73,7 @@ public:
     static constexpr int kCommitMs = 500;
     // What may wait for the writer, roughly, in bytes: a re-crawl that gets a 304 for every page
     // records rows many times faster than a crawl that reads them.
-    static constexpr qsizetype kBatchBytes = 1 << 20;
+    static constexpr qsizetype kBatchBytes = 256 << 10;
     // 2: links packed by PackLinks (1: as a QDataStream; upgraded when opened).
     static constexpr int kSchemaVersion = 2;
 
