@@ -526,8 +526,9 @@ def report(a):
                     "target <= 0.80" % (label("rust"), rt, pair_text("rust", "crawl4", "wget2")))
         crawls = series("rust", "crawl") + series("rust", "crawl4")
         mb = max(r["rss"] for r in crawls) / 1024
-        verdict(mb <= 64, "peak RSS of the %s crawls (1 and 4 connections): %.1f MB, target <= 64 MB; "
-                "wget2 %.1f MB" % (label("rust"), mb, max([r["rss"] for r in series("rust", "wget2")] or [0]) / 1024))
+        wget2 = [r["rss"] for r in series("rust", "wget2")]
+        verdict(mb <= 64, "peak RSS of the %s crawls (1 and 4 connections): %.1f MB, target <= 64 MB%s" % (
+            label("rust"), mb, "; wget2 %.1f MB" % (max(wget2) / 1024) if wget2 else ""))
     elif "py" in sites:
         print("  %-7s the Rust documentation's targets (--quick)" % "skipped")
     checked("wget2")
