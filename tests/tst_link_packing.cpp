@@ -58,7 +58,7 @@ void TestLinkPacking::cutShort()
     const QByteArray packed = PackLinks(links);
     const QByteArray oneLess = PackLinks(links.mid(0, 2));
     // Packed lists differ only in the count ahead of the links: a cut at any byte of the last
-    // link's part gives the two before it.
+    // link's bytes gives the two before it.
     for (qsizetype cut = oneLess.size(); cut < packed.size(); ++cut)
         QCOMPARE(UnpackLinks(packed.left(cut)), links.mid(0, 2));
     QCOMPARE(UnpackLinks(QByteArray()), QStringList());
