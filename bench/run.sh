@@ -10,13 +10,17 @@
 #   - through a relay of 20 ms and 50 Mbit/s to a server that compresses: --connections 8
 #     against curl --parallel-max 8 --compressed and against itself with --no-compression;
 #   - https with HTTP/2 through the 20 ms relay: --connections 8 against curl --http2;
-#   - the 100,000-page site with --split --gzip.
+#   - the 100,000-page site with --split --gzip;
+#   - the crawl's state: the 10,000-page site with --state (a new file every run) against the
+#     crawl without, and a re-crawl of the PostgreSQL and Rust documentation over the state of a
+#     finished crawl (conditional requests, all answered 304) against the full crawl.
 # Every sitemap is compared with the one-connection loopback sitemap of its site. Progress goes
 # to standard error, the tables and the verdicts to standard output. See bench/README.md.
 #
 #   bench/run.sh              the full run
 #   bench/run.sh --quick      without the Rust documentation and the 100,000-page site
 #   bench/run.sh --no-build   use the programs already built
+#   bench/run.sh --state-only the crawl's state alone, with the crawls it is compared with
 #
 # RUNS=n         runs of each measurement (default 5)
 # LINTROVE_BUILD the build folder (default build/); generated sites are kept in its bench-sites/
@@ -31,10 +35,12 @@ busy_start=$(busy)
 
 quick=0
 build_step=1
+state_only=0
 for arg in "$@"; do
   case $arg in
     --quick) quick=1 ;;
     --no-build) build_step=0 ;;
+    --state-only) state_only=1 ;;
     -h|--help) sed -n '2,/^[^#]/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
@@ -47,18 +53,20 @@ fi
 [ "$runs" -lt 5 ] && echo "bench/run.sh: RUNS=$runs: fewer than 5 runs a measurement, the medians mean little" >&2
 sizes=(1000 10000 100000)
 [ $quick = 1 ] && sizes=(1000 10000)
+[ $state_only = 1 ] && sizes=(10000)
 
 say() { echo "[$(date +%T)] $*" >&2; }
 die() { echo "bench/run.sh: $*" >&2; exit 1; }
 
 docs_packages=(postgresql-doc-15 python3.11-doc)
 [ $quick = 0 ] && docs_packages+=(rust-doc wget2)
+[ $state_only = 1 ] && docs_packages=(postgresql-doc-15 $([ $quick = 1 ] || echo rust-doc))
 "$root/scripts/deps.sh" nginx curl time python3 openssl "${docs_packages[@]}"
 py=/usr/bin/python3
 pgdocs=/usr/share/doc/postgresql-doc-15/html
 pydocs=/usr/share/doc/python3.11/html
 rustdocs=/usr/share/doc/rust-doc/html
-for d in "$pgdocs" "$pydocs" $([ $quick = 0 ] && echo "$rustdocs"); do
+for d in "$pgdocs" $([ $state_only = 0 ] && echo "$pydocs") $([ $quick = 0 ] && echo "$rustdocs"); do
   [ -f "$d/index.html" ] || die "$d/index.html is missing (its package moved its documentation?)"
 done
 
@@ -95,6 +103,8 @@ for b in "$crawl" "$window" "$relay"; do
   [ -x "$b" ] || die "$b is missing (build it, or run without --no-build)"
 done
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+# None given: the project's own default.
+[ -n "$build_type" ] || ! grep -q '^  set(CMAKE_BUILD_TYPE RelWithDebInfo)' "$root/CMakeLists.txt" || build_type=RelWithDebInfo
 case $build_type in
   Release|RelWithDebInfo) ;;
   *) echo "bench/run.sh: $build is a '${build_type:-unknown}' build: its figures mean little" >&2 ;;
@@ -106,10 +116,12 @@ has_connections=0
 has_split=0
 has_no_compression=0
 has_ca_file=0
+has_state=0
 grep -q -- '--connections' <<< "$tool_help" && has_connections=1
 grep -q -- '--split' <<< "$tool_help" && grep -q -- '--gzip' <<< "$tool_help" && has_split=1
 grep -q -- '--no-compression' <<< "$tool_help" && has_no_compression=1
 grep -q -- '--ca-file' <<< "$tool_help" && has_ca_file=1
+grep -q -- '--state' <<< "$tool_help" && has_state=1
 
 # The helper: timing, curl lists, comparisons, the report.
 helper=$work/bench.py
@@ -245,6 +257,50 @@ def samefetch(a):
                     "its own (%s)\n" % (what, sum(only_crawl.values()), " ".join(list(only_crawl)[:3]),
                                           sum(only_other.values()), " ".join(list(only_other)[:3])))
 
+def recrawlcheck(a):
+    # recrawlcheck PLAIN_LOG RECRAWL_LOG CHECKS WHAT: a re-crawl over the state of a finished
+    # crawl makes the plain crawl's requests (in any order); each GET the plain crawl got a 2xx
+    # for carries a validator (If-None-Match, If-Modified-Since) and is answered 304 without a
+    # body; every other request is answered as it was then.
+    import collections
+    plain_log, recrawl_log, checks, what = a
+    plain = [l.rstrip("\n").split(" ") for l in open(plain_log, encoding="utf-8")]
+    again = [json.loads(l) for l in open(recrawl_log, encoding="utf-8") if l.strip()]
+    before = collections.defaultdict(set)
+    for method, uri, status, _ in plain:
+        before[(method, uri)].add(status)
+    problems = []
+    mine = collections.Counter((m, u) for m, u, _, _ in plain)
+    other = collections.Counter((e["method"], e["uri"]) for e in again)
+    if mine != other:
+        problems.append("%d requests only the plain crawl's (%s), %d only the re-crawl's (%s)" % (
+            sum((mine - other).values()), " ".join(u for _, u in list(mine - other)[:3]),
+            sum((other - mine).values()), " ".join(u for _, u in list(other - mine)[:3])))
+    answered, others, body = 0, 0, 0
+    for e in again:
+        was = before.get((e["method"], e["uri"]), set())
+        validator = e["inm"] not in ("", "-") or e["ims"] not in ("", "-")
+        if e["method"] == "GET" and any(st.startswith("2") for st in was):
+            if validator and e["status"] == "304":
+                answered += 1
+                body += int(e["bytes"] or 0)
+            elif len(problems) < 5:
+                problems.append("GET %s %s, answered %s" % (
+                    e["uri"], "with a validator" if validator else "without a validator", e["status"]))
+        elif e["status"] in was:
+            others += 1
+        elif len(problems) < 5:
+            problems.append("%s %s answered %s, in the plain crawl %s" % (
+                e["method"], e["uri"], e["status"], "/".join(sorted(was)) or "not asked"))
+    with open(checks, "a") as f:
+        if problems:
+            f.write("FAIL\tre-crawl of the %s: %s\n" % (what, "; ".join(problems)))
+        else:
+            f.write("PASS\tre-crawl of the %s over a finished state: the plain crawl's %s requests; "
+                    "%s GETs with validators, each answered 304 (%s body bytes); %s others answered "
+                    "as in the plain crawl\n" % (what, "{:,}".format(len(again)), "{:,}".format(answered),
+                                                 "{:,}".format(body), "{:,}".format(others)))
+
 def relaycheck(a):
     # relaycheck DIRECT RELAY CHECKS: curl's per-transfer times of a 1-byte file on one
     # connection, straight and through the relay; the first transfer (connecting) is left out.
@@ -377,6 +433,8 @@ def report(a):
         "crawlh2": ("20ms https", "lintrove-crawl --connections 8", "curlh2"),
         "curlh2": ("20ms https", "curl --parallel-max 8 --http2", None),
         "split": ("loopback", "lintrove-crawl --split --gzip", "crawl"),
+        "state": ("loopback", "lintrove-crawl --state (a new file)", "crawl"),
+        "recrawl": ("loopback", "lintrove-crawl --state (re-crawl)", "crawl"),
     }
     for site in meta["sites"]:
         s = sites.get(site)
@@ -459,7 +517,7 @@ def report(a):
                     per_page("s100000", cpu, start["cpu"]) / per_page("s1000", cpu, start["cpu"])))
         mb = max(r["rss"] for r in series("s100000", "crawl")) / 1024
         verdict(mb <= 40, "peak RSS of the 100,000-page crawl: %.1f MB, target <= 40 MB" % mb)
-    else:
+    elif "s1000" in sites:
         print("  %-7s the 100,000-page targets (--quick)" % "skipped")
     if "rust" in sites:
         rt = ratio("rust", "crawl4", "wget2")
@@ -468,9 +526,10 @@ def report(a):
                     "target <= 0.80" % (label("rust"), rt, pair_text("rust", "crawl4", "wget2")))
         crawls = series("rust", "crawl") + series("rust", "crawl4")
         mb = max(r["rss"] for r in crawls) / 1024
-        verdict(mb <= 64, "peak RSS of the %s crawls (1 and 4 connections): %.1f MB, target <= 64 MB; "
-                "wget2 %.1f MB" % (label("rust"), mb, max([r["rss"] for r in series("rust", "wget2")] or [0]) / 1024))
-    else:
+        wget2 = [r["rss"] for r in series("rust", "wget2")]
+        verdict(mb <= 64, "peak RSS of the %s crawls (1 and 4 connections): %.1f MB, target <= 64 MB%s" % (
+            label("rust"), mb, "; wget2 %.1f MB" % (max(wget2) / 1024) if wget2 else ""))
+    elif "py" in sites:
         print("  %-7s the Rust documentation's targets (--quick)" % "skipped")
     checked("wget2")
     rt = ratio("s10000", "window", "crawl") if "s10000" in sites else None
@@ -530,6 +589,26 @@ def report(a):
             verdict(bool(ws) and all(w["h2"] == w["answers"] > 0 for w in ws),
                     "https, the %s's runs went over HTTP/2: %s" % (who, wire_text(site, mode)))
     checked("https")
+    # The crawl's state: its cost on a crawl that fetches every page, a re-crawl of an unchanged
+    # site over a finished state, and the memory either takes.
+    rt = ratio("s10000", "state", "crawl") if "s10000" in sites else None
+    if rt is not None:
+        verdict(rt <= 1.1, "--state, a new file every run, %s: crawl with the state / without %.2f (%s), "
+                "target <= 1.10" % (label("s10000"), rt, pair_text("s10000", "state", "crawl")))
+    for site in ("pg", "rust"):
+        rt = ratio(site, "recrawl", "crawl") if site in sites else None
+        if rt is not None:
+            verdict(rt <= 0.3, "re-crawl of the unchanged %s over a finished state / the full crawl %.2f "
+                    "(%s), target <= 0.30" % (label(site), rt, pair_text(site, "recrawl", "crawl")))
+    for site, mode, what in (("s10000", "state", "--state"), ("pg", "recrawl", "re-crawl"),
+                             ("rust", "recrawl", "re-crawl")):
+        if site in sites and series(site, mode) and series(site, "crawl"):
+            mb = max(r["rss"] for r in series(site, mode)) / 1024
+            ref = max(r["rss"] for r in series(site, "crawl")) / 1024
+            verdict(mb <= ref, "peak RSS, %s, %s: %.1f MB, without a state %.1f MB, target no higher" % (
+                label(site), what, mb, ref))
+    checked("re-crawl")
+    checked("--state")
     checked("sitemap")
     checked("--split --gzip")
     checked("")
@@ -545,7 +624,7 @@ def report(a):
         failed, (time.time() - meta["started"]) // 60, (time.time() - meta["started"]) % 60))
     sys.exit(1 if failed else 0)
 
-{"measure": measure, "events": events, "curllist": curllist, "relaycheck": relaycheck,
+{"measure": measure, "events": events, "curllist": curllist, "recrawlcheck": recrawlcheck, "relaycheck": relaycheck,
  "ratecheck": ratecheck, "wire": wire, "samefetch": samefetch, "split": split,
  "report": report}[sys.argv[1]](sys.argv[2:])
 PY
@@ -619,7 +698,13 @@ http {
   access_log off;
   log_format requests '\$request_method \$request_uri \$status \$sent_http_location';
   log_format wire '\$server_protocol \$connection \$sent_http_content_encoding \$bytes_sent';
+  log_format validators escape=json '{"method":"\$request_method","uri":"\$request_uri","status":"\$status",'
+                                    '"inm":"\$http_if_none_match","ims":"\$http_if_modified_since","bytes":"\$body_bytes_sent"}';
   default_type text/html;
+  # nginx's defaults, said out loud: the re-crawl's conditional requests need both validators,
+  # an ETag and a Last-Modified answered 304 when the client's date is the file's.
+  etag on;
+  if_modified_since exact;
   sendfile on;
   keepalive_timeout 300s;
   keepalive_requests 100000000;
@@ -641,6 +726,7 @@ http {
     root $work/www;
     index index.html;
     access_log $work/requests.log requests;
+    access_log $work/validators.log validators;
   }
   server {
     listen 127.0.0.1:$gport;
@@ -702,11 +788,14 @@ if ! curl -s -o /dev/null --cacert "$ca" --http2 "$h2base/one.txt"; then
   die "the https server does not answer through its relay"
 fi
 
-location=$(curl -s -o /dev/null -w '%{redirect_url}' "$rbase/s1000/news1")
-[ "$location" = "$rbase/s1000/news1/" ] \
-  || die "nginx redirects $rbase/s1000/news1 to '$location', not to the same host and port"
+# A folder of the first generated site, asked for without its slash.
+folder=s${sizes[0]}/$(find "$sites/s${sizes[0]}" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort | head -1)
+location=$(curl -s -o /dev/null -w '%{redirect_url}' "$rbase/$folder")
+[ "$location" = "$rbase/$folder/" ] \
+  || die "nginx redirects $rbase/$folder to '$location', not to the same host and port"
 
 docs=(pg py)
+[ $state_only = 1 ] && docs=(pg)
 [ $quick = 0 ] && docs+=(rust)
 sitelist=("${docs[@]}")
 for n in "${sizes[@]}"; do sitelist+=("s$n"); done
@@ -752,7 +841,7 @@ for site in "${sitelist[@]}"; do
     "$work/$site.curl" "$base" "" "$work/$site.relay.curl" "$rbase" "" \
     "$work/$site.check.curl" "$lbase" "" "$work/$site.bw.curl" "$bwbase" "compressed" \
     "$work/$site.h2.curl" "$h2base" "http2;cacert = \"$ca\""
-  if [ "$site" != s100000 ]; then
+  if [ "$site" != s100000 ] && [ $state_only = 0 ]; then
     : > "$work/requests.log"
     curl -s -K "$work/$site.check.curl" > /dev/null
     # The same requests, in any order (a crawl on several connections logs them out of order).
@@ -761,7 +850,7 @@ for site in "${sitelist[@]}"; do
       die "$(label_of "$site"): curl's requests (>) differ from the crawl's (<)"
     fi
   fi
-  if [ "$site" = rust ]; then
+  if [ "$site" = rust ] && [ $state_only = 0 ]; then
     : > "$work/requests.log"
     # Exit status 8: some answers were errors (the crawl meets the same 404s).
     (cd "$work" && "${wget2_cmd[@]}" "$lbase$(start_of "$site")") || [ $? = 8 ] \
@@ -797,6 +886,39 @@ same_sitemap() {
 }
 sitemap_ok=()
 
+# The crawl's state. A re-crawl starts from the state of a finished crawl of the same URL, made
+# once here and copied before every run, so that each run finds the same state; on the logging
+# server a second such pair shows what the re-crawl asks for and what it gets.
+state_dir=$work/state
+mkdir -p "$state_dir"
+recrawl_sites=()
+for site in pg rust; do
+  [[ " ${sitelist[*]} " == *" $site "* ]] && recrawl_sites+=("$site")
+done
+# state_crawl LOG URL STATE OUTPUT: one unmeasured crawl with a state.
+state_crawl() {
+  "$crawl" --state "$3" --output "$4" "$2" 2> "$1" > /dev/null \
+    || { tail -5 "$1" >&2; die "the crawl with --state $3 of $2 failed"; }
+}
+# fresh_state FROM TO: TO as FROM was left, nothing of an earlier run beside it.
+fresh_state() {
+  rm -f "$2" "$2-wal" "$2-journal"
+  cp "$1" "$2"
+  [ ! -f "$1-wal" ] || cp "$1-wal" "$2-wal"
+}
+if [ $has_state = 1 ]; then
+  for site in "${recrawl_sites[@]}"; do
+    say "The crawl's state: a finished crawl of $(label_of "$site") to re-crawl ..."
+    state_crawl "$state_dir/$site.log" "$base$(start_of "$site")" "$state_dir/$site.db" "$work/out/$site-prepared.xml"
+    state_crawl "$state_dir/$site.log" "$lbase$(start_of "$site")" "$state_dir/$site-logged.db" "$work/out/$site-logged.xml"
+    : > "$work/validators.log"
+    state_crawl "$state_dir/$site.log" "$lbase$(start_of "$site")" "$state_dir/$site-logged.db" "$work/out/$site-logged-again.xml"
+    h recrawlcheck "$work/$site.requests" "$work/validators.log" "$checks" "$(label_of "$site")"
+  done
+else
+  printf 'skipped\t--state: option not available\n' >> "$checks"
+fi
+
 # The crawl's fixed cost (process start, a HEAD and a GET of one tiny page, the sitemap): left out
 # of the time per page when sites of different sizes are compared.
 say "Loopback: the fixed cost of a crawl ..."
@@ -805,14 +927,25 @@ for r in $(seq "$runs"); do
 done
 
 # Loopback, one connection: the crawl (default options, sitemap to a file) against curl; on the
-# 10,000-page site the window's crawl joins in.
+# 10,000-page site the window's crawl joins in, and the crawl with a new state file; the
+# PostgreSQL and Rust documentation are re-crawled over the state prepared above.
 for site in "${sitelist[@]}"; do
   url=$base$(start_of "$site")
   say "Loopback: $(label_of "$site") ..."
+  recrawl=0
+  [[ " ${recrawl_sites[*]} " == *" $site "* ]] && [ $has_state = 1 ] && recrawl=1
   for r in $(seq "$runs"); do
     measure "$site" crawl "$r" /dev/null -- "$crawl" --output "$work/out/$site-crawl-$r.xml" "$url"
-    measure "$site" curl "$r" /dev/null -- curl -s -K "$work/$site.curl"
-    if [ "$site" = s10000 ]; then
+    [ $state_only = 1 ] || measure "$site" curl "$r" /dev/null -- curl -s -K "$work/$site.curl"
+    if [ "$site" = s10000 ] && [ $has_state = 1 ]; then
+      rm -f "$state_dir/new.db" "$state_dir/new.db-wal"
+      measure "$site" state "$r" /dev/null -- "$crawl" --state "$state_dir/new.db" --output "$work/out/$site-state-$r.xml" "$url"
+    fi
+    if [ $recrawl = 1 ]; then
+      fresh_state "$state_dir/$site.db" "$state_dir/again.db"
+      measure "$site" recrawl "$r" /dev/null -- "$crawl" --state "$state_dir/again.db" --output "$work/out/$site-recrawl-$r.xml" "$url"
+    fi
+    if [ "$site" = s10000 ] && [ $state_only = 0 ]; then
       mkdir -p -m 700 "$work/xdg"
       XDG_RUNTIME_DIR=$work/xdg QT_QPA_PLATFORM=offscreen \
         measure "$site" window "$r" "$work/window.out" -- "$window" "$url"
@@ -822,7 +955,7 @@ for site in "${sitelist[@]}"; do
     fi
     # The Rust documentation: several connections against wget2's threads, which cannot be
     # held to one connection.
-    if [ "$site" = rust ] && [ $has_connections = 1 ]; then
+    if [ "$site" = rust ] && [ $has_connections = 1 ] && [ $state_only = 0 ]; then
       measure "$site" crawl4 "$r" /dev/null -- "$crawl" --connections 4 --output "$work/out/$site-c4-$r.xml" "$url"
       (cd "$work" && measure "$site" wget2 "$r" /dev/null --ok=8 "${wget2_cmd[@]}" "$url")
     fi
@@ -833,28 +966,49 @@ for site in "${sitelist[@]}"; do
     rm -f "$work/out/$site-crawl-$r.xml"
   done
   more=
-  if [ "$site" = rust ] && [ $has_connections = 1 ]; then
+  if [ "$site" = rust ] && [ $has_connections = 1 ] && [ $state_only = 0 ]; then
     for r in $(seq "$runs"); do
       same_sitemap "$site" "--connections 4 run $r" "$work/out/$site-c4-$r.xml" || ok=0
       rm -f "$work/out/$site-c4-$r.xml"
     done
     more=" and with --connections 4"
   fi
+  if [ "$site" = s10000 ] && [ $has_state = 1 ]; then
+    for r in $(seq "$runs"); do
+      same_sitemap "$site" "--state run $r" "$work/out/$site-state-$r.xml" || ok=0
+      rm -f "$work/out/$site-state-$r.xml"
+    done
+    more="$more, with --state"
+  fi
+  if [ $recrawl = 1 ]; then
+    # The crawls that made the states, and the re-crawls.
+    same_sitemap "$site" "--state, the crawl that made the state" "$work/out/$site-prepared.xml" || ok=0
+    same_sitemap "$site" "--state on the logging server" "$work/out/$site-logged.xml" "$lbase" || ok=0
+    same_sitemap "$site" "re-crawl on the logging server" "$work/out/$site-logged-again.xml" "$lbase" || ok=0
+    for r in $(seq "$runs"); do
+      same_sitemap "$site" "re-crawl run $r" "$work/out/$site-recrawl-$r.xml" || ok=0
+      rm -f "$work/out/$site-recrawl-$r.xml"
+    done
+    more="$more, with --state and re-crawled over it"
+  fi
   [ $ok = 1 ] && sitemap_ok+=("$(label_of "$site"): loopback, $runs run$([ "$runs" = 1 ] || echo s)$more")
 done
-[[ " ${sitelist[*]} " == *" rust "* ]] && [ $has_connections = 0 ] \
+[[ " ${sitelist[*]} " == *" rust "* ]] && [ $has_connections = 0 ] && [ $state_only = 0 ] \
   && printf 'skipped\twget2 against the crawl with --connections 4: option not available\n' >> "$checks"
 
 # The relay's own cost: a 1-byte file, 40 times on one connection, straight and through it.
-for b in "$base" "$rbase"; do
-  for _ in $(seq 41); do printf 'url = "%s/one.txt"\noutput = "/dev/null"\n' "$b"; done > "$work/one.curl"
-  curl -s -w '%{time_total}\n' -K "$work/one.curl" > "$work/one.$([ "$b" = "$base" ] && echo direct || echo relay)"
-done
-h relaycheck "$work/one.direct" "$work/one.relay" "$checks"
+if [ $state_only = 0 ]; then
+  for b in "$base" "$rbase"; do
+    for _ in $(seq 41); do printf 'url = "%s/one.txt"\noutput = "/dev/null"\n' "$b"; done > "$work/one.curl"
+    curl -s -w '%{time_total}\n' -K "$work/one.curl" > "$work/one.$([ "$b" = "$base" ] && echo direct || echo relay)"
+  done
+  h relaycheck "$work/one.direct" "$work/one.relay" "$checks"
+fi
 
 # 20 ms round trip. One connection: the crawl against curl one request after another. These
 # runs wait on the relay almost all the time, so the two sites run side by side.
 relay_sites=(pg s1000)
+[ $state_only = 1 ] && relay_sites=()
 c1_flag="--connections 1"
 c1_short="--connections 1"
 c1_args=(--connections 1)
@@ -870,7 +1024,7 @@ relay_one() {
     measure "$site" curl20-1 "$r" /dev/null -- curl -s -K "$work/$site.relay.curl"
   done
 }
-say "20 ms round trip, one connection: $(for s in "${relay_sites[@]}"; do printf '%s; ' "$(label_of "$s")"; done)side by side ..."
+[ ${#relay_sites[@]} = 0 ] || say "20 ms round trip, one connection: $(for s in "${relay_sites[@]}"; do printf '%s; ' "$(label_of "$s")"; done)side by side ..."
 waits=()
 for site in "${relay_sites[@]}"; do
   relay_one "$site" &
@@ -906,12 +1060,16 @@ done
 # 20 ms round trip on a line of 50 Mbit/s each way, to a server that compresses: the crawl
 # with 8 connections against curl --parallel-max 8 --compressed, and against itself without
 # compression. First the line's own rate: 10 MB of random bytes, uncompressed.
-curl -s -o /dev/null -w '%{time_total} %{size_download}\n' "$bwbase/ten.bin" > "$work/ten.rate"
-h ratecheck "$work/ten.rate" "$bw_mbits" "$checks"
+if [ $state_only = 0 ]; then
+  curl -s -o /dev/null -w '%{time_total} %{size_download}\n' "$bwbase/ten.bin" > "$work/ten.rate"
+  h ratecheck "$work/ten.rate" "$bw_mbits" "$checks"
+fi
 bw_site=pg
 # wire_log LOG SITE MODE RUN: the summary of what the server logged for the run just made.
 wire_log() { h wire "$1" "$work/wire" "$2" "$3" "$4"; }
-if [ $has_connections = 1 ]; then
+if [ $state_only = 1 ]; then
+  :
+elif [ $has_connections = 1 ]; then
   url=$bwbase$(start_of "$bw_site")
   say "20 ms round trip at $bw_mbits Mbit/s, 8 connections, compressed: $(label_of "$bw_site") ..."
   [ $has_no_compression = 0 ] \
@@ -943,7 +1101,9 @@ fi
 # --parallel-max 8 --http2 (which multiplexes its transfers on one connection); nginx's log
 # tells the protocol and the connections each used.
 h2_site=pg
-if [ $has_connections = 1 ] && [ $has_ca_file = 1 ]; then
+if [ $state_only = 1 ]; then
+  :
+elif [ $has_connections = 1 ] && [ $has_ca_file = 1 ]; then
   url=$h2base$(start_of "$h2_site")
   say "https, HTTP/2, 20 ms round trip, 8 connections: $(label_of "$h2_site") ..."
   ok=1
@@ -963,7 +1123,9 @@ else
 fi
 
 # The 100,000-page site split in gzip parts, once.
-if [ $quick = 1 ]; then
+if [ $state_only = 1 ]; then
+  :
+elif [ $quick = 1 ]; then
   printf 'skipped\t--split --gzip on the 100,000-page site (--quick)\n' >> "$checks"
 elif [ $has_split = 0 ]; then
   printf 'skipped\t--split --gzip on the 100,000-page site: option not available\n' >> "$checks"
@@ -984,6 +1146,8 @@ notes=()
 [ $has_split = 0 ] && notes+=("no --split/--gzip")
 [ $has_no_compression = 0 ] && notes+=("no --no-compression")
 [ $has_ca_file = 0 ] && notes+=("no --ca-file")
+[ $has_state = 0 ] && notes+=("no --state")
+[ $state_only = 1 ] && notes+=("--state-only")
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
 versions="$(nginx -v 2>&1 | sed 's/.*: //; s#/# #'), $(curl --version | head -1 | cut -d' ' -f1-2), Linux $(uname -r)"
 times > "$work/times"  # this script's own CPU time and that of every process it waited for

@@ -1,12 +1,12 @@
 #include "crawl/TPageScanner.h"
 
+#include "crawl/BodyDigest.h"
 #include "crawl/TUrlTable.h"
 #include "page/TRobotsDirectives.h"
 #include "text/AsciiCase.h"
 #include "text/Trimming.h"
 #include "url/LinkResolution.h"
 
-#include <QCryptographicHash>
 #include <QSet>
 
 namespace {
@@ -208,7 +208,7 @@ void TPageScanner::Scan(TPageScan& page, const std::function<bool()>& stopping)
     if (page.Failed)
         return;
     if (fHashBodies)
-        page.BodyHash = QCryptographicHash::hash(answer.Body, QCryptographicHash::Sha256);
+        page.BodyHash = BodyDigest(answer.Body);
 
     THarvester::TPage harvest;
     harvest.Row = page.Row;

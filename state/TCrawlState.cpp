@@ -1,5 +1,7 @@
 #include "state/TCrawlState.h"
 
+#include "state/LinkPacking.h"
+
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
@@ -54,16 +56,8 @@ void Bind(sqlite3_stmt* s, int index, qint64 n)
     sqlite3_bind_int64(s, index, n);
 }
 
-QByteArray PackList(const QStringList& list)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << list;
-    return bytes;
-}
-
-QStringList UnpackList(const QByteArray& bytes)
+// A list as the first version of the file kept it (PackLinks since).
+QStringList UnpackStreamedList(const QByteArray& bytes)
 {
     QStringList list;
     QDataStream in(bytes);
@@ -202,7 +196,7 @@ TJournalRow ReadRow(sqlite3_stmt* s)
     r.Title = Utf16(s, c++);
     r.NoIndex = sqlite3_column_int(s, c++) != 0;
     r.NoFollow = sqlite3_column_int(s, c++) != 0;
-    r.Links = UnpackList(Blob(s, c++));
+    r.Links = UnpackLinks(Blob(s, c++));
     r.RedirectRow = Utf16(s, c++);
     r.MetaRefresh = sqlite3_column_int(s, c++) != 0;
     r.Canonical = sqlite3_column_int(s, c++);
@@ -215,7 +209,8 @@ TJournalRow ReadRow(sqlite3_stmt* s)
     return r;
 }
 
-void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r)
+// links and extras: the row's lists as written (PackLinks, PackExtras).
+void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r, const QByteArray& links, const QByteArray& extras)
 {
     int c = first;
     Bind(s, c++, r.URL);
@@ -239,14 +234,14 @@ void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r)
     Bind(s, c++, r.Title);
     Bind(s, c++, qint64(r.NoIndex));
     Bind(s, c++, qint64(r.NoFollow));
-    Bind(s, c++, PackList(r.Links));
+    Bind(s, c++, links);
     Bind(s, c++, r.RedirectRow);
     Bind(s, c++, qint64(r.MetaRefresh));
     Bind(s, c++, qint64(r.Canonical));
     Bind(s, c++, r.CanonicalRow);
     Bind(s, c++, r.CanonicalAdd);
     Bind(s, c++, qint64(r.ExtrasRead));
-    Bind(s, c++, PackExtras(r.Extras));
+    Bind(s, c++, extras);
     Bind(s, c++, qint64(r.Listed));
     Bind(s, c++, qint64(r.Reason));
 }
@@ -266,6 +261,9 @@ EStateError::EStateError(TKind kind, const QString& path, const QString& detail,
 struct TCrawlState::TDb {
     std::unique_ptr<sqlite3, TDbCleanup> Handle;
     QString Path;
+    // Asked once a row: prepared once (after Handle, so finalized before it closes).
+    TStmt PreviousRow;
+    TStmt ReplayRow;
 
     sqlite3* H() const { return Handle.get(); }
     int Code() const { return sqlite3_extended_errcode(H()); }
@@ -355,12 +353,14 @@ void TCrawlState::Begin(const TOpen& open)
         fresh = sqlite3_column_int(s.get(), 0) == 0;
     }
     // Nothing is written to a file that is not ours, not even its journal mode.
-    if (!fresh)
-        CheckOurs(open);
+    const int schema = fresh ? kSchemaVersion : CheckOurs(open);
     TStmt mode = db.Prepare("PRAGMA journal_mode=WAL", true);
     db.Step(mode.get(), true);
     mode.reset();
     db.Exec("PRAGMA synchronous=NORMAL");
+    // Rows are appended and looked up one at a time: a small cache does, and keeps the crawl's
+    // memory near what it is without a state (SQLite's default is 2 MB).
+    db.Exec("PRAGMA cache_size=-256");
     db.Exec("BEGIN IMMEDIATE");
     try {
         const QString shape = ShapeText(open.Shape);
@@ -391,6 +391,9 @@ void TCrawlState::Begin(const TOpen& open)
                 db.Step(meta.get(), true);
             }
         }
+
+        if (schema < kSchemaVersion)
+            Upgrade(schema);
 
         // The crawls kept: the last one, and the last finished one.
         qint64 last = 0, lastStarted = 0, finished = 0, finishedStarted = -1;
@@ -467,7 +470,7 @@ void TCrawlState::Begin(const TOpen& open)
     }
 }
 
-void TCrawlState::CheckOurs(const TOpen& open)
+int TCrawlState::CheckOurs(const TOpen& open)
 {
     TDb& db = *fDb;
     // Ours, of a version we read, for this start URL and these options.
@@ -505,6 +508,34 @@ void TCrawlState::CheckOurs(const TOpen& open)
     if (const QString shape = ShapeText(open.Shape); keptShape != shape)
         throw EStateError(EStateError::TKind::OtherOptions, fPath,
                           Differing(keptShape, open.Shape).join(QStringLiteral(", ")));
+    return schema.toInt();
+}
+
+void TCrawlState::Upgrade(int schema)
+{
+    TDb& db = *fDb;
+    if (schema < 2) {
+        // Version 1 kept the links as a QDataStream of UTF-16 strings.
+        TStmt next = db.Prepare("SELECT rowid, links FROM page WHERE rowid > ? ORDER BY rowid LIMIT 1");
+        TStmt write = db.Prepare("UPDATE page SET links = ? WHERE rowid = ?", true);
+        qint64 rowid = -1;
+        for (;;) {
+            sqlite3_reset(next.get());
+            Bind(next.get(), 1, rowid);
+            if (!db.Step(next.get()))
+                break;
+            rowid = sqlite3_column_int64(next.get(), 0);
+            const QByteArray links = PackLinks(UnpackStreamedList(Blob(next.get(), 1)));
+            sqlite3_reset(next.get());
+            sqlite3_reset(write.get());
+            Bind(write.get(), 1, links);
+            Bind(write.get(), 2, rowid);
+            db.Step(write.get(), true);
+        }
+    }
+    TStmt version = db.Prepare("UPDATE meta SET value = ? WHERE key = 'schema'", true);
+    Bind(version.get(), 1, QString::number(kSchemaVersion));
+    db.Step(version.get(), true);
 }
 
 TCrawlState::~TCrawlState()
@@ -526,13 +557,17 @@ void TCrawlState::StopWriter()
 TJournalRow TCrawlState::ReplayRow(qsizetype row)
 {
     std::lock_guard lock(fDbMutex);
-    const QByteArray sql = QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND n = ?";
-    TStmt s = fDb->Prepare(sql.constData());
+    TStmt& s = fDb->ReplayRow;
+    if (!s)
+        s = fDb->Prepare((QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND n = ?").constData());
+    sqlite3_reset(s.get());
     Bind(s.get(), 1, fCrawl);
     Bind(s.get(), 2, qint64(row));
     if (!fDb->Step(s.get()))
         throw EStateError(EStateError::TKind::Corrupt, fPath, QStringLiteral("row %1 is missing").arg(row + 1));
-    return ReadRow(s.get());
+    TJournalRow kept = ReadRow(s.get());
+    sqlite3_reset(s.get()); // no read left open
+    return kept;
 }
 
 QList<TCookie> TCrawlState::ReplayCookies()
@@ -548,13 +583,17 @@ std::optional<TJournalRow> TCrawlState::Previous(const QString& url)
     if (fPrevious == 0)
         return std::nullopt;
     std::lock_guard lock(fDbMutex);
-    const QByteArray sql = QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND url = ? LIMIT 1";
-    TStmt s = fDb->Prepare(sql.constData());
+    TStmt& s = fDb->PreviousRow;
+    if (!s)
+        s = fDb->Prepare((QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND url = ? LIMIT 1").constData());
+    sqlite3_reset(s.get());
     Bind(s.get(), 1, fPrevious);
     Bind(s.get(), 2, url);
     if (!fDb->Step(s.get()))
         return std::nullopt;
-    return ReadRow(s.get());
+    TJournalRow kept = ReadRow(s.get());
+    sqlite3_reset(s.get());
+    return kept;
 }
 
 QList<std::pair<QString, QString>> TCrawlState::PreviousRows()
@@ -572,10 +611,21 @@ QList<std::pair<QString, QString>> TCrawlState::PreviousRows()
 
 void TCrawlState::Record(qsizetype row, const TJournalRow& kept)
 {
-    std::lock_guard lock(fQueueMutex);
-    if (fFailure)
-        throw *fFailure;
-    fQueue.push_back({row, kept});
+    // Roughly what the row holds in memory; its links are most of it.
+    qsizetype bytes = 512 + 2 * (kept.URL.size() + kept.Title.size() + kept.FinalURL.size());
+    for (const QString& link : kept.Links)
+        bytes += 32 + 2 * link.size();
+    bool wake = false;
+    {
+        std::lock_guard lock(fQueueMutex);
+        if (fFailure)
+            throw *fFailure;
+        fQueue.push_back({row, kept, {}, {}});
+        fQueuedBytes += bytes;
+        wake = fQueuedBytes >= kBatchBytes;
+    }
+    if (wake)
+        fQueueWake.notify_one();
 }
 
 void TCrawlState::RecordCookies(const QList<TCookie>& cookies)
@@ -605,16 +655,24 @@ void TCrawlState::Writer()
     const int holdBatch = qEnvironmentVariableIntValue("LINTROVE_TEST_STATE_HOLD_BATCH", &holdSet);
     std::unique_lock lock(fQueueMutex);
     for (;;) {
-        fQueueWake.wait_for(lock, std::chrono::milliseconds(fCommitMs), [this] { return fStop; });
+        fQueueWake.wait_for(lock, std::chrono::milliseconds(fCommitMs),
+                            [this] { return fStop || fQueuedBytes >= kBatchBytes; });
         if (fFailure)
             return;
         std::vector<TPending> rows;
         rows.swap(fQueue);
+        fQueuedBytes = 0;
         std::optional<QByteArray> cookies;
         cookies.swap(fCookies);
         const bool stop = fStop;
         if (!rows.empty() || cookies) {
             lock.unlock();
+            // Packed before the connection is taken: the worker asks it for the previous crawl's
+            // rows meanwhile.
+            for (TPending& p : rows) {
+                p.Links = PackLinks(p.Kept.Links);
+                p.Extras = PackExtras(p.Kept.Extras);
+            }
             std::optional<EStateError> failed;
             try {
                 std::lock_guard db(fDbMutex);
@@ -653,7 +711,7 @@ void TCrawlState::WriteBatch(const std::vector<TPending>& rows, const std::optio
                 sqlite3_reset(s.get());
                 Bind(s.get(), 1, fCrawl);
                 Bind(s.get(), 2, qint64(p.Row));
-                BindRow(s.get(), 3, p.Kept);
+                BindRow(s.get(), 3, p.Kept, p.Links, p.Extras);
                 db.Step(s.get(), true);
             }
         }

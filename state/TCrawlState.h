@@ -2,9 +2,10 @@
 // A crawl's state in an SQLite file (--state): the start URL and the options that shape the URL
 // table, every processed row of the crawl under way (in table order), its cookies, and the rows
 // of the previous finished crawl of the same site. Rows are written by a thread of their own and
-// committed in batches, at least once a second (kCommitMs), so a crash loses at most the last
-// second; the file is in WAL mode and each batch is one transaction, so an interrupted write
-// leaves the state as the last batch left it. The connection holds the file locked (exclusive
+// committed in batches, at least every half second (kCommitMs) and sooner once a quarter megabyte
+// waits (kBatchBytes), so a crash loses at most the last half second; the file is in WAL mode
+// and each batch is one transaction, so an interrupted write leaves the state as the last batch
+// left it. The connection holds the file locked (exclusive
 // locking mode) for as long as the crawl runs: a second crawl on the same file is refused.
 //
 // Generations: a new crawl is added beside the last finished one, which stays as it was until
@@ -70,7 +71,11 @@ class TCrawlState final : public TCrawlJournal {
 public:
     // The most time between two commits.
     static constexpr int kCommitMs = 500;
-    static constexpr int kSchemaVersion = 1;
+    // What may wait for the writer, roughly, in bytes: a re-crawl that gets a 304 for every page
+    // records rows many times faster than a crawl that reads them.
+    static constexpr qsizetype kBatchBytes = 256 << 10;
+    // 2: links packed by PackLinks (1: as a QDataStream; upgraded when opened).
+    static constexpr int kSchemaVersion = 2;
 
     struct TOpen {
         QString Path;
@@ -112,11 +117,15 @@ private:
     struct TPending {
         qsizetype Row = 0;
         TJournalRow Kept;
+        QByteArray Links; // Kept's lists as written, packed by the writer
+        QByteArray Extras;
     };
     explicit TCrawlState(const QString& path);
     void Begin(const TOpen& open);
-    // Throws unless the file is a state of ours for open's start URL and options.
-    void CheckOurs(const TOpen& open);
+    // Throws unless the file is a state of ours for open's start URL and options; its version.
+    int CheckOurs(const TOpen& open);
+    // Rewrites a file of an earlier version as this one writes it, inside Begin's transaction.
+    void Upgrade(int schema);
     void Writer();
     // One transaction; left open without commit (a test's hold).
     void WriteBatch(const std::vector<TPending>& rows, const std::optional<QByteArray>& cookies, bool commit);
@@ -136,6 +145,7 @@ private:
     mutable std::mutex fQueueMutex;
     std::condition_variable fQueueWake;
     std::vector<TPending> fQueue;
+    qsizetype fQueuedBytes = 0;
     std::optional<QByteArray> fCookies;
     bool fStop = false;
     std::optional<EStateError> fFailure;

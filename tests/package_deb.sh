@@ -19,7 +19,7 @@ done
 # Nothing of the tests or benchmarks is packaged.
 if grep -E '/(tst_|lintrove-bench|lintrove-docgen)' "$work/contents"; then echo "a build-only file is packaged"; exit 1; fi
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libqt6widgets6 libcurl4 libpcre2-16-0 libicu72 libsqlite3-0 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libcurl4 libpcre2-16-0 libicu72 libsqlite3-0 libssl3 qt6-qpa-plugins; do
   [[ $depends == *"$lib"* ]] || { echo "Depends lacks $lib: $depends"; exit 1; }
 done
 dpkg-deb -x "$deb" "$work/root"

@@ -5,6 +5,9 @@
 #include "support/TestServer.h"
 #include "support/ToolOutput.h"
 
+#include "state/LinkPacking.h"
+
+#include <QDataStream>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +108,7 @@ private slots:
     void lastmodFromContent_data();
     void lastmodFromContent();
     void reportTellsWhatChanged();
+    void earlierVersionIsUpgraded();
     void unusableState_data();
     void unusableState();
     void failedWriteKeepsThePreviousState();
@@ -420,6 +424,77 @@ void TestToolState::reportTellsWhatChanged()
     // Without a state the report has no such column.
     QCOMPARE(runTool({QStringLiteral("-q"), QStringLiteral("--report"), report, server.Url()}).exitCode, 0);
     QVERIFY(readFile(report).startsWith("url,status,error,final_url,referrer,depth,listed,reason,title\r\n"));
+}
+
+// A state of the file's first version, which kept each page's links as a QDataStream of strings:
+// read as it was (the re-crawl's 304s give the first crawl's table, events and sitemap) and
+// written as this version writes it.
+void TestToolState::earlierVersionIsUpgraded()
+{
+    TestServer server;
+    buildSite(server, 60);
+    server.AnswerConditionals(true);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("s.db"));
+    const QStringList args{QStringLiteral("-q"), QStringLiteral("--events"), QStringLiteral("--state"), state,
+                           QStringLiteral("-o"), dir.filePath(QStringLiteral("s.xml")), server.Url()};
+    const ToolResult first = runTool(args);
+    QCOMPARE(first.exitCode, 0);
+    const QByteArray firstSitemap = readFile(dir.filePath(QStringLiteral("s.xml")));
+
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(state).constData(), &db), SQLITE_OK);
+    auto links = [&] {
+        QMap<qint64, QStringList> byRow;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rowid, links FROM page", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            byRow[sqlite3_column_int64(s, 0)] = UnpackLinks(QByteArray(
+                static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1)));
+        sqlite3_finalize(s);
+        return byRow;
+    };
+    const QMap<qint64, QStringList> kept = links();
+    QCOMPARE(kept.size(), 61);
+    sqlite3_stmt* write = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "UPDATE page SET links = ? WHERE rowid = ?", -1, &write, nullptr), SQLITE_OK);
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        QByteArray streamed;
+        QDataStream out(&streamed, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << it.value();
+        sqlite3_reset(write);
+        sqlite3_bind_blob(write, 1, streamed.constData(), int(streamed.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write, 2, it.key());
+        QCOMPARE(sqlite3_step(write), SQLITE_DONE);
+    }
+    sqlite3_finalize(write);
+    QCOMPARE(sqlite3_exec(db, "UPDATE meta SET value = '1' WHERE key = 'schema'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    const size_t firstRequests = server.Requests().size();
+    const ToolResult second = runTool(args);
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(second.out, first.out);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("s.xml"))), firstSitemap);
+    int conditional = 0;
+    const std::vector<TestRequest> requests = server.Requests();
+    for (size_t i = firstRequests; i < requests.size(); ++i)
+        conditional += requests[i].method == "GET" && requests[i].headers.count("if-none-match");
+    QCOMPARE(conditional, 60);
+
+    QCOMPARE(sqlite3_open(QFile::encodeName(state).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* schema = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = 'schema'", -1, &schema, nullptr);
+    QCOMPARE(sqlite3_step(schema), SQLITE_ROW);
+    const QByteArray version(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+    sqlite3_finalize(schema);
+    const QMap<qint64, QStringList> rewritten = links();
+    sqlite3_close(db);
+    QCOMPARE(version, QByteArray("2"));
+    // The second crawl's rows, in the packing of this version (the first crawl's went once it finished).
+    QCOMPARE(rewritten.size(), 61);
+    QCOMPARE(QList<QStringList>(rewritten.begin(), rewritten.end()), QList<QStringList>(kept.begin(), kept.end()));
 }
 
 void TestToolState::unusableState_data()
