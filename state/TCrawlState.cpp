@@ -1,9 +1,13 @@
 #include "state/TCrawlState.h"
 
+#include "crawl/TRobotsTxt.h"
+
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
 #include <QIODevice>
+#include <QScopeGuard>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -320,6 +324,63 @@ TCrawlState::TCrawlState(const QString& path) : fPath(path), fDb(std::make_uniqu
         fCommitMs = ms;
 }
 
+TCrawlState::TOpen TCrawlState::Opening(const QString& path, const TCrawlParams& params, bool resume)
+{
+    TOpen open;
+    open.Path = path;
+    open.Resume = resume;
+    open.LastmodFrom = params.LastmodFrom == TLastmodFrom::Content ? QStringLiteral("content") : QStringLiteral("header");
+    if (params.Alternates)
+        open.Extras << QStringLiteral("--hreflang");
+    if (params.Images)
+        open.Extras << QStringLiteral("--images");
+    if (params.FromSitemaps) // so that such a crawl is not resumed without its sitemaps' rows
+        open.Extras << QStringLiteral("--from-sitemaps");
+    // What decides which rows the table gets; patterns as percent-encoded UTF-8, one line each.
+    auto patterns = [](const QStringList& list) {
+        QStringList encoded;
+        for (const QString& pattern : list)
+            encoded << QString::fromLatin1(QUrl::toPercentEncoding(pattern));
+        return encoded.join(u' ');
+    };
+    open.Shape.StartURL = params.URL;
+    open.Shape.Options = {
+        {QStringLiteral("--indexable"), params.Indexable ? QStringLiteral("yes") : QStringLiteral("no")},
+        {QStringLiteral("--max-depth"), QString::number(params.Scope.MaxDepth)},
+        {QStringLiteral("--include"), patterns(params.Scope.Include)},
+        {QStringLiteral("--exclude"), patterns(params.Scope.Exclude)},
+        {QStringLiteral("--user-agent"), TRobotsTxt::ProductToken(params.Http.UserAgent)},
+    };
+    return open;
+}
+
+TCrawlState::TKept TCrawlState::Look(const TOpen& open)
+{
+    TKept kept;
+    if (!QFile::exists(open.Path))
+        return kept;
+    TCrawlState state(open.Path);
+    if (state.Connect(open))
+        return kept; // an empty file: Open makes it a state
+    TDb& db = *state.fDb;
+    TStmt s = db.Prepare("SELECT id, finished FROM crawl ORDER BY id");
+    qint64 last = 0;
+    while (db.Step(s.get())) {
+        last = sqlite3_column_int64(s.get(), 0);
+        const bool finished = sqlite3_column_int(s.get(), 1) != 0;
+        kept.Finished = kept.Finished || finished;
+        kept.Unfinished = !finished;
+    }
+    s.reset();
+    if (kept.Unfinished) {
+        TStmt count = db.Prepare("SELECT count(*) FROM page WHERE crawl = ?");
+        Bind(count.get(), 1, last);
+        db.Step(count.get());
+        kept.Rows = sqlite3_column_int64(count.get(), 0);
+    }
+    return kept;
+}
+
 std::shared_ptr<TCrawlState> TCrawlState::Open(const TOpen& open)
 {
     if (open.Resume && !QFile::exists(open.Path))
@@ -330,7 +391,7 @@ std::shared_ptr<TCrawlState> TCrawlState::Open(const TOpen& open)
     return state;
 }
 
-void TCrawlState::Begin(const TOpen& open)
+bool TCrawlState::Connect(const TOpen& open)
 {
     TDb& db = *fDb;
     sqlite3* handle = nullptr;
@@ -357,6 +418,13 @@ void TCrawlState::Begin(const TOpen& open)
     // Nothing is written to a file that is not ours, not even its journal mode.
     if (!fresh)
         CheckOurs(open);
+    return fresh;
+}
+
+void TCrawlState::Begin(const TOpen& open)
+{
+    TDb& db = *fDb;
+    const bool fresh = Connect(open);
     TStmt mode = db.Prepare("PRAGMA journal_mode=WAL", true);
     db.Step(mode.get(), true);
     mode.reset();
@@ -674,6 +742,12 @@ void TCrawlState::WriteBatch(const std::vector<TPending>& rows, const std::optio
 void TCrawlState::Finish(bool finished)
 {
     StopWriter(); // writes what waits
+    // However it goes, the file is let go of: the next crawl may open it while the worker that
+    // held this state still exists.
+    const auto close = qScopeGuard([this] {
+        std::lock_guard lock(fDbMutex);
+        fDb->Handle.reset();
+    });
     if (const std::optional<EStateError> failure = Failure())
         throw *failure;
     if (!finished)

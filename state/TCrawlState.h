@@ -15,6 +15,7 @@
 // Options that shape the table (see TStateShape) are kept with the file; a crawl with another
 // start URL or other such options is refused rather than mixed in.
 #include "crawl/TCrawlJournal.h"
+#include "crawl/TCrawlParams.h"
 #include "text/Exception.h"
 
 #include <QString>
@@ -81,8 +82,23 @@ public:
         // "--images"): a resumed crawl keeps those it began with, or its replayed rows would lack some.
         QStringList Extras;
     };
+    // What a crawl with params keeps in the state at path: its start URL, the options that shape
+    // its table, its --lastmod-from and the extras it reads. Both front ends open their states
+    // through it, so one crawl is kept alike whichever started it.
+    static TOpen Opening(const QString& path, const TCrawlParams& params, bool resume);
     // Opens or creates the state. Throws EStateError.
     static std::shared_ptr<TCrawlState> Open(const TOpen& open);
+
+    // What a state holds, read before a crawl opens it.
+    struct TKept {
+        bool Unfinished = false; // its last crawl was interrupted: a resume continues it
+        qsizetype Rows = 0;      // rows that crawl processed
+        bool Finished = false;   // a finished crawl is kept: the next crawl asks conditionally
+    };
+    // Reads the state at open.Path as Open would take it (ours, of a version we read, for open's
+    // start URL and options), changing nothing it holds; an empty TKept when there is no such
+    // file yet. Throws EStateError as Open does.
+    static TKept Look(const TOpen& open);
     ~TCrawlState() override;
     TCrawlState(const TCrawlState&) = delete;
     TCrawlState& operator=(const TCrawlState&) = delete;
@@ -101,8 +117,9 @@ public:
 
     // The previous finished crawl's rows, in its order: URL and title (for what is gone now).
     QList<std::pair<QString, QString>> PreviousRows();
-    // Writes what is waiting; finished: the crawl is complete, the rows of older crawls go.
-    // Throws EStateError when the state could not be written (now or earlier).
+    // Writes what is waiting; finished: the crawl is complete, the rows of older crawls go. The
+    // file is closed then (its lock let go of), whatever happens. Throws EStateError when the
+    // state could not be written (now or earlier).
     void Finish(bool finished);
     // Why writing failed during the crawl, if it did.
     std::optional<EStateError> Failure() const;
@@ -114,6 +131,8 @@ private:
         TJournalRow Kept;
     };
     explicit TCrawlState(const QString& path);
+    // Opens the file, locked, and checks it is ours for open (unless it is new: true then).
+    bool Connect(const TOpen& open);
     void Begin(const TOpen& open);
     // Throws unless the file is a state of ours for open's start URL and options.
     void CheckOurs(const TOpen& open);
