@@ -35,7 +35,7 @@ TReportLine ReportRows::Gone(const QString& url, const QString& title)
     TReportLine line;
     line.Url = TCrawlStart::MaskPassword(url);
     line.Title = title;
-    line.Change = QStringLiteral("gone");
+    line.Change = TCrawlReport::GoneText();
     return line;
 }
 

@@ -57,6 +57,8 @@ public:
     static QByteArray LineBytes(const TReportLine& line, TReportColumns columns = {});
     // The change column's word for a row's change; empty for None.
     static QString ChangeText(TRowChange change);
+    // ... and for a row of the previous crawl that this complete crawl did not find.
+    static QString GoneText() { return QStringLiteral("gone"); }
 
 private:
     std::unique_ptr<TOutputFile> fFile;

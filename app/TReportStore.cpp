@@ -23,6 +23,7 @@ TReportStore::TPacked TReportStore::Pack(const TReportLine& line, const TFailure
     for (const TRowChange change : {TRowChange::New, TRowChange::Changed, TRowChange::Unchanged})
         if (!line.Change.isEmpty() && line.Change == TCrawlReport::ChangeText(change))
             packed.Change = change;
+    packed.Gone = line.Change == TCrawlReport::GoneText();
     const QString& finalUrl = packed.FinalIsUrl ? QString() : line.FinalUrl;
     const QString& referrer = referrerAsBefore ? QString() : line.Referrer;
     const qsizetype size =
@@ -44,7 +45,7 @@ TReportLine TReportStore::Unpack(const TPacked& packed, const QString& referrerB
     line.Depth = packed.Depth;
     line.Reason = packed.Reason;
     line.Listed = packed.Listed;
-    line.Change = TCrawlReport::ChangeText(packed.Change);
+    line.Change = packed.Gone ? TCrawlReport::GoneText() : TCrawlReport::ChangeText(packed.Change);
     const char* in = packed.Texts.get();
     line.Url = Take(in);
     line.Error = TFailure{packed.FailureKind, Take(in)}.Text();
@@ -125,6 +126,14 @@ void TReportStore::Unfetched(const TUrlTable& table, qsizetype from)
         fOthers.push_back(TOther{Rows(), Pack(ReportRows::Unfetched(table, row), TFailure(), false), row});
 }
 
+void TReportStore::Gone(const QString& url, const QString& title)
+{
+    for (TPacked& pending : fPending)
+        fOthers.push_back(TOther{Rows(), std::move(pending), -1});
+    fPending.clear();
+    fOthers.push_back(TOther{Rows(), Pack(ReportRows::Gone(url, title), TFailure(), false), -1});
+}
+
 void TReportStore::Clear()
 {
     std::vector<TPacked>().swap(fRows); // the memory given back
@@ -165,7 +174,7 @@ template <class Fn> void TReportStore::ForEachLine(Fn&& fn) const
 void TReportStore::Write(const QString& path) const
 {
     TCrawlReport report;
-    report.Open(path);
+    report.Open(path, fColumns);
     ForEachLine([&report](TReportLine& line, qsizetype) { report.Append(line); });
     report.Commit();
 }

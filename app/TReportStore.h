@@ -34,7 +34,14 @@ public:
     // The rows of table from `from` on, never fetched because the page limit came first. The
     // worker must have finished.
     void Unfetched(const TUrlTable& table, qsizetype from);
+    // A row of the previous crawl that this complete crawl did not find (with a kept state): its
+    // line goes after every other.
+    void Gone(const QString& url, const QString& title);
     void Clear();
+
+    // The optional columns Write() ends each line with (a kept state's change); none by default.
+    void SetColumns(TReportColumns columns) { fColumns = columns; }
+    TReportColumns Columns() const { return fColumns; }
 
     // Processed rows kept, and the line of one (0-based).
     qsizetype Rows() const { return qsizetype(fRows.size()); }
@@ -61,7 +68,8 @@ private:
         bool Listed = false;
         bool FinalIsUrl = false;       // the final URL is the row's URL
         bool ReferrerAsBefore = false; // a processed row whose referrer is the row before's
-        TRowChange Change = TRowChange::None; // with a kept state (the tool's report)
+        TRowChange Change = TRowChange::None; // with a kept state
+        bool Gone = false; // a row of the previous crawl only
     };
     struct TOther {
         qsizetype After = 0; // processed rows before it
@@ -81,4 +89,5 @@ private:
     std::vector<TOther> fOthers;
     std::vector<TPacked> fPending; // skipped links whose row has not come yet
     QString fLastReferrer; // of the last processed row
+    TReportColumns fColumns;
 };

@@ -1,11 +1,14 @@
 #include "state/TCrawlState.h"
 
+#include "crawl/TRobotsTxt.h"
 #include "state/LinkPacking.h"
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
 #include <QIODevice>
+#include <QScopeGuard>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -265,6 +268,15 @@ struct TCrawlState::TDb {
     TStmt PreviousRow;
     TStmt ReplayRow;
 
+    // Lets go of the file: a statement left prepared would keep the connection, and its lock,
+    // alive after the close.
+    void Close()
+    {
+        PreviousRow.reset();
+        ReplayRow.reset();
+        Handle.reset();
+    }
+
     sqlite3* H() const { return Handle.get(); }
     int Code() const { return sqlite3_extended_errcode(H()); }
     QString Message() const { return QString::fromUtf8(sqlite3_errmsg(H())); }
@@ -318,6 +330,63 @@ TCrawlState::TCrawlState(const QString& path) : fPath(path), fDb(std::make_uniqu
         fCommitMs = ms;
 }
 
+TCrawlState::TOpen TCrawlState::Opening(const QString& path, const TCrawlParams& params, bool resume)
+{
+    TOpen open;
+    open.Path = path;
+    open.Resume = resume;
+    open.LastmodFrom = params.LastmodFrom == TLastmodFrom::Content ? QStringLiteral("content") : QStringLiteral("header");
+    if (params.Alternates)
+        open.Extras << QStringLiteral("--hreflang");
+    if (params.Images)
+        open.Extras << QStringLiteral("--images");
+    if (params.FromSitemaps) // so that such a crawl is not resumed without its sitemaps' rows
+        open.Extras << QStringLiteral("--from-sitemaps");
+    // What decides which rows the table gets; patterns as percent-encoded UTF-8, one line each.
+    auto patterns = [](const QStringList& list) {
+        QStringList encoded;
+        for (const QString& pattern : list)
+            encoded << QString::fromLatin1(QUrl::toPercentEncoding(pattern));
+        return encoded.join(u' ');
+    };
+    open.Shape.StartURL = params.URL;
+    open.Shape.Options = {
+        {QStringLiteral("--indexable"), params.Indexable ? QStringLiteral("yes") : QStringLiteral("no")},
+        {QStringLiteral("--max-depth"), QString::number(params.Scope.MaxDepth)},
+        {QStringLiteral("--include"), patterns(params.Scope.Include)},
+        {QStringLiteral("--exclude"), patterns(params.Scope.Exclude)},
+        {QStringLiteral("--user-agent"), TRobotsTxt::ProductToken(params.Http.UserAgent)},
+    };
+    return open;
+}
+
+TCrawlState::TKept TCrawlState::Look(const TOpen& open)
+{
+    TKept kept;
+    if (!QFile::exists(open.Path))
+        return kept;
+    TCrawlState state(open.Path);
+    if (state.Connect(open))
+        return kept; // an empty file: Open makes it a state
+    TDb& db = *state.fDb;
+    TStmt s = db.Prepare("SELECT id, finished FROM crawl ORDER BY id");
+    qint64 last = 0;
+    while (db.Step(s.get())) {
+        last = sqlite3_column_int64(s.get(), 0);
+        const bool finished = sqlite3_column_int(s.get(), 1) != 0;
+        kept.Finished = kept.Finished || finished;
+        kept.Unfinished = !finished;
+    }
+    s.reset();
+    if (kept.Unfinished) {
+        TStmt count = db.Prepare("SELECT count(*) FROM page WHERE crawl = ?");
+        Bind(count.get(), 1, last);
+        db.Step(count.get());
+        kept.Rows = sqlite3_column_int64(count.get(), 0);
+    }
+    return kept;
+}
+
 std::shared_ptr<TCrawlState> TCrawlState::Open(const TOpen& open)
 {
     if (open.Resume && !QFile::exists(open.Path))
@@ -328,7 +397,7 @@ std::shared_ptr<TCrawlState> TCrawlState::Open(const TOpen& open)
     return state;
 }
 
-void TCrawlState::Begin(const TOpen& open)
+bool TCrawlState::Connect(const TOpen& open)
 {
     TDb& db = *fDb;
     sqlite3* handle = nullptr;
@@ -353,7 +422,14 @@ void TCrawlState::Begin(const TOpen& open)
         fresh = sqlite3_column_int(s.get(), 0) == 0;
     }
     // Nothing is written to a file that is not ours, not even its journal mode.
-    const int schema = fresh ? kSchemaVersion : CheckOurs(open);
+    fKeptSchema = fresh ? kSchemaVersion : CheckOurs(open);
+    return fresh;
+}
+
+void TCrawlState::Begin(const TOpen& open)
+{
+    TDb& db = *fDb;
+    const bool fresh = Connect(open);
     TStmt mode = db.Prepare("PRAGMA journal_mode=WAL", true);
     db.Step(mode.get(), true);
     mode.reset();
@@ -392,8 +468,8 @@ void TCrawlState::Begin(const TOpen& open)
             }
         }
 
-        if (schema < kSchemaVersion)
-            Upgrade(schema);
+        if (fKeptSchema < kSchemaVersion)
+            Upgrade(fKeptSchema);
 
         // The crawls kept: the last one, and the last finished one.
         qint64 last = 0, lastStarted = 0, finished = 0, finishedStarted = -1;
@@ -732,6 +808,12 @@ void TCrawlState::WriteBatch(const std::vector<TPending>& rows, const std::optio
 void TCrawlState::Finish(bool finished)
 {
     StopWriter(); // writes what waits
+    // However it goes, the file is let go of: the next crawl may open it while the worker that
+    // held this state still exists.
+    const auto close = qScopeGuard([this] {
+        std::lock_guard lock(fDbMutex);
+        fDb->Close();
+    });
     if (const std::optional<EStateError> failure = Failure())
         throw *failure;
     if (!finished)

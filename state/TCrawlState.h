@@ -16,6 +16,7 @@
 // Options that shape the table (see TStateShape) are kept with the file; a crawl with another
 // start URL or other such options is refused rather than mixed in.
 #include "crawl/TCrawlJournal.h"
+#include "crawl/TCrawlParams.h"
 #include "text/Exception.h"
 
 #include <QString>
@@ -86,8 +87,23 @@ public:
         // "--images"): a resumed crawl keeps those it began with, or its replayed rows would lack some.
         QStringList Extras;
     };
+    // What a crawl with params keeps in the state at path: its start URL, the options that shape
+    // its table, its --lastmod-from and the extras it reads. Both front ends open their states
+    // through it, so one crawl is kept alike whichever started it.
+    static TOpen Opening(const QString& path, const TCrawlParams& params, bool resume);
     // Opens or creates the state. Throws EStateError.
     static std::shared_ptr<TCrawlState> Open(const TOpen& open);
+
+    // What a state holds, read before a crawl opens it.
+    struct TKept {
+        bool Unfinished = false; // its last crawl was interrupted: a resume continues it
+        qsizetype Rows = 0;      // rows that crawl processed
+        bool Finished = false;   // a finished crawl is kept: the next crawl asks conditionally
+    };
+    // Reads the state at open.Path as Open would take it (ours, of a version we read, for open's
+    // start URL and options), changing nothing it holds; an empty TKept when there is no such
+    // file yet. Throws EStateError as Open does.
+    static TKept Look(const TOpen& open);
     ~TCrawlState() override;
     TCrawlState(const TCrawlState&) = delete;
     TCrawlState& operator=(const TCrawlState&) = delete;
@@ -106,8 +122,9 @@ public:
 
     // The previous finished crawl's rows, in its order: URL and title (for what is gone now).
     QList<std::pair<QString, QString>> PreviousRows();
-    // Writes what is waiting; finished: the crawl is complete, the rows of older crawls go.
-    // Throws EStateError when the state could not be written (now or earlier).
+    // Writes what is waiting; finished: the crawl is complete, the rows of older crawls go. The
+    // file is closed then (its lock let go of), whatever happens. Throws EStateError when the
+    // state could not be written (now or earlier).
     void Finish(bool finished);
     // Why writing failed during the crawl, if it did.
     std::optional<EStateError> Failure() const;
@@ -121,6 +138,9 @@ private:
         QByteArray Extras;
     };
     explicit TCrawlState(const QString& path);
+    // Opens the file, locked, and checks it is ours for open (unless it is new: true then); notes
+    // its version in fKeptSchema.
+    bool Connect(const TOpen& open);
     void Begin(const TOpen& open);
     // Throws unless the file is a state of ours for open's start URL and options; its version.
     int CheckOurs(const TOpen& open);
@@ -140,6 +160,7 @@ private:
     qint64 fStartedMs = 0;
     qint64 fPreviousStartedMs = -1;
     qsizetype fReplayCount = 0;
+    int fKeptSchema = 0; // the file's version when it was opened
 
     // The writer's queue.
     mutable std::mutex fQueueMutex;

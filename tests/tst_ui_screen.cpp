@@ -9,12 +9,15 @@
 #include "support/TestServer.h"
 #include "support_ui/FakeDialogs.h"
 #include "support_ui/WindowUnderTest.h"
+#include "support_ui/OnNextModal.h"
 #include "ui/TForm1.h"
 #include "ui/TCrawlSettingsDialog.h"
+#include "ui/TPreviousCrawl.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TRowFilterBox.h"
 #include "ui/TSavedLine.h"
 #include "ui/TSettingsButton.h"
+#include "ui/TUserDialogs.h"
 #include "ui/TWindowLanguage.h"
 #include "ui/TWindowSettings.h"
 
@@ -97,6 +100,7 @@ private slots:
     void silentProbeKeepsPainting();
     void longTitleIsCutAndPaintsFast();
     void settingsDialogOnScreen();
+    void resumeQuestionOnScreen();
     void gridSaysWhyOnScreen();
     void habitsOnScreen_data();
     void habitsOnScreen();
@@ -298,6 +302,51 @@ void TstUiScreen::settingsDialogOnScreen()
     SaveShot(OnScreen(&dialog), u"win-settings-dialog-refused"_qs);
     dialog.reject();
     QApplication::removeTranslator(&tableTexts);
+}
+
+// The question before an interrupted crawl is resumed, over the window as the program shows it:
+// whole on the screen, its three answers with "途中から再開" the default; the answer clicked is
+// the one returned.
+void TstUiScreen::resumeQuestionOnScreen()
+{
+    const auto w = Open();
+    QVERIFY(w);
+    TForm1* form = w->form.get();
+    const QString question = TPreviousCrawl::ResumeQuestion(u"https://www.example.com/docs/"_qs, 1234);
+    QString shown;
+    QStringList answers;
+    QString defaultAnswer;
+    bool whole = false;
+    bool painted = false;
+    OnNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        painted = QTest::qWaitForWindowExposed(box)
+            && RunUntil([&] { return OnScreen(box) == Painted(box, box->rect()); }, 5000);
+        whole = box->screen()->availableGeometry().contains(box->frameGeometry());
+        shown = box->text();
+        for (QAbstractButton* button : box->buttons())
+            answers << button->text();
+        defaultAnswer = box->defaultButton() ? box->defaultButton()->text() : QString();
+        const QRect corner = box->frameGeometry().united(form->frameGeometry());
+        SaveShot(form->screen()->grabWindow(0).toImage().copy(corner), u"win-resume-question"_qs);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == u"最初から"_qs)
+                button->click();
+    });
+    TUserDialogs dialogs;
+    const TUserDialogs::TResumeAnswer answer = dialogs.AskResume(form, question);
+    QVERIFY(painted);
+    QVERIFY(whole);
+    QCOMPARE(shown, QString(question).replace(u"\r\n"_qs, u"\n"_qs));
+    QVERIFY(shown.contains(u"1234ページ"_qs));
+    answers.sort();
+    QCOMPARE(answers, (QStringList{u"キャンセル"_qs, u"最初から"_qs, u"途中から再開"_qs}));
+    QCOMPARE(defaultAnswer, u"途中から再開"_qs);
+    QCOMPARE(int(answer), int(TUserDialogs::TResumeAnswer::Restart));
 }
 
 // An indexable crawl's failed and unlisted rows as the screen shows them (a failed row on its

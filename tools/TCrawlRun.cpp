@@ -10,7 +10,6 @@
 #include "app/TResultRow.h"
 #include "app/TSignalPipe.h"
 #include "app/VisibleText.h"
-#include "crawl/TRobotsTxt.h"
 #include "state/TCrawlState.h"
 #include "text/Exception.h"
 #include "text/Trimming.h"
@@ -20,7 +19,6 @@
 #include "tools/ToolWording.h"
 
 #include <QCoreApplication>
-#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -180,39 +178,32 @@ int TCrawlRun::OpenState()
 {
     if (fOptions.StatePath.isEmpty())
         return kOk;
-    TCrawlState::TOpen open;
-    open.Path = fOptions.StatePath;
-    open.Resume = fOptions.Resume;
-    open.LastmodFrom = fOptions.LastmodFrom;
-    if (fOptions.Alternates)
-        open.Extras << QStringLiteral("--hreflang");
-    if (fOptions.Images)
-        open.Extras << QStringLiteral("--images");
-    if (fOptions.FromSitemaps) // so that such a crawl is not resumed without its sitemaps' rows
-        open.Extras << QStringLiteral("--from-sitemaps");
-    // What decides which rows the table gets; patterns as percent-encoded UTF-8, one line each.
-    auto patterns = [](const QStringList& list) {
-        QStringList encoded;
-        for (const QString& pattern : list)
-            encoded << QString::fromLatin1(QUrl::toPercentEncoding(pattern));
-        return encoded.join(u' ');
-    };
-    open.Shape.StartURL = fStartURL;
-    open.Shape.Options = {
-        {QStringLiteral("--indexable"), fOptions.Indexable ? QStringLiteral("yes") : QStringLiteral("no")},
-        {QStringLiteral("--max-depth"), QString::number(fOptions.Scope.MaxDepth)},
-        {QStringLiteral("--include"), patterns(fOptions.Scope.Include)},
-        {QStringLiteral("--exclude"), patterns(fOptions.Scope.Exclude)},
-        {QStringLiteral("--user-agent"), TRobotsTxt::ProductToken(fOptions.Http.UserAgent)},
-    };
     try {
-        fState = TCrawlState::Open(open);
+        fState = TCrawlState::Open(TCrawlState::Opening(fOptions.StatePath, Params(), fOptions.Resume));
     } catch (const EStateError& e) {
         PrintError(ToolWording::StateError(e));
         fReport.reset(); // the old report stays as it was
         return kBadArguments;
     }
     return kOk;
+}
+
+TCrawlParams TCrawlRun::Params() const
+{
+    TCrawlParams params;
+    params.URL = fStartURL;
+    params.Proxy = fOptions.Proxy;
+    params.Http = fOptions.Http;
+    params.Scope = fOptions.Scope;
+    params.Indexable = fOptions.Indexable;
+    params.Journal = fState;
+    if (!fOptions.StatePath.isEmpty() && fOptions.LastmodFrom == u"content")
+        params.LastmodFrom = TLastmodFrom::Content;
+    params.Alternates = fOptions.Alternates;
+    params.Images = fOptions.Images;
+    params.FromSitemaps = fOptions.FromSitemaps;
+    params.Zone = fOptions.Zone;
+    return params;
 }
 
 bool TCrawlRun::FinishState()
@@ -240,19 +231,7 @@ void TCrawlRun::Crawl()
     std::signal(SIGPIPE, SIG_IGN);
     fSignals->Catch();
 
-    TCrawlParams params;
-    params.URL = fStartURL;
-    params.Proxy = fOptions.Proxy;
-    params.Http = fOptions.Http;
-    params.Scope = fOptions.Scope;
-    params.Indexable = fOptions.Indexable;
-    params.Journal = fState;
-    if (fState && fOptions.LastmodFrom == u"content")
-        params.LastmodFrom = TLastmodFrom::Content;
-    params.Alternates = fOptions.Alternates;
-    params.Images = fOptions.Images;
-    params.FromSitemaps = fOptions.FromSitemaps;
-    params.Zone = fOptions.Zone;
+    const TCrawlParams params = Params();
     TCrawlHandlers handlers;
     handlers.ReadOnWorkerThread = true; // nothing here needs the main thread per row
     handlers.OnRead = [this](TThreadSearchURL*, const TReadEvent& e) { OnRead(e); };

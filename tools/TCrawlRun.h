@@ -69,6 +69,8 @@ private:
     void ExplainNothingToList(bool file);
     void ReleaseSignals();
     int OpenState();
+    // The worker's parameters, with the state once it is open.
+    TCrawlParams Params() const;
     // The crawl's end kept in its state; false (told) when the state could not be written.
     bool FinishState();
     void TellBroken();

@@ -1,10 +1,12 @@
 #include "ui/TCrawlSettingsDialog.h"
 
+#include "ui/TPreviousCrawl.h"
 #include "ui/TWindowSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,6 +31,20 @@ QString Grouped(qint64 n)
     for (qsizetype i = digits.size() - 3; i > (n < 0 ? 1 : 0); i -= 3)
         digits.insert(i, u',');
     return digits;
+}
+
+// The small grey line below a field: its range and default.
+QLabel* HintLabel(const QString& hint, QWidget* parent)
+{
+    auto* label = new QLabel(hint, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont small = label->font();
+    small.setPixelSize(11);
+    label->setFont(small);
+    QPalette grey = label->palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::PlaceholderText));
+    label->setPalette(grey);
+    return label;
 }
 
 // The split question's three answers, in the box's order.
@@ -64,26 +80,8 @@ TCrawlSettingsDialog::TCrawlSettingsDialog(const TCrawlSettings& settings, QWidg
         field.Id = s.Id;
         QWidget* row = MakeField(s, field);
         auto* form = static_cast<QFormLayout*>(group(s.Group)->layout());
-        QString label;
-        switch (s.Id) {
-        case TSettingId::MaxPages: label = tr("最大ページ数"); break;
-        case TSettingId::MaxDepth: label = tr("リンクの深さの上限"); break;
-        case TSettingId::Include: label = tr("対象にするURL"); break;
-        case TSettingId::Exclude: label = tr("除外するURL"); break;
-        case TSettingId::NoList: label = tr("サイトマップに載せないURL"); break;
-        case TSettingId::UserAgent: label = tr("User-Agent"); break;
-        case TSettingId::Delay: label = tr("リクエストの間隔（ミリ秒）"); break;
-        case TSettingId::Retries: label = tr("再試行の回数"); break;
-        case TSettingId::Timeout: label = tr("タイムアウト（秒）"); break;
-        case TSettingId::Connections: label = tr("同時接続数"); break;
-        case TSettingId::CaFile: label = tr("CA証明書ファイル"); break;
-        case TSettingId::Split: label = tr("ファイルの分割"); break;
-        case TSettingId::SplitUrls: label = tr("1ファイルのURL数の上限"); break;
-        case TSettingId::SplitBytes: label = tr("1ファイルのバイト数の上限"); break;
-        case TSettingId::BaseUrl: label = tr("公開先のURL"); break;
-        case TSettingId::LastmodZone: label = tr("更新日のタイムゾーン"); break;
-        default: break; // a check box says it itself
-        }
+        // A check box says it itself.
+        const QString label = qobject_cast<QCheckBox*>(field.Editor) ? QString() : FieldName(s.Id);
         if (label.isEmpty()) {
             form->addRow(row);
         } else {
@@ -104,6 +102,29 @@ TCrawlSettingsDialog::TCrawlSettingsDialog(const TCrawlSettings& settings, QWidg
     connect(fButtons, &QDialogButtonBox::rejected, this, &TCrawlSettingsDialog::reject);
     connect(fButtons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
             &TCrawlSettingsDialog::RestoreDefaults);
+
+    // The window's own setting, in the group where the tool's help lists --state: a check box and
+    // its hint, as a flag of the table has them.
+    {
+        auto* row = new QWidget(this);
+        row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* stack = new QVBoxLayout(row);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(2);
+        fPreviousCrawl = new QCheckBox(tr("前回の探索を使う"), row);
+        fPreviousCrawl->setObjectName(QStringLiteral("use-previous-crawl"));
+        const QString help = tr("開始URLごとに探索の状態をデータフォルダ（%1）に残します。\n"
+                                "同じURLの次の探索では変わったページだけを取得し、\n"
+                                "中断した探索は途中から再開できます")
+                                 .arg(QDir::toNativeSeparators(TPreviousCrawl::Folder()));
+        fPreviousCrawl->setToolTip(help);
+        row->setToolTip(help);
+        stack->addWidget(fPreviousCrawl);
+        QLabel* hint = HintLabel(tr("既定: %1").arg(tr("オフ")), row);
+        hint->setObjectName(QStringLiteral("use-previous-crawl-hint"));
+        stack->addWidget(hint);
+        static_cast<QFormLayout*>(group(TSettingsTable::Setting(TSettingId::State).Group)->layout())->addRow(row);
+    }
 
     // Each column as tall as its own groups, so that the dialog fits a screen of 900 pixels also
     // while messages at the fields take lines of their own; the patterns' column the wider, so
@@ -149,14 +170,7 @@ QWidget* TCrawlSettingsDialog::MakeField(const TSetting& s, TField& field)
             field.Editor = box;
             hint = tr("既定: %1").arg(box->itemText(kSplitAsk));
         } else {
-            QString text;
-            switch (s.Id) {
-            case TSettingId::NoCompression: text = tr("圧縮した応答を受け取らない"); break;
-            case TSettingId::Indexable: text = tr("検索エンジンに登録させたいページだけを載せる"); break;
-            case TSettingId::Gzip: text = tr("gzipで圧縮して保存する（名前に .gz が付きます）"); break;
-            default: text = s.Long; break;
-            }
-            auto* box = new QCheckBox(text, row);
+            auto* box = new QCheckBox(FieldName(s.Id), row);
             connect(box, &QCheckBox::toggled, this, onChange);
             field.Editor = box;
             hint = tr("既定: %1").arg(s.Default.toBool() ? tr("オン") : tr("オフ"));
@@ -234,15 +248,8 @@ QWidget* TCrawlSettingsDialog::MakeField(const TSetting& s, TField& field)
     if (field.Editor->parentWidget() == row)
         layout->addWidget(field.Editor);
 
-    auto* hintLabel = new QLabel(hint, row);
+    QLabel* hintLabel = HintLabel(hint, row);
     hintLabel->setObjectName(s.Long + QStringLiteral("-hint"));
-    hintLabel->setTextFormat(Qt::PlainText);
-    QFont small = hintLabel->font();
-    small.setPixelSize(11);
-    hintLabel->setFont(small);
-    QPalette grey = hintLabel->palette();
-    grey.setColor(QPalette::WindowText, grey.color(QPalette::PlaceholderText));
-    hintLabel->setPalette(grey);
     layout->addWidget(hintLabel);
 
     field.Problem = new QLabel(row);
@@ -341,6 +348,13 @@ void TCrawlSettingsDialog::RestoreDefaults()
     for (const TField& f : fFields)
         settings.Reset(f.Id);
     Show(settings);
+    fPreviousCrawl->setChecked(false);
+}
+
+void TCrawlSettingsDialog::SetUsesPreviousCrawl(bool on)
+{
+    fUsesPreviousCrawl = on;
+    fPreviousCrawl->setChecked(on);
 }
 
 void TCrawlSettingsDialog::accept()
@@ -351,7 +365,34 @@ void TCrawlSettingsDialog::accept()
     if (!ok)
         return;
     fSettings = settings;
+    fUsesPreviousCrawl = fPreviousCrawl->isChecked();
     QDialog::accept();
+}
+
+QString TCrawlSettingsDialog::FieldName(TSettingId id)
+{
+    switch (id) {
+    case TSettingId::MaxPages: return tr("最大ページ数");
+    case TSettingId::MaxDepth: return tr("リンクの深さの上限");
+    case TSettingId::Include: return tr("対象にするURL");
+    case TSettingId::Exclude: return tr("除外するURL");
+    case TSettingId::NoList: return tr("サイトマップに載せないURL");
+    case TSettingId::UserAgent: return tr("User-Agent");
+    case TSettingId::Delay: return tr("リクエストの間隔（ミリ秒）");
+    case TSettingId::Retries: return tr("再試行の回数");
+    case TSettingId::Timeout: return tr("タイムアウト（秒）");
+    case TSettingId::Connections: return tr("同時接続数");
+    case TSettingId::CaFile: return tr("CA証明書ファイル");
+    case TSettingId::Split: return tr("ファイルの分割");
+    case TSettingId::SplitUrls: return tr("1ファイルのURL数の上限");
+    case TSettingId::SplitBytes: return tr("1ファイルのバイト数の上限");
+    case TSettingId::BaseUrl: return tr("公開先のURL");
+    case TSettingId::LastmodZone: return tr("更新日のタイムゾーン");
+    case TSettingId::NoCompression: return tr("圧縮した応答を受け取らない");
+    case TSettingId::Indexable: return tr("検索エンジンに登録させたいページだけを載せる");
+    case TSettingId::Gzip: return tr("gzipで圧縮して保存する（名前に .gz が付きます）");
+    default: return TSettingsTable::Setting(id).Long;
+    }
 }
 
 bool TCrawlSettingsDialog::LoadTableTexts(QTranslator& translator)

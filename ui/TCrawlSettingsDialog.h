@@ -6,11 +6,15 @@
 //
 // Each editor is named after its setting's long option name ("max-pages"), the line that tells
 // what is wrong with it "<name>-problem", so tests and the window find them by name.
+//
+// Among them, the window's own "前回の探索を使う" (a check box named "use-previous-crawl", in the
+// group of the tool's --state): crawls keep a state per start URL (TPreviousCrawl).
 #include "app/TCrawlSettings.h"
 
 #include <QDialog>
 #include <vector>
 
+class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
 class QTranslator;
@@ -23,12 +27,16 @@ public:
 
     // What the fields hold, once the dialog has been accepted.
     const TCrawlSettings& Settings() const { return fSettings; }
+    bool UsesPreviousCrawl() const { return fUsesPreviousCrawl; }
+    void SetUsesPreviousCrawl(bool on);
     // Every field back at the table's default ("既定に戻す").
     void RestoreDefaults();
     QPushButton* OkButton() const;
 
     // The window's words for a value that was refused.
     static QString ProblemText(const TSettingProblem& problem);
+    // What the dialog calls a setting: its field's caption, or its check box's text.
+    static QString FieldName(TSettingId id);
     // Loads the table's group titles and help in Japanese (the tool's translation, built into
     // the window too) for the application to install.
     static bool LoadTableTexts(QTranslator& translator);
@@ -49,6 +57,8 @@ private:
     void Validate();
 
     TCrawlSettings fSettings;
+    bool fUsesPreviousCrawl = false;
+    QCheckBox* fPreviousCrawl = nullptr;
     std::vector<TField> fFields;
     QDialogButtonBox* fButtons = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/TSitemapWriter.h"
 #include "text/Exception.h"
 #include "ui/FileErrorText.h"
+#include "ui/TPreviousCrawl.h"
 #include "ui/TReportButton.h"
 #include "ui/TResultsGrid.h"
 #include "ui/TRowFilterBox.h"
@@ -110,7 +111,8 @@ private:
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), fDefaultDialogs(std::make_unique<TUserDialogs>()), fDialogs(fDefaultDialogs.get())
+    : QWidget(parent), fDefaultDialogs(std::make_unique<TUserDialogs>()), fDialogs(fDefaultDialogs.get()),
+      fPrevious(std::make_unique<TPreviousCrawl>())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Lintrove"));
@@ -393,6 +395,7 @@ void TForm1::CancelCheck()
     // As closing the window does: the worker's transfer gives up at once, and nothing of it
     // reaches the window any more. The last crawl's results stay.
     t->DetachHandlers();
+    fPrevious->Forget(t.get());
     t.reset();
     EndChecking();
 }
@@ -403,6 +406,22 @@ void TForm1::Reap(TThreadSearchURL* worker)
     QTimer::singleShot(0, this, [this, worker] {
         std::erase_if(fRetired, [worker](const auto& w) { return w.get() == worker; });
     });
+}
+
+void TForm1::LetGoOfStates()
+{
+    // Its state keeps the rows it reported; the row in flight is asked for again by the next
+    // crawl that resumes it.
+    const auto letGo = [this](std::unique_ptr<TThreadSearchURL>& worker) {
+        if (!worker || !fPrevious->Holds(worker.get()))
+            return false;
+        worker->DetachHandlers();
+        fPrevious->Forget(worker.get());
+        worker.reset();
+        return true;
+    };
+    letGo(t);
+    std::erase_if(fRetired, letGo);
 }
 
 void TForm1::SetIdle()
@@ -432,7 +451,12 @@ void TForm1::Button1Click()
     }
 
     const QString url = TCrawlStart::ComposeStartURL(Edit1->text());
-    const TCrawlParams params = B_Settings->Settings().ToParams(url, proxy, fHttpSettings);
+    TCrawlParams params = B_Settings->Settings().ToParams(url, proxy, fHttpSettings);
+    if (B_Settings->UsesPreviousCrawl()) {
+        LetGoOfStates();
+        if (fPrevious->Begin(params, fDialogs, this) != TPreviousCrawl::TBegin::Crawl)
+            return; // idle as before, with the last crawl's results
+    }
     // The handlers reach the window only while it exists, whatever a worker does later.
     const QPointer<TForm1> self(this);
     TCrawlHandlers handlers;
@@ -462,7 +486,13 @@ void TForm1::Button1Click()
     // The last crawl's worker may still report the row it was processing when it was stopped.
     if (t)
         fRetired.push_back(std::move(t));
-    t = TThreadSearchURL::Create(params, std::move(handlers));
+    try {
+        t = TThreadSearchURL::Create(params, std::move(handlers));
+    } catch (...) {
+        fPrevious->Started(nullptr); // the state is let go of
+        throw;
+    }
+    fPrevious->Started(t.get());
 
     // The probe runs on the worker's thread; the window keeps painting meanwhile.
     fChecking = true;
@@ -478,6 +508,10 @@ void TForm1::SearchURLProbe(TThreadSearchURL* Sender, const TProbeResult& Result
         return;
     EndChecking();
     if (Result.Ok) {
+        // With a kept state the report says how each row compares with the previous crawl.
+        TReportColumns columns;
+        columns.Change = fPrevious->Holds(Sender);
+        JvStringGrid1->Model()->Report().SetColumns(columns);
         Button1->setText(tr(kStopCaption));
         Button2->setEnabled(false);
         IsStart = true;
@@ -507,11 +541,16 @@ void TForm1::SearchURLRead(TThreadSearchURL* /*Sender*/, bool ConnectErr, int c,
 void TForm1::SearchURLEnd(TThreadSearchURL* Sender, const TRunEnd& End)
 {
     if (!t || Sender != t.get()) {
-        Reap(Sender); // a stopped worker of an earlier crawl: its last row has come
+        // A stopped worker of an earlier crawl: its last row has come.
+        if (const QString failure = fPrevious->Ended(Sender, End, nullptr); !failure.isEmpty())
+            fDialogs->Error(this, failure);
+        Reap(Sender);
         return;
     }
     RefreshNow(); // the last rows are on screen before any box opens
     fHabits->CrawlEnded(End.Reason);
+    // The state keeps how the crawl ended; what went wrong with it is told after the end's box.
+    const QString stateFailure = fPrevious->Ended(Sender, End, &JvStringGrid1->Model()->Report());
     switch (End.Reason) {
     case TEndReason::Completed:
         // Also after a stop, when the row in flight was the last one.
@@ -536,6 +575,8 @@ void TForm1::SearchURLEnd(TThreadSearchURL* Sender, const TRunEnd& End)
     case TEndReason::Abandoned:
         break;
     }
+    if (!stateFailure.isEmpty())
+        fDialogs->Error(this, stateFailure);
 }
 
 void TForm1::Button2Click()

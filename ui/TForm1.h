@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class TPreviousCrawl;
 class TReportButton;
 class TResultsGrid;
 class TRowFilterBox;
@@ -117,6 +118,9 @@ private:
     void RefreshNow();
     // Lets go of a worker that has ended.
     void Reap(TThreadSearchURL* worker);
+    // Lets go at once of the workers that still hold a state's file (a stopped crawl finishing
+    // its last row), so that a new crawl can open it.
+    void LetGoOfStates();
     // Runs a handler; a failure that leaves it is shown in the error box.
     template <class Fn> void Guarded(Fn&& handler);
 
@@ -134,4 +138,6 @@ private:
     int fShownM = 0;
     // Enter, what is remembered between runs, the save dialog's name, the line after a save.
     TWindowHabits* fHabits = nullptr;
+    // "前回の探索を使う": the states the crawls keep.
+    std::unique_ptr<TPreviousCrawl> fPrevious;
 };

@@ -5,7 +5,8 @@
 
 #include <QKeySequence>
 
-TSettingsButton::TSettingsButton(QWidget* parent) : QPushButton(parent), fSettings(TWindowSettings::Load())
+TSettingsButton::TSettingsButton(QWidget* parent)
+    : QPushButton(parent), fSettings(TWindowSettings::Load()), fUsesPreviousCrawl(TWindowSettings::LoadUsesPreviousCrawl())
 {
     setObjectName(QStringLiteral("B_Settings"));
     setText(tr("詳細設定…"));
@@ -24,9 +25,11 @@ TSettingsButton::TSettingsButton(QWidget* parent) : QPushButton(parent), fSettin
 bool TSettingsButton::Open()
 {
     TCrawlSettingsDialog dialog(fSettings, window());
+    dialog.SetUsesPreviousCrawl(fUsesPreviousCrawl);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     fSettings = dialog.Settings();
-    TWindowSettings::Save(fSettings);
+    fUsesPreviousCrawl = dialog.UsesPreviousCrawl();
+    TWindowSettings::Save(fSettings, fUsesPreviousCrawl);
     return true;
 }

@@ -14,9 +14,12 @@ public:
     explicit TSettingsButton(QWidget* parent);
 
     const TCrawlSettings& Settings() const { return fSettings; }
+    // "前回の探索を使う": crawls keep a state per start URL (TPreviousCrawl).
+    bool UsesPreviousCrawl() const { return fUsesPreviousCrawl; }
     // Opens the dialog modally; true when it was accepted (its settings are kept and saved).
     bool Open();
 
 private:
     TCrawlSettings fSettings;
+    bool fUsesPreviousCrawl = false;
 };

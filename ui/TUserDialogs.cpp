@@ -49,6 +49,27 @@ TUserDialogs::TSplitAnswer TUserDialogs::AskSplit(QWidget* owner, const QString&
     return TSplitAnswer::Cancel;
 }
 
+TUserDialogs::TResumeAnswer TUserDialogs::AskResume(QWidget* owner, const QString& question)
+{
+    QString shown = question;
+    shown.replace(u"\r\n"_qs, u"\n"_qs);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), shown,
+                    QMessageBox::NoButton, owner);
+    box.setObjectName(QStringLiteral("ResumeQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* resume = box.addButton(tr("途中から再開"), QMessageBox::AcceptRole);
+    QPushButton* restart = box.addButton(tr("最初から"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(tr("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(resume);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == resume)
+        return TResumeAnswer::Resume;
+    if (box.clickedButton() == restart)
+        return TResumeAnswer::Restart;
+    return TResumeAnswer::Cancel;
+}
+
 QString TUserDialogs::ChooseSaveFile(QFileDialog* dialog)
 {
     if (dialog->exec() != QDialog::Accepted)

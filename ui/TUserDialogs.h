@@ -26,4 +26,9 @@ public:
     // one file anyway, or save nothing. A question box with the application's title as caption.
     enum class TSplitAnswer { Split, Single, Cancel };
     virtual TSplitAnswer AskSplit(QWidget* owner, const QString& question);
+
+    // The last crawl of the start URL did not finish: resume it ("途中から再開"), crawl from the
+    // start ("最初から"), or not crawl now. A question box with the application's title as caption.
+    enum class TResumeAnswer { Resume, Restart, Cancel };
+    virtual TResumeAnswer AskResume(QWidget* owner, const QString& question);
 };

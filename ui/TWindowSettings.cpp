@@ -5,6 +5,7 @@
 namespace {
 
 const QString kSettingsGroup = QStringLiteral("crawl");
+const QString kUsesPreviousCrawl = QStringLiteral("use-previous-crawl");
 
 } // namespace
 
@@ -52,7 +53,14 @@ TCrawlSettings TWindowSettings::Load()
     return settings;
 }
 
-void TWindowSettings::Save(const TCrawlSettings& settings)
+bool TWindowSettings::LoadUsesPreviousCrawl()
+{
+    QSettings store(QStringLiteral("Lintrove"), QStringLiteral("Lintrove"));
+    store.beginGroup(kSettingsGroup);
+    return store.value(kUsesPreviousCrawl, false).toBool();
+}
+
+void TWindowSettings::Save(const TCrawlSettings& settings, bool usesPreviousCrawl)
 {
     QSettings store(QStringLiteral("Lintrove"), QStringLiteral("Lintrove"));
     store.beginGroup(kSettingsGroup);
@@ -60,6 +68,8 @@ void TWindowSettings::Save(const TCrawlSettings& settings)
     for (const TSetting& s : TSettingsTable::All())
         if (Offers(s.Id) && settings.IsGiven(s.Id))
             store.setValue(s.Long, settings.Value(s.Id));
+    if (usesPreviousCrawl)
+        store.setValue(kUsesPreviousCrawl, true);
     store.endGroup();
     store.sync();
 }

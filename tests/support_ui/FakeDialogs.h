@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the user at the window's boxes and save dialog: records every message and
-// question, answers the split question and the save dialog as preset (an empty path: the user
-// cancels).
+// question, answers the split and resume questions and the save dialog as preset (an empty path:
+// the user cancels).
 //
 // onInformation runs where the box would open, so a test can record what the window shows at
 // that moment; it must not assert (a failed check there returns into the window, not the test).
@@ -34,11 +34,18 @@ public:
         questions << question;
         return splitAnswer;
     }
+    TResumeAnswer AskResume(QWidget*, const QString& question) override
+    {
+        resumeQuestions << question;
+        return resumeAnswer;
+    }
 
     QStringList infos;
     QStringList errors;
     QStringList questions; // split questions asked
     TSplitAnswer splitAnswer = TSplitAnswer::Cancel;
+    QStringList resumeQuestions; // whether to resume an interrupted crawl
+    TResumeAnswer resumeAnswer = TResumeAnswer::Cancel;
     QString savePath;
     int chooserCalls = 0;
     QStringList proposals; // the path the save dialog proposed, at each opening

@@ -687,128 +687,128 @@ START_URL のサイトを Lintrove のウィンドウと同じようにクロー
         <translation>%1 は分割したサイトマップ %2 のファイルと同じ名前です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="131"/>
+        <location filename="../TCrawlRun.cpp" line="129"/>
         <source>the start URL has no scheme, such as https://</source>
         <translation>プロトコル フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="133"/>
+        <location filename="../TCrawlRun.cpp" line="131"/>
         <source>the start URL has no host</source>
         <translation>ホスト フィールドが空です</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="145"/>
+        <location filename="../TCrawlRun.cpp" line="143"/>
         <source>--gzip: compressed data is not written to a terminal; give --output FILE</source>
         <translation>--gzip：圧縮したデータは端末に書き出しません。--output FILE を指定してください</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="91"/>
+        <location filename="../TCrawlRun.cpp" line="89"/>
         <source>cannot connect to the start URL: %1</source>
         <translation>指定したURLに接続できません（%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="282"/>
+        <location filename="../TCrawlRun.cpp" line="261"/>
         <source>stopped at the page limit of %1; %2 URLs found were not fetched</source>
         <translation>ページ数の上限 %1 で停止しました。見つかった URL のうち %2 件は取得していません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="289"/>
+        <location filename="../TCrawlRun.cpp" line="268"/>
         <source>out of memory after %1 pages</source>
         <translation>%1 ページを処理したところでメモリーが足りなくなりました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="293"/>
+        <location filename="../TCrawlRun.cpp" line="272"/>
         <source>the crawl ended early: %1</source>
         <translation>クロールが途中で終わりました：%1</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="303"/>
+        <location filename="../TCrawlRun.cpp" line="282"/>
         <source>%1 links longer than 2,048 characters were not followed (the first on %2)</source>
         <translation>2,048 文字を超えるリンク %1 件はたどりませんでした（最初のものは %2 にあります）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="354"/>
+        <location filename="../TCrawlRun.cpp" line="333"/>
         <source>%1 URLs shorter than 12 or longer than 2,048 characters were left out of the sitemap</source>
         <translation>12 文字未満または 2,048 文字を超える URL %1 件はサイトマップに入れませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="370"/>
+        <location filename="../TCrawlRun.cpp" line="349"/>
         <source>the sitemap holds %1 URLs and %2 bytes, but one file may hold at most %3 URLs and %4 bytes: --split writes a sitemap index and parts</source>
         <translation>サイトマップは %1 URL、%2 バイトですが、1 ファイルに入れられるのは %3 URL、%4 バイトまでです。--split を指定すると、サイトマップ インデックスと分割したファイルを書き出します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="383"/>
+        <location filename="../TCrawlRun.cpp" line="362"/>
         <source>nothing to list: robots.txt disallows the start URL; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="385"/>
+        <location filename="../TCrawlRun.cpp" line="364"/>
         <source>nothing to list: robots.txt disallows the start URL</source>
         <translation>サイトマップに載せるものがありません：robots.txt が指定したURLを禁止しています</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="388"/>
+        <location filename="../TCrawlRun.cpp" line="367"/>
         <source>nothing to list: the start URL answered %1; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="403"/>
+        <location filename="../TCrawlRun.cpp" line="382"/>
         <source>nothing to list: no page that was fetched can be listed; the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="421"/>
+        <location filename="../TCrawlRun.cpp" line="400"/>
         <source>%1 URLs failed: they answered 400 or more, or not at all</source>
         <translation>%1 件の URL が失敗しました（400 以上の応答、または応答なし）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="426"/>
+        <location filename="../TCrawlRun.cpp" line="405"/>
         <source>failed: %1 (%2), the start URL</source>
         <translation>失敗: %1（%2）、指定したURL</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="428"/>
+        <location filename="../TCrawlRun.cpp" line="407"/>
         <source>failed: %1 (%2), linked from %3</source>
         <translation>失敗: %1（%2）、リンク元 %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="431"/>
+        <location filename="../TCrawlRun.cpp" line="410"/>
         <source>... and %1 more failed URLs</source>
         <translation>ほかに %1 件の URL が失敗しました</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="503"/>
+        <location filename="../TCrawlRun.cpp" line="482"/>
         <source>--no-list &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not listed</source>
         <translation>--no-list &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL はサイトマップに載せません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="507"/>
+        <location filename="../TCrawlRun.cpp" line="486"/>
         <source>--exclude &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are left out</source>
         <translation>--exclude &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は除外します</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="511"/>
+        <location filename="../TCrawlRun.cpp" line="490"/>
         <source>--include &quot;%1&quot; needs too much backtracking to decide on %2: such URLs are not included</source>
         <translation>--include &quot;%1&quot; は %2 の判定にバックトラックが多すぎます：そのような URL は含めません</translation>
     </message>
     <message>
+        <location filename="../TCrawlRun.cpp" line="575"/>
         <location filename="../TCrawlRun.cpp" line="596"/>
-        <location filename="../TCrawlRun.cpp" line="617"/>
         <source>it answered %1</source>
         <translation>応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="597"/>
+        <location filename="../TCrawlRun.cpp" line="576"/>
         <source>robots.txt could not be read (%1): every page counts as disallowed</source>
         <translation>robots.txt を読み込めませんでした（%1）。すべてのページを禁止されたものとして扱います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="602"/>
+        <location filename="../TCrawlRun.cpp" line="581"/>
         <source>robots.txt asks for a Crawl-delay of more than 60 seconds: waiting 60 seconds between requests instead</source>
         <translation>robots.txt の Crawl-delay が 60 秒を超えています。リクエストの間隔は 60 秒にします</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="671"/>
+        <location filename="../TCrawlRun.cpp" line="650"/>
         <source>stopping after the current page (Ctrl+C again to abandon it)</source>
         <translation>取得中のページが終わりしだい停止します（もう一度 Ctrl+C を押すと、そのページを破棄します）</translation>
     </message>
@@ -873,52 +873,52 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>ストリームへの書き込みエラー（標準出力：%1）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="391"/>
+        <location filename="../TCrawlRun.cpp" line="370"/>
         <source>nothing to list: the start URL answered %1</source>
         <translation>サイトマップに載せるものがありません：指定したURLの応答は %1 でした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="405"/>
+        <location filename="../TCrawlRun.cpp" line="384"/>
         <source>nothing to list: no page that was fetched can be listed</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="618"/>
+        <location filename="../TCrawlRun.cpp" line="597"/>
         <source>sitemap %1 could not be read (%2)</source>
         <translation>サイトマップ %1 を読み込めませんでした（%2）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="622"/>
+        <location filename="../TCrawlRun.cpp" line="601"/>
         <source>sitemap %1 is not well-formed (line %2: %3): only the URLs before the fault were taken</source>
         <translation>サイトマップ %1 は整形式ではありません（%2 行目: %3）。誤りより前の URL だけを使います</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="629"/>
+        <location filename="../TCrawlRun.cpp" line="608"/>
         <source>%1 is not a sitemap: no urlset or sitemapindex of the sitemap namespace</source>
         <translation>%1 はサイトマップではありません（サイトマップの名前空間の urlset も sitemapindex もありません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="632"/>
+        <location filename="../TCrawlRun.cpp" line="611"/>
         <source>sitemap %1 holds more than 50,000 URLs: the rest were left out</source>
         <translation>サイトマップ %1 には 50,000 を超える URL があります。残りは使いません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="635"/>
+        <location filename="../TCrawlRun.cpp" line="614"/>
         <source>sitemap %1 is larger than 50 MiB uncompressed: the rest was left out</source>
         <translation>サイトマップ %1 は展開後 50 MiB を超えています。残りは使いません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="638"/>
+        <location filename="../TCrawlRun.cpp" line="617"/>
         <source>%1 names %2 sitemap URLs on other sites: they were left out</source>
         <translation>%1 は他のサイトの URL を %2 件挙げています。これらは使いません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="641"/>
+        <location filename="../TCrawlRun.cpp" line="620"/>
         <source>sitemap index %1 is nested too deep: the files it names were not read</source>
         <translation>サイトマップインデックス %1 は入れ子が深すぎます。挙げられたファイルは読み込みません</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="644"/>
+        <location filename="../TCrawlRun.cpp" line="623"/>
         <source>more than 50 sitemap files: %1 were not read, from %2 on</source>
         <translation>サイトマップのファイルが 50 を超えています。%2 以降の %1 件は読み込みません</translation>
     </message>
@@ -928,12 +928,12 @@ Try &apos;lintrove-crawl --help&apos;.
         <translation>--%1 には local、utc、または +09:00 のような -12:00〜+14:00 の時差を指定してください（&quot;%2&quot; は使えません）</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="395"/>
+        <location filename="../TCrawlRun.cpp" line="374"/>
         <source>nothing to list: no page that was fetched can be listed (the most common reason: %1); the file was left as it was</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした（最も多い理由：%1）。ファイルは元のままです</translation>
     </message>
     <message>
-        <location filename="../TCrawlRun.cpp" line="399"/>
+        <location filename="../TCrawlRun.cpp" line="378"/>
         <source>nothing to list: no page that was fetched can be listed (the most common reason: %1)</source>
         <translation>サイトマップに載せるものがありません：取得したページに載せられるものがありませんでした（最も多い理由：%1）</translation>
     </message>
