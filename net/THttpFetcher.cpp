@@ -632,9 +632,14 @@ void THttpFetcher::TImpl::EndAttempt(TJob& job, const TFailure& failure)
     }
     if (retry && job.Answer.Attempts <= fSettings.Retries && !fStopped.load()) {
         qint64 wait = -1;
-        if (!failure.IsFailure())
+        if (!failure.IsFailure()) {
             wait = std::min(RetryAfterMs(job.Answer.RetryAfter, QDateTime::currentMSecsSinceEpoch()),
                             fSettings.RetryAfterCapMs);
+            // The clock and the wait's deadline are both read to the millisecond, cut short: one
+            // more keeps the next try from coming before the date the server gave.
+            if (wait > 0)
+                ++wait;
+        }
         if (wait < 0)
             wait = RetryBackoffMs(fSettings.RetryBaseMs, job.Answer.Attempts);
         job.State = TState::RetryWait;
