@@ -2,6 +2,7 @@
 
 #include "text/Trimming.h"
 #include "url/TIdURI.h"
+#include "url/TUrlNormal.h"
 
 namespace TCrawlStart {
 
@@ -35,22 +36,7 @@ QString SiteRoot(const QString& url)
 
 QString MaskPassword(const QString& url)
 {
-    const qsizetype scheme = url.indexOf(u"://");
-    if (scheme < 0)
-        return url;
-    const qsizetype start = scheme + 3;
-    qsizetype end = start;
-    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
-        ++end;
-    if (end == start)
-        return url;
-    const qsizetype at = url.lastIndexOf(u'@', end - 1);
-    if (at < start)
-        return url;
-    const qsizetype colon = url.indexOf(u':', start);
-    if (colon < 0 || colon + 1 >= at)
-        return url;
-    return url.left(colon + 1) + QStringLiteral("****") + url.mid(at);
+    return TUrlNormal::MaskPassword(url);
 }
 
 } // namespace TCrawlStart

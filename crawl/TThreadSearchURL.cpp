@@ -751,7 +751,8 @@ TJournalRow TThreadSearchURL::ProcessKept(qsizetype row, TOutcome& outcome, bool
     TJournalRow kept;
     if (row < fReplayCount) {
         kept = fJournal->ReplayRow(row);
-        if (kept.URL != fTable.URL(row))
+        // The state keeps a URL's password masked.
+        if (kept.URL != fTable.URL(row) && kept.URL != TUrlNormal::MaskPassword(fTable.URL(row)))
             throw Exception(QStringLiteral("the saved crawl does not match its own table at row %1").arg(row + 1));
         if (!kept.Fetched) {
             outcome.Reason = TRowReason::Robots;
@@ -801,7 +802,7 @@ TJournalRow TThreadSearchURL::ProcessKept(qsizetype row, TOutcome& outcome, bool
     if (!previous)
         outcome.Change = TRowChange::New;
     else if (previous->Fetched == kept.Fetched && previous->Status == kept.Status
-             && previous->Failure.Kind == kept.Failure.Kind && previous->FinalURL == kept.FinalURL
+             && previous->Failure.Kind == kept.Failure.Kind && previous->FinalURL == TUrlNormal::MaskPassword(kept.FinalURL)
              && previous->BodyHash == kept.BodyHash)
         outcome.Change = TRowChange::Unchanged;
     else

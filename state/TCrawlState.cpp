@@ -2,12 +2,14 @@
 
 #include "crawl/TRobotsTxt.h"
 #include "state/LinkPacking.h"
+#include "url/TUrlNormal.h"
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
 #include <QIODevice>
 #include <QScopeGuard>
+#include <QSet>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -17,10 +19,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-const char kApplication[] = "lintrove-crawl-state";
-
+// SQLite's handles; outside the anonymous namespace because TCrawlState::TDb holds them.
 struct TStmtCleanup {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -29,6 +28,10 @@ using TStmt = std::unique_ptr<sqlite3_stmt, TStmtCleanup>;
 struct TDbCleanup {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
+
+namespace {
+
+const char kApplication[] = "lintrove-crawl-state";
 
 QString Utf16(sqlite3_stmt* s, int column)
 {
@@ -216,14 +219,15 @@ TJournalRow ReadRow(sqlite3_stmt* s)
 void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r, const QByteArray& links, const QByteArray& extras)
 {
     int c = first;
-    Bind(s, c++, r.URL);
+    // A password in a URL is never written to the file: rows are matched by the masked text.
+    Bind(s, c++, TUrlNormal::MaskPassword(r.URL));
     Bind(s, c++, qint64(r.Depth));
     Bind(s, c++, qint64(r.Referrer));
     Bind(s, c++, qint64(r.Fetched));
     Bind(s, c++, qint64(r.Status));
     Bind(s, c++, qint64(r.Failure.Kind));
     Bind(s, c++, r.Failure.Detail);
-    Bind(s, c++, r.FinalURL);
+    Bind(s, c++, TUrlNormal::MaskPassword(r.FinalURL));
     Bind(s, c++, qint64(r.Redirected));
     Bind(s, c++, r.LastModified);
     Bind(s, c++, r.ETag);
@@ -402,6 +406,7 @@ bool TCrawlState::Connect(const TOpen& open)
     TDb& db = *fDb;
     sqlite3* handle = nullptr;
     const QByteArray path = QFile::encodeName(open.Path);
+    const bool existed = QFile::exists(open.Path);
     const int rc = sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     db.Handle.reset(handle);
     if (rc != SQLITE_OK) {
@@ -409,6 +414,10 @@ bool TCrawlState::Connect(const TOpen& open)
             throw std::bad_alloc();
         throw EStateError(EStateError::TKind::Open, fPath, db.Message(), sqlite3_system_errno(handle));
     }
+    // The file keeps the site's cookies: the user's alone, as a browser keeps its cookie jar
+    // (SQLite gives its -wal file the same permissions).
+    if (!existed)
+        QFile::setPermissions(open.Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sqlite3_extended_result_codes(handle, 1);
     // Another crawl's lock is not waited for long: it would hold the file for a whole crawl.
     sqlite3_busy_timeout(handle, 200);
@@ -458,7 +467,7 @@ void TCrawlState::Begin(const TOpen& open)
             const std::pair<QString, QString> values[] = {
                 {QStringLiteral("application"), QString::fromLatin1(kApplication)},
                 {QStringLiteral("schema"), QString::number(kSchemaVersion)},
-                {QStringLiteral("start_url"), open.Shape.StartURL},
+                {QStringLiteral("start_url"), TUrlNormal::MaskPassword(open.Shape.StartURL)},
                 {QStringLiteral("shape"), shape}};
             for (const auto& [key, value] : values) {
                 sqlite3_reset(meta.get());
@@ -579,7 +588,8 @@ int TCrawlState::CheckOurs(const TOpen& open)
     if (db.Step(check.get()) && Utf16(check.get(), 0) != u"ok")
         throw EStateError(EStateError::TKind::Corrupt, fPath, Utf16(check.get(), 0));
     check.reset();
-    if (startUrl != open.Shape.StartURL)
+    // Kept without its password (a file of the first versions kept it whole).
+    if (startUrl != TUrlNormal::MaskPassword(open.Shape.StartURL) && startUrl != open.Shape.StartURL)
         throw EStateError(EStateError::TKind::OtherStart, fPath, startUrl);
     if (const QString shape = ShapeText(open.Shape); keptShape != shape)
         throw EStateError(EStateError::TKind::OtherOptions, fPath,
@@ -664,7 +674,7 @@ std::optional<TJournalRow> TCrawlState::Previous(const QString& url)
         s = fDb->Prepare((QByteArray("SELECT ") + kRowColumns + " FROM page WHERE crawl = ? AND url = ? LIMIT 1").constData());
     sqlite3_reset(s.get());
     Bind(s.get(), 1, fPrevious);
-    Bind(s.get(), 2, url);
+    Bind(s.get(), 2, TUrlNormal::MaskPassword(url));
     if (!fDb->Step(s.get()))
         return std::nullopt;
     TJournalRow kept = ReadRow(s.get());
@@ -672,16 +682,32 @@ std::optional<TJournalRow> TCrawlState::Previous(const QString& url)
     return kept;
 }
 
-QList<std::pair<QString, QString>> TCrawlState::PreviousRows()
+QList<std::pair<QString, QString>> TCrawlState::GoneRows(const TUrlTable& table)
 {
     QList<std::pair<QString, QString>> rows;
     if (fPrevious == 0)
         return rows;
+    // A URL with a password is kept masked: it is matched with the table's URLs masked alike.
+    std::optional<QSet<QString>> maskedInTable;
     std::lock_guard lock(fDbMutex);
     TStmt s = fDb->Prepare("SELECT url, title FROM page WHERE crawl = ? ORDER BY n");
     Bind(s.get(), 1, fPrevious);
-    while (fDb->Step(s.get()))
-        rows.append({Utf16(s.get(), 0), Utf16(s.get(), 1)});
+    while (fDb->Step(s.get())) {
+        const QString url = Utf16(s.get(), 0);
+        if (table.IndexOf(url) >= 0)
+            continue;
+        if (url.contains(u":****@")) {
+            if (!maskedInTable) {
+                maskedInTable.emplace();
+                for (qsizetype row = 0; row < table.Count(); ++row)
+                    if (const QString text = table.URL(row); text.contains(u'@'))
+                        maskedInTable->insert(TUrlNormal::MaskPassword(text));
+            }
+            if (maskedInTable->contains(url))
+                continue;
+        }
+        rows.append({url, Utf16(s.get(), 1)});
+    }
     return rows;
 }
 

@@ -17,6 +17,7 @@
 // start URL or other such options is refused rather than mixed in.
 #include "crawl/TCrawlJournal.h"
 #include "crawl/TCrawlParams.h"
+#include "crawl/TUrlTable.h"
 #include "text/Exception.h"
 
 #include <QString>
@@ -120,8 +121,9 @@ public:
     void Record(qsizetype row, const TJournalRow& kept) override;
     void RecordCookies(const QList<TCookie>& cookies) override;
 
-    // The previous finished crawl's rows, in its order: URL and title (for what is gone now).
-    QList<std::pair<QString, QString>> PreviousRows();
+    // The previous finished crawl's rows that table lacks, in that crawl's order: URL (its
+    // password masked) and title.
+    QList<std::pair<QString, QString>> GoneRows(const TUrlTable& table);
     // Writes what is waiting; finished: the crawl is complete, the rows of older crawls go. The
     // file is closed then (its lock let go of), whatever happens. Throws EStateError when the
     // state could not be written (now or earlier).

@@ -109,6 +109,7 @@ private slots:
     void lastmodFromContent();
     void reportTellsWhatChanged();
     void earlierVersionIsUpgraded();
+    void passwordNeverKept();
     void unusableState_data();
     void unusableState();
     void failedWriteKeepsThePreviousState();
@@ -495,6 +496,39 @@ void TestToolState::earlierVersionIsUpgraded()
     // The second crawl's rows, in the packing of this version (the first crawl's went once it finished).
     QCOMPARE(rewritten.size(), 61);
     QCOMPARE(QList<QStringList>(rewritten.begin(), rewritten.end()), QList<QStringList>(kept.begin(), kept.end()));
+}
+
+// A password in the start URL is sent but never written to the state, which only its owner may
+// read (it keeps the site's cookies); the next crawl still finds every row, the start row
+// included, unchanged.
+void TestToolState::passwordNeverKept()
+{
+    TestServer server;
+    buildSite(server, 20);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("s.db"));
+    const QString report = dir.filePath(QStringLiteral("r.csv"));
+    const QString url = server.Url().replace(QStringLiteral("://"), QStringLiteral("://user:s3cret@"));
+    const QByteArray wide(reinterpret_cast<const char*>(u"s3cret"), 12);
+    for (int crawl = 0; crawl < 2; ++crawl) {
+        const ToolResult r = runTool({QStringLiteral("-q"), QStringLiteral("--state"), state, QStringLiteral("--report"),
+                                      report, QStringLiteral("-o"), dir.filePath(QStringLiteral("out.xml")), url});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList files = QDir(dir.path()).entryList({QStringLiteral("s.db*")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files) {
+            const QByteArray bytes = readFile(dir.filePath(file));
+            QVERIFY2(!bytes.contains("s3cret") && !bytes.contains(wide), qPrintable(file));
+        }
+        QCOMPARE(QFileInfo(state).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QVERIFY(server.Requests().front().headers.count("authorization"));
+    const QList<QByteArray> lines = readFile(report).trimmed().split('\n');
+    // The header, the start row, 20 pages and the top again (linked without the user): none gone.
+    QCOMPARE(lines.size(), 23);
+    for (qsizetype k = 1; k < lines.size(); ++k)
+        QVERIFY2(lines[k].endsWith(",unchanged\r") || lines[k].endsWith(",unchanged"), lines[k].constData());
 }
 
 void TestToolState::unusableState_data()

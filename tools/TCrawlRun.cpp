@@ -535,9 +535,8 @@ void TCrawlRun::ReportGone()
     // that a page is not there any more.
     const TUrlTable& table = t->Table();
     try {
-        for (const auto& [url, title] : fState->PreviousRows())
-            if (table.IndexOf(url) < 0)
-                AppendReport(ReportRows::Gone(url, title));
+        for (const auto& [url, title] : fState->GoneRows(table))
+            AppendReport(ReportRows::Gone(url, title));
     } catch (const EStateError& e) {
         if (fReportError.isEmpty())
             fReportError = ToolWording::StateError(e);

@@ -92,9 +92,8 @@ QString TPreviousCrawl::Ended(TThreadSearchURL* worker, const TRunEnd& end, TRep
         // Only a complete crawl can tell that a page is not there any more.
         if (report && end.Reason == TEndReason::Completed && !state->Failure()) {
             const TUrlTable& table = worker->Table();
-            for (const auto& [url, title] : state->PreviousRows())
-                if (table.IndexOf(url) < 0)
-                    report->Gone(url, title);
+            for (const auto& [url, title] : state->GoneRows(table))
+                report->Gone(url, title);
         }
         state->Finish(end.Reason == TEndReason::Completed || end.Reason == TEndReason::PageLimit);
     } catch (const EStateError& e) {

@@ -34,6 +34,10 @@ public:
     // Reserved characters stay escaped ("%2F" is not "/"). Returns url itself when it has no "%".
     static QString SameFormText(const QString& url);
 
+    // url with the password of its user information as "****": the text shown, reported and kept
+    // on disk, never the password itself. Returns url itself when it holds none.
+    static QString MaskPassword(const QString& url);
+
     // RFC 3986 section 5.2.4 on a path: "/x/../b" and "/./b" are "/b", never above the root.
     static QString RemoveDotSegments(QStringView path);
 
