@@ -771,7 +771,7 @@ void TstUiWindow::refreshesWhileRowsPourIn()
             shown << form->L_Progress->text();
     }
     QVERIFY2(c > 50, qPrintable(QString::number(c)));
-    // The first row at once, then one refresh every 100 ms or so.
+    // The first row at once, then one refresh every 200 ms or so.
     QVERIFY2(shown.size() >= 3, qPrintable(shown.join(u' ')));
     QVERIFY2(shown.size() <= 7, qPrintable(shown.join(u' ')));
     QVERIFY2(labelPaints.paints >= shown.size(), qPrintable(QString::number(labelPaints.paints)));

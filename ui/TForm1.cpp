@@ -35,8 +35,9 @@ const char* const kStopCaption = QT_TRANSLATE_NOOP("TForm1", "途中で終了(&S
 const char* const kCancelCaption = QT_TRANSLATE_NOOP("TForm1", "キャンセル(&S)");
 const char* const kCheckingCaption = QT_TRANSLATE_NOOP("TForm1", "接続を確認しています…");
 
-// While rows pour in, what they change reaches the screen this often.
-constexpr int kRefreshMs = 100;
+// While rows pour in, what they change reaches the screen this often: five times a second still
+// reads as live, and each refresh repaints every visible row (a few milliseconds of text drawing).
+constexpr int kRefreshMs = 200;
 
 // Heights of the band layout.
 constexpr int kTopBandHeight = 127;
