@@ -68,12 +68,18 @@ void TWindowHabits::Restore()
         fForm->restoreGeometry(store.value(QStringLiteral("geometry")).toByteArray());
     fLastSavedSite = store.value(QStringLiteral("lastSavedHost")).toString();
     fSaveFolder = store.value(QStringLiteral("saveFolder")).toString();
-    if (!fSaveFolder.isEmpty() && QFileInfo(fSaveFolder).isDir()) {
-        QFileDialog* dialog = fForm->SaveDialog1;
-        const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        dialog->setDirectory(fSaveFolder);
-        dialog->selectFile(name);
-    }
+    if (!fSaveFolder.isEmpty() && QFileInfo(fSaveFolder).isDir())
+        fDialogFolder = fSaveFolder;
+}
+
+void TWindowHabits::SaveDialogMade()
+{
+    if (fDialogFolder.isEmpty())
+        return;
+    QFileDialog* dialog = fForm->SaveDialog1;
+    const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    dialog->setDirectory(fDialogFolder);
+    dialog->selectFile(name);
 }
 
 void TWindowHabits::Save() const

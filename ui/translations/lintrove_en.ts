@@ -17,251 +17,251 @@
 <context>
     <name>TCrawlSettingsDialog</name>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="41"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="43"/>
         <source>詳細設定</source>
         <translation>Settings</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="67"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="69"/>
         <source>最大ページ数</source>
         <translation>Maximum pages</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="68"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="70"/>
         <source>リンクの深さの上限</source>
         <translation>Maximum link depth</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="69"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="71"/>
         <source>対象にするURL</source>
         <translation>URLs to include</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="70"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="72"/>
         <source>除外するURL</source>
         <translation>URLs to exclude</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="71"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="73"/>
         <source>サイトマップに載せないURL</source>
         <translation>URLs not to list</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="72"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="74"/>
         <source>User-Agent</source>
         <translation>User-Agent</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="73"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="75"/>
         <source>リクエストの間隔（ミリ秒）</source>
         <translation>Delay between requests (ms)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="74"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="76"/>
         <source>再試行の回数</source>
         <translation>Retries</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="75"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="77"/>
         <source>タイムアウト（秒）</source>
         <translation>Time-out (s)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="76"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="78"/>
         <source>同時接続数</source>
         <translation>Connections</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="77"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="79"/>
         <source>CA証明書ファイル</source>
         <translation>CA certificate file</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="78"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="80"/>
         <source>ファイルの分割</source>
         <translation>Splitting</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="79"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="81"/>
         <source>1ファイルのURL数の上限</source>
         <translation>Maximum URLs per file</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="80"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="82"/>
         <source>1ファイルのバイト数の上限</source>
         <translation>Maximum bytes per file</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="81"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="83"/>
         <source>公開先のURL</source>
         <translation>Published at (URL)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="82"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="84"/>
         <source>更新日のタイムゾーン</source>
         <translation>Time zone of the dates</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="98"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="100"/>
         <source>既定に戻す</source>
         <translation>Restore defaults</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="99"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="101"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="100"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="102"/>
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="133"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="139"/>
         <source>なし</source>
         <translation>none</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="141"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="147"/>
         <source>保存するときに確認する</source>
         <translation>Ask when saving</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="141"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="147"/>
         <source>上限を超えたら分割する</source>
         <translation>Split when over the limits</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="141"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="147"/>
         <source>分割しない</source>
         <translation>Never split</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="144"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="156"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="178"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="181"/>
-        <location filename="../TCrawlSettingsDialog.cpp" line="211"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="150"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="162"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="184"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="187"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="217"/>
         <source>既定: %1</source>
         <translation>Default: %1</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="148"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="154"/>
         <source>圧縮した応答を受け取らない</source>
         <translation>Do not accept compressed answers</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="149"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="155"/>
         <source>検索エンジンに登録させたいページだけを載せる</source>
         <translation>List only the pages meant for search engines</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="150"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="156"/>
         <source>gzipで圧縮して保存する（名前に .gz が付きます）</source>
         <translation>Save gzip-compressed (names end in .gz)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="156"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="162"/>
         <source>オン</source>
         <translation>on</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="156"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="162"/>
         <source>オフ</source>
         <translation>off</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="168"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="174"/>
         <source>%1〜%2&#x3000;既定: %3</source>
         <translation>%1 to %2   Default: %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="180"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="186"/>
         <source>起点URLのサイトのルート</source>
         <translation>the start URL&apos;s site root</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="190"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="196"/>
         <source>local、utc、+HH:MM&#x3000;既定: %1</source>
         <translation>local, utc, +HH:MM   Default: %1</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="198"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="204"/>
         <source>参照…</source>
         <translation>Browse…</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="204"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="210"/>
         <source>CA証明書ファイルの選択</source>
         <translation>Choose a CA certificate file</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="205"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="211"/>
         <source>証明書 (*.pem *.crt);;すべてのファイル (*)</source>
         <translation>Certificates (*.pem *.crt);;All files (*)</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="211"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="217"/>
         <source>システムの証明書だけ</source>
         <translation>the system&apos;s certificates only</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="222"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="228"/>
         <source>1行に1つ（PCRE2）&#x3000;既定: %1</source>
         <translation>One a line (PCRE2)   Default: %1</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="362"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="368"/>
         <source>%1 から %2 までの整数を入力してください</source>
         <translation>Enter a whole number from %1 to %2</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="363"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="369"/>
         <source>空にはできません</source>
         <translation>Cannot be empty</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="365"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="371"/>
         <source>正規表現 &quot;%1&quot; の位置 %2 に誤りがあります：%3</source>
         <translation>Pattern &quot;%1&quot; has an error at offset %2: %3</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="366"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="372"/>
         <source>ホストを含む http または https の URL を入力してください</source>
         <translation>Enter an http or https URL with a host</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="367"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="373"/>
         <source>空白や制御文字は使えません</source>
         <translation>Spaces and control characters are not allowed</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="368"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="374"/>
         <source>ポートが 1 から 65535 までの数値ではありません</source>
         <translation>The port is not a number from 1 to 65535</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="369"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="375"/>
         <source>ホストが正しくありません</source>
         <translation>The host is not valid</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="370"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="376"/>
         <source>正しい URL ではありません</source>
         <translation>Not a valid URL</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="371"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="377"/>
         <source>ファイル &quot;%1&quot; を読み込めません。%2</source>
         <translation>Cannot read file &quot;%1&quot;. %2</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="374"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="380"/>
         <source>「名前: 値」の形で入力してください</source>
         <translation>Enter it as “Name: value”</translation>
     </message>
     <message>
-        <location filename="../TCrawlSettingsDialog.cpp" line="375"/>
+        <location filename="../TCrawlSettingsDialog.cpp" line="381"/>
         <source>local、utc、または +09:00 のような -12:00〜+14:00 の時差を入力してください</source>
         <translation>Enter local, utc, or an offset from -12:00 to +14:00 such as +09:00</translation>
     </message>
@@ -289,125 +289,125 @@
         <translation>Checking the connection…</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="143"/>
+        <location filename="../TForm1.cpp" line="145"/>
         <source>起点となるURLを入力：</source>
         <translation>Start URL:</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="148"/>
+        <location filename="../TForm1.cpp" line="150"/>
         <source>https://ドメイン名/</source>
         <translation>https://domain-name/</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="149"/>
+        <location filename="../TForm1.cpp" line="151"/>
         <source>※ご自身が管理しているサイトのみにご利用ください。</source>
         <translation>* Use this only on sites you manage yourself.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="154"/>
+        <location filename="../TForm1.cpp" line="156"/>
         <source>proxy使用</source>
         <translation>Use proxy</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="155"/>
+        <location filename="../TForm1.cpp" line="157"/>
         <source>アドレス</source>
         <translation>Address</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="162"/>
+        <location filename="../TForm1.cpp" line="164"/>
         <source>ポート</source>
         <translation>Port</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="173"/>
+        <location filename="../TForm1.cpp" line="175"/>
         <source>進捗：</source>
         <translation>Pages:</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="186"/>
+        <location filename="../TForm1.cpp" line="188"/>
         <source>探索結果をSitemap.XMLファイルに保存</source>
         <translation>Save the results as a Sitemap.XML file</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="189"/>
+        <location filename="../TForm1.cpp" line="191"/>
         <source>最終更新日を入れる</source>
         <translation>Include last modified</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="192"/>
+        <location filename="../TForm1.cpp" line="194"/>
         <source>優先度を入れる</source>
         <translation>Include priority</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="198"/>
+        <location filename="../TForm1.cpp" line="223"/>
         <source>sitemap.xmlファイルの保存</source>
         <translation>Save sitemap.xml file</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="202"/>
+        <location filename="../TForm1.cpp" line="227"/>
         <source>XMLファイル (*.xml)</source>
         <translation>XML files (*.xml)</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="312"/>
+        <location filename="../TForm1.cpp" line="324"/>
         <source>URL</source>
         <translation>URL</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="312"/>
+        <location filename="../TForm1.cpp" line="324"/>
         <source>優先度</source>
         <translation>Priority</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="313"/>
+        <location filename="../TForm1.cpp" line="325"/>
         <source>更新日</source>
         <translation>Modified</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="313"/>
+        <location filename="../TForm1.cpp" line="325"/>
         <source>タイトル</source>
         <translation>Title</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="487"/>
+        <location filename="../TForm1.cpp" line="499"/>
         <source>指定したURLに接続できません</source>
         <translation>Cannot connect to the start URL</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="519"/>
+        <location filename="../TForm1.cpp" line="531"/>
         <source>探索が終了しました<byte value="xd"/>
 sitemap.xmlの出力が可能です</source>
         <translation>The crawl has finished.<byte value="xd"/>
 The sitemap.xml file can now be saved.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="525"/>
+        <location filename="../TForm1.cpp" line="537"/>
         <source>探索が途中で終了しました<byte value="xd"/>
 sitemap.xmlの出力が可能です</source>
         <translation>The crawl ended early.<byte value="xd"/>
 The sitemap.xml file can now be saved.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="531"/>
+        <location filename="../TForm1.cpp" line="543"/>
         <source>ページ数の上限（%1ページ）に達したので探索を終了しました<byte value="xd"/>
 sitemap.xmlの出力が可能です</source>
         <translation>The crawl stopped at the page limit (%1 pages).<byte value="xd"/>
 The sitemap.xml file can now be saved.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="555"/>
+        <location filename="../TForm1.cpp" line="567"/>
         <source>sitemap.xmlに出力できるページがありません</source>
         <translation>There are no pages to write to sitemap.xml.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="560"/>
+        <location filename="../TForm1.cpp" line="572"/>
         <source>保存するURLは%1件、%2バイトで、1つのサイトマップに入る上限（%3件・%4バイト）を超えています。<byte value="xd"/>
 サイトマップインデックスと、分割したファイルに分けて保存しますか？</source>
         <translation>The sitemap holds %1 URLs and %2 bytes, more than one sitemap may hold (%3 URLs, %4 bytes).<byte value="xd"/>
 Save it as a sitemap index and split files?</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="588"/>
+        <location filename="../TForm1.cpp" line="600"/>
         <source>保存が完了しました</source>
         <translation>The file has been saved.</translation>
     </message>
@@ -425,17 +425,17 @@ Save it as a sitemap index and split files?</translation>
         <translation>Save each page&apos;s status, and why a page is not listed, to a CSV file</translation>
     </message>
     <message>
-        <location filename="../TReportButton.cpp" line="24"/>
+        <location filename="../TReportButton.cpp" line="33"/>
         <source>レポートの保存</source>
         <translation>Save report</translation>
     </message>
     <message>
-        <location filename="../TReportButton.cpp" line="28"/>
+        <location filename="../TReportButton.cpp" line="37"/>
         <source>CSVファイル (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
     </message>
     <message>
-        <location filename="../TReportButton.cpp" line="67"/>
+        <location filename="../TReportButton.cpp" line="74"/>
         <source>保存が完了しました</source>
         <translation>The file has been saved.</translation>
     </message>
