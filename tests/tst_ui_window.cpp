@@ -75,6 +75,7 @@ private slots:
     void probeFailure();
     void stopMidCrawl();
     void stopWhenTheLastRowIsInFlight();
+    void stopKeepsTheFirstRowWaiting();
     void secondCrawlCutsGridAtFirstEvent();
     void progressEvents();
     void refreshesWhileRowsPourIn();
@@ -689,6 +690,30 @@ void TstUiWindow::stopWhenTheLastRowIsInFlight()
     QVERIFY(!Form()->IsStart);
     QCOMPARE(Form()->Button1->text(), kStartCaption);
     QVERIFY(Form()->Button2->isEnabled());
+}
+
+void TstUiWindow::stopKeepsTheFirstRowWaiting()
+{
+    // The window's thread is held while the crawl goes on, so rows wait to be taken; a stop then
+    // keeps the first of them, and nothing after it.
+    const auto site = GeneratedSite(300);
+    Start(site->Url());
+    QTRY_VERIFY(fW->Running() && Form()->JvStringGrid1->Model()->Report().Rows() > 0);
+    const int taken = int(Form()->JvStringGrid1->Model()->Report().Rows());
+    QCOMPARE(Form()->JvStringGrid1->RowCount() - 1, taken);
+    QDeadlineTimer deadline(10000);
+    while (Form()->t->Progress().Processed < taken + 5 && !deadline.hasExpired())
+        QThread::msleep(2);
+    QVERIFY(Form()->t->Progress().Processed >= taken + 5);
+    QCOMPARE(Form()->JvStringGrid1->RowCount() - 1, taken);
+    Form()->Button1->click();
+    QTRY_VERIFY(Form()->t->Finished());
+    QTRY_COMPARE(Form()->L_Progress->text().section(u'／', 0, 0), QString::number(taken + 1));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(Form()->JvStringGrid1->RowCount() - 1, taken + 1);
+    QCOMPARE(Form()->JvStringGrid1->Model()->Report().Rows(), taken + 1);
+    QCOMPARE(Form()->JvStringGrid1->Cells(3, taken + 1), u"Page %1"_qs.arg(taken));
 }
 
 void TstUiWindow::secondCrawlCutsGridAtFirstEvent()
