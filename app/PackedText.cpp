@@ -33,14 +33,40 @@ quint64 Head(qsizetype size, TTextKind kind)
     return quint64(size) << 2 | kind;
 }
 
+// The size of text in UTF-8; text holds no lone surrogate.
+qsizetype Utf8Size(const QString& text)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype size = 0;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
 } // namespace
 
 qsizetype PutSize(const QString& text)
 {
     if (IsLatin1(text))
         return VarintSize(Head(text.size(), kLatin1)) + text.size();
-    const TEncoded encoded = Encode(text);
-    return VarintSize(Head(encoded.Bytes.size(), encoded.Kind)) + encoded.Bytes.size();
+    // As Encode() decides, without encoding: Put() encodes once.
+    if (!HasLoneSurrogate(text)) {
+        const qsizetype utf8 = Utf8Size(text);
+        if (utf8 <= text.size() * 2)
+            return VarintSize(Head(utf8, kUtf8)) + utf8;
+    }
+    return VarintSize(Head(text.size() * 2, kUtf16)) + text.size() * 2;
 }
 
 char* Put(char* out, const QString& text)
@@ -53,6 +79,7 @@ char* Put(char* out, const QString& text)
         return out;
     }
     const TEncoded encoded = Encode(text);
+    Q_ASSERT(VarintSize(Head(encoded.Bytes.size(), encoded.Kind)) + encoded.Bytes.size() == PutSize(text));
     out = PutVarint(out, Head(encoded.Bytes.size(), encoded.Kind));
     std::memcpy(out, encoded.Bytes.constData(), size_t(encoded.Bytes.size()));
     return out + encoded.Bytes.size();

@@ -44,6 +44,7 @@ private slots:
     void firstRunLooksAsAlways_data();
     void firstRunLooksAsAlways();
     void stateIsRemembered();
+    void closingUnchangedLeavesTheFile();
     void saveNameProposal_data();
     void saveNameProposal();
     void saveDialogProposesPerSite();
@@ -273,6 +274,39 @@ void TstUiHabits::stateIsRemembered()
     CrawlToEnd(server);
     SaveTo(dir.filePath(u"again.xml"_qs));
     QCOMPARE(Dialogs()->proposals, QStringList{QDir(Form()->SaveDialog1->directory()).filePath(u"sitemap.xml"_qs)});
+}
+
+void TstUiHabits::closingUnchangedLeavesTheFile()
+{
+    // A close that changes nothing does not write the settings file again (a write is flushed
+    // to disk, which can take longer than the rest of the close): a comment added by hand, which
+    // a rewrite would drop, stays.
+    Form()->Edit1->setText(u"https://example.org/"_qs);
+    fW.reset();
+    // Once restored, the window's place is what it keeps from then on.
+    fW = std::make_unique<WindowUnderTest>(quickSettings(), WindowUnderTest::TState::Remembered);
+    fW.reset();
+    const QString path = QSettings(u"Lintrove"_qs, u"Lintrove"_qs).fileName();
+    auto marked = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("; by hand");
+    };
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("; by hand\n");
+    }
+    fW = std::make_unique<WindowUnderTest>(quickSettings(), WindowUnderTest::TState::Remembered);
+    fW.reset();
+    QVERIFY(marked());
+    // A change is written.
+    fW = std::make_unique<WindowUnderTest>(quickSettings(), WindowUnderTest::TState::Remembered);
+    Form()->CB_lastmod->click();
+    fW.reset();
+    QVERIFY(!marked());
+    fW = std::make_unique<WindowUnderTest>(quickSettings(), WindowUnderTest::TState::Remembered);
+    QCOMPARE(Form()->Edit1->text(), u"https://example.org/"_qs);
+    QVERIFY(!Form()->CB_lastmod->isChecked());
 }
 
 void TstUiHabits::saveNameProposal_data()

@@ -109,6 +109,7 @@ private slots:
     void cannotCreate();
     void writeFailureKeepsOldFile();
     void dialogSettings();
+    void dialogsMadeForTheFirstSave();
     void realBoxes();
     void realSplitQuestion_data();
     void realSplitQuestion();
@@ -483,6 +484,26 @@ void TstUiSave::dialogSettings()
     QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
     QVERIFY(dialog->isSizeGripEnabled());
     QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), u"sitemap.xml"_qs);
+}
+
+void TstUiSave::dialogsMadeForTheFirstSave()
+{
+    // A file dialog costs its making and, when it goes, a write of Qt's own settings: a crawl
+    // alone makes none. The first save makes both, the report's first, as the window always
+    // made them (in that order each starts where it did: file dialogs share the folder last seen).
+    TestServer server;
+    server.Page("/", "<title>top</title>");
+    fW->Start(server.Url());
+    QTRY_COMPARE(Dialogs()->infos, QStringList{kCompleted});
+    QVERIFY(Form()->findChildren<QFileDialog*>().isEmpty());
+    Dialogs()->savePath = fDir.filePath(u"first.xml"_qs);
+    Form()->Button2->click();
+    QCOMPARE(Dialogs()->infos.last(), kSaved);
+    const QList<QFileDialog*> made = Form()->findChildren<QFileDialog*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(made.size(), 2);
+    QCOMPARE(made.at(0)->objectName(), u"SaveDialogReport"_qs);
+    QCOMPARE(made.at(1), Dialogs()->lastDialog);
+    QCOMPARE(made.at(1), Form()->SaveDialog1.Get());
 }
 
 void TstUiSave::realBoxes()

@@ -75,6 +75,7 @@ private slots:
     void probeFailure();
     void stopMidCrawl();
     void stopWhenTheLastRowIsInFlight();
+    void stopKeepsTheFirstRowWaiting();
     void secondCrawlCutsGridAtFirstEvent();
     void progressEvents();
     void refreshesWhileRowsPourIn();
@@ -274,6 +275,7 @@ void TstUiWindow::gridKeepsRowTexts_data()
     QTest::newRow("ASCII, packed date") << u"http://h/a.html"_qs << date << u"Page"_qs << false;
     QTest::newRow("Latin-1, negative offset") << u"http://h/café"_qs << u"1999-12-31T23:59:59-05:30"_qs << u"Café"_qs << false;
     QTest::newRow("Japanese title") << u"http://h/日本"_qs << date << u"サイトマップの日本語のページ"_qs << false;
+    QTest::newRow("Greek and Japanese, shorter in UTF-8") << u"http://h/"_qs << date << u"Ωμέγα 試験 page"_qs << false;
     QTest::newRow("emoji, date as written") << u"http://h/😀"_qs << u"2024-03-01"_qs << u"😀 x"_qs << false;
     QTest::newRow("lone surrogate") << u"http://h/"_qs + QChar(0xD800) << u"x"_qs + QChar(0xDC00) << QString(QChar(0xDBFF)) << false;
     QTest::newRow("only a title") << QString() << QString() << u"t"_qs << false;
@@ -691,6 +693,30 @@ void TstUiWindow::stopWhenTheLastRowIsInFlight()
     QVERIFY(Form()->Button2->isEnabled());
 }
 
+void TstUiWindow::stopKeepsTheFirstRowWaiting()
+{
+    // The window's thread is held while the crawl goes on, so rows wait to be taken; a stop then
+    // keeps the first of them, and nothing after it.
+    const auto site = GeneratedSite(300);
+    Start(site->Url());
+    QTRY_VERIFY(fW->Running() && Form()->JvStringGrid1->Model()->Report().Rows() > 0);
+    const int taken = int(Form()->JvStringGrid1->Model()->Report().Rows());
+    QCOMPARE(Form()->JvStringGrid1->RowCount() - 1, taken);
+    QDeadlineTimer deadline(10000);
+    while (Form()->t->Progress().Processed < taken + 5 && !deadline.hasExpired())
+        QThread::msleep(2);
+    QVERIFY(Form()->t->Progress().Processed >= taken + 5);
+    QCOMPARE(Form()->JvStringGrid1->RowCount() - 1, taken);
+    Form()->Button1->click();
+    QTRY_VERIFY(Form()->t->Finished());
+    QTRY_COMPARE(Form()->L_Progress->text().section(u'／', 0, 0), QString::number(taken + 1));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(Form()->JvStringGrid1->RowCount() - 1, taken + 1);
+    QCOMPARE(Form()->JvStringGrid1->Model()->Report().Rows(), taken + 1);
+    QCOMPARE(Form()->JvStringGrid1->Cells(3, taken + 1), u"Page %1"_qs.arg(taken));
+}
+
 void TstUiWindow::secondCrawlCutsGridAtFirstEvent()
 {
     TestServer first;
@@ -771,7 +797,7 @@ void TstUiWindow::refreshesWhileRowsPourIn()
             shown << form->L_Progress->text();
     }
     QVERIFY2(c > 50, qPrintable(QString::number(c)));
-    // The first row at once, then one refresh every 100 ms or so.
+    // The first row at once, then one refresh every 200 ms or so.
     QVERIFY2(shown.size() >= 3, qPrintable(shown.join(u' ')));
     QVERIFY2(shown.size() <= 7, qPrintable(shown.join(u' ')));
     QVERIFY2(labelPaints.paints >= shown.size(), qPrintable(QString::number(labelPaints.paints)));

@@ -36,8 +36,9 @@ const char* const kStopCaption = QT_TRANSLATE_NOOP("TForm1", "途中で終了(&S
 const char* const kCancelCaption = QT_TRANSLATE_NOOP("TForm1", "キャンセル(&S)");
 const char* const kCheckingCaption = QT_TRANSLATE_NOOP("TForm1", "接続を確認しています…");
 
-// While rows pour in, what they change reaches the screen this often.
-constexpr int kRefreshMs = 100;
+// While rows pour in, what they change reaches the screen this often: five times a second still
+// reads as live, and each refresh repaints every visible row (a few milliseconds of text drawing).
+constexpr int kRefreshMs = 200;
 
 // Heights of the band layout.
 constexpr int kTopBandHeight = 127;
@@ -111,7 +112,8 @@ private:
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), fDefaultDialogs(std::make_unique<TUserDialogs>()), fDialogs(fDefaultDialogs.get()),
+    : QWidget(parent), SaveDialog1([this] { MakeSaveDialogs(); }),
+      fDefaultDialogs(std::make_unique<TUserDialogs>()), fDialogs(fDefaultDialogs.get()),
       fPrevious(std::make_unique<TPreviousCrawl>())
 {
     setObjectName(QStringLiteral("Form1"));
@@ -196,16 +198,7 @@ void TForm1::CreateControls()
     B_Settings = new TSettingsButton(Panel5);
     RowFilter = new TRowFilterBox(Panel5, JvStringGrid1);
     B_Report = new TReportButton(Panel5, JvStringGrid1, Button2, fDialogs);
-
-    SaveDialog1 = new QFileDialog(this, tr("sitemap.xmlファイルの保存"));
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(tr("XMLファイル (*.xml)"));
-    SaveDialog1->setDefaultSuffix(QStringLiteral("xml"));
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
-    SaveDialog1->setSizeGripEnabled(true);
-    SaveDialog1->selectFile(QStringLiteral("sitemap.xml"));
+    B_Report->SetDialogMaker([this] { MakeSaveDialogs(); });
 
     QWidget::setTabOrder(JvStringGrid1, Edit1);
     QWidget::setTabOrder(Edit1, CB_Proxy);
@@ -222,6 +215,25 @@ void TForm1::CreateControls()
     connect(CB_Proxy, &QCheckBox::clicked, this, [this] { Guarded([this] { CB_ProxyClick(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
+}
+
+void TForm1::MakeSaveDialogs()
+{
+    if (SaveDialog1.Made())
+        return;
+    B_Report->MakeSaveDialog();
+    auto* dialog = new QFileDialog(this, tr("sitemap.xmlファイルの保存"));
+    dialog->setObjectName(QStringLiteral("SaveDialog1"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(tr("XMLファイル (*.xml)"));
+    dialog->setDefaultSuffix(QStringLiteral("xml"));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setSizeGripEnabled(true);
+    dialog->selectFile(QStringLiteral("sitemap.xml"));
+    SaveDialog1.Set(dialog);
+    if (fHabits)
+        fHabits->SaveDialogMade();
 }
 
 void TForm1::ArrangeControls()
@@ -621,7 +633,7 @@ void TForm1::Button2Click()
         if (!proposed.isEmpty())
             SaveDialog1->selectFile(SitemapFilePath(proposed, true));
     }
-    const QString path = fDialogs->ChooseSaveFile(SaveDialog1);
+    const QString path = fDialogs->ChooseSaveFile(SaveDialog1.Get());
     if (path.isEmpty())
         return;
     SaveDialog1->selectFile(path); // proposed again at the next save

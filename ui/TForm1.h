@@ -4,6 +4,7 @@
 #include "app/TSitemapWriter.h"
 #include "crawl/TThreadSearchURL.h"
 #include "net/THttpSettings.h"
+#include "ui/TLazyDialog.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -57,7 +58,9 @@ public:
     QPushButton* Button2;
     QCheckBox* CB_lastmod;
     QCheckBox* CB_priority;
-    QFileDialog* SaveDialog1;
+    // The sitemap's save dialog, used as a QFileDialog*: made with the report's when a save first
+    // needs one, each as the window would have made it when it opened.
+    TLazyDialog SaveDialog1;
     // "詳細設定…": the settings the window crawls and saves with.
     TSettingsButton* B_Settings;
     // Which rows the grid shows (all, failed, not listed), with their counts; and saving the
@@ -103,6 +106,9 @@ protected:
 
 private:
     void CreateControls();
+    // Makes both save dialogs, the report's first, then applies what the window remembers: in
+    // that order they start where they always did (file dialogs share the folder last visited).
+    void MakeSaveDialogs();
     void ArrangeControls();
     void ArrangeProgressBand();
     // Shows text in L_Progress, whole.

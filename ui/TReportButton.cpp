@@ -9,7 +9,7 @@
 #include <QFileDialog>
 
 TReportButton::TReportButton(QWidget* parent, TResultsGrid* grid, QWidget* follows, TUserDialogs* dialogs)
-    : QPushButton(parent), fGrid(grid), fFollows(follows), fDialogs(dialogs)
+    : QPushButton(parent), fGrid(grid), fFollows(follows), fDialogs(dialogs), fSaveDialog([this] { MakeSaveDialog(); })
 {
     setObjectName(QStringLiteral("B_Report"));
     setText(tr("レポートを保存…"));
@@ -21,19 +21,25 @@ TReportButton::TReportButton(QWidget* parent, TResultsGrid* grid, QWidget* follo
     setFocusPolicy(Qt::ClickFocus);
     setToolTip(tr("各ページの状態と、サイトマップに載せない理由をCSVファイルに保存します"));
 
-    fSaveDialog = new QFileDialog(window(), tr("レポートの保存"));
-    fSaveDialog->setObjectName(QStringLiteral("SaveDialogReport"));
-    fSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    fSaveDialog->setFileMode(QFileDialog::AnyFile);
-    fSaveDialog->setNameFilter(tr("CSVファイル (*.csv)"));
-    fSaveDialog->setDefaultSuffix(QStringLiteral("csv"));
-    fSaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    fSaveDialog->setSizeGripEnabled(true);
-    fSaveDialog->selectFile(QStringLiteral("report.csv"));
-
     fFollows->installEventFilter(this);
     Follow();
     connect(this, &QPushButton::clicked, this, &TReportButton::Save);
+}
+
+void TReportButton::MakeSaveDialog()
+{
+    if (fSaveDialog.Made())
+        return;
+    auto* dialog = new QFileDialog(window(), tr("レポートの保存"));
+    dialog->setObjectName(QStringLiteral("SaveDialogReport"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(tr("CSVファイル (*.csv)"));
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setSizeGripEnabled(true);
+    dialog->selectFile(QStringLiteral("report.csv"));
+    fSaveDialog.Set(dialog);
 }
 
 bool TReportButton::eventFilter(QObject* watched, QEvent* event)
@@ -54,10 +60,11 @@ void TReportButton::Save()
 {
     if (fGrid->Model()->Report().Rows() == 0)
         return;
-    const QString path = fDialogs->ChooseSaveFile(fSaveDialog);
+    QFileDialog* dialog = SaveDialog();
+    const QString path = fDialogs->ChooseSaveFile(dialog);
     if (path.isEmpty())
         return;
-    fSaveDialog->selectFile(path); // proposed again at the next save
+    dialog->selectFile(path); // proposed again at the next save
     try {
         fGrid->Model()->Report().Write(path);
     } catch (const EFileError& e) {

@@ -2,6 +2,8 @@
 // "レポートを保存…": saves the crawl report of the rows the grid shows, the same CSV file as
 // lintrove-crawl --report writes for that crawl, through a save dialog of its own. It can be
 // used whenever the sitemap can be saved (it follows that button) and the grid holds rows.
+#include "ui/TLazyDialog.h"
+
 #include <QPushButton>
 
 class QFileDialog;
@@ -17,7 +19,11 @@ public:
 
     // Who answers the save dialog and the boxes (the window's).
     void SetDialogs(TUserDialogs* dialogs) { fDialogs = dialogs; }
-    QFileDialog* SaveDialog() const { return fSaveDialog; }
+    // Its save dialog, made when first needed: by MakeSaveDialog(), or by whoever SetDialogMaker()
+    // names (the window makes both its save dialogs together).
+    QFileDialog* SaveDialog() const { return fSaveDialog.Get(); }
+    void MakeSaveDialog();
+    void SetDialogMaker(std::function<void()> make) { fSaveDialog.SetMaker(std::move(make)); }
     // Asks where, and writes the report there.
     void Save();
 
@@ -30,5 +36,5 @@ private:
     TResultsGrid* fGrid;
     QWidget* fFollows;
     TUserDialogs* fDialogs;
-    QFileDialog* fSaveDialog;
+    TLazyDialog fSaveDialog;
 };

@@ -21,6 +21,18 @@ QSettings Store()
     return QSettings(QStringLiteral("Lintrove"), QStringLiteral("Lintrove"));
 }
 
+// Sets a value only when the one kept differs: a value set again, even the same, makes the file
+// be written anew and flushed to disk, which at every close would cost more than the rest of it.
+void Keep(QSettings& store, const QString& key, const QVariant& value)
+{
+    if (store.contains(key)) {
+        QVariant kept = store.value(key); // read back as text where the format keeps text
+        if (kept.convert(value.metaType()) && kept == value)
+            return;
+    }
+    store.setValue(key, value);
+}
+
 } // namespace
 
 TWindowHabits::TWindowHabits(TForm1* form)
@@ -56,32 +68,40 @@ void TWindowHabits::Restore()
         fForm->restoreGeometry(store.value(QStringLiteral("geometry")).toByteArray());
     fLastSavedSite = store.value(QStringLiteral("lastSavedHost")).toString();
     fSaveFolder = store.value(QStringLiteral("saveFolder")).toString();
-    if (!fSaveFolder.isEmpty() && QFileInfo(fSaveFolder).isDir()) {
-        QFileDialog* dialog = fForm->SaveDialog1;
-        const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        dialog->setDirectory(fSaveFolder);
-        dialog->selectFile(name);
-    }
+    if (!fSaveFolder.isEmpty() && QFileInfo(fSaveFolder).isDir())
+        fDialogFolder = fSaveFolder;
+}
+
+void TWindowHabits::SaveDialogMade()
+{
+    if (fDialogFolder.isEmpty())
+        return;
+    QFileDialog* dialog = fForm->SaveDialog1;
+    const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    dialog->setDirectory(fDialogFolder);
+    dialog->selectFile(name);
 }
 
 void TWindowHabits::Save() const
 {
     QSettings store = Store();
     store.beginGroup(kHabitsGroup);
-    if (fForm->Edit1->text() == fDefaultUrl)
-        store.remove(QStringLiteral("url"));
-    else
-        store.setValue(QStringLiteral("url"), fForm->Edit1->text());
-    store.setValue(QStringLiteral("proxy"), fForm->CB_Proxy->isChecked());
-    store.setValue(QStringLiteral("proxyHost"), fForm->E_URL->text());
-    store.setValue(QStringLiteral("proxyPort"), fForm->E_Port->text());
-    store.setValue(QStringLiteral("lastmod"), fForm->CB_lastmod->isChecked());
-    store.setValue(QStringLiteral("priority"), fForm->CB_priority->isChecked());
-    store.setValue(QStringLiteral("geometry"), fForm->saveGeometry());
+    if (fForm->Edit1->text() == fDefaultUrl) {
+        if (store.contains(QStringLiteral("url")))
+            store.remove(QStringLiteral("url"));
+    } else {
+        Keep(store, QStringLiteral("url"), fForm->Edit1->text());
+    }
+    Keep(store, QStringLiteral("proxy"), fForm->CB_Proxy->isChecked());
+    Keep(store, QStringLiteral("proxyHost"), fForm->E_URL->text());
+    Keep(store, QStringLiteral("proxyPort"), fForm->E_Port->text());
+    Keep(store, QStringLiteral("lastmod"), fForm->CB_lastmod->isChecked());
+    Keep(store, QStringLiteral("priority"), fForm->CB_priority->isChecked());
+    Keep(store, QStringLiteral("geometry"), fForm->saveGeometry());
     if (!fSaveFolder.isEmpty())
-        store.setValue(QStringLiteral("saveFolder"), fSaveFolder);
+        Keep(store, QStringLiteral("saveFolder"), fSaveFolder);
     if (!fLastSavedSite.isEmpty())
-        store.setValue(QStringLiteral("lastSavedHost"), fLastSavedSite);
+        Keep(store, QStringLiteral("lastSavedHost"), fLastSavedSite);
     store.endGroup();
     store.sync();
 }

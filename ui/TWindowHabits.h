@@ -33,6 +33,8 @@ public:
     void CrawlBegan();
     void CrawlStopped();
     void CrawlEnded(TEndReason reason);
+    // The save dialog has just been made: it opens in the folder saved to last.
+    void SaveDialogMade();
     // Before the save dialog opens; url is the crawl's first row.
     void ProposeSaveName(const QString& url);
     // After the sitemap was written to path.
@@ -49,6 +51,7 @@ private:
     TSavedLine* fLine;
     QString fDefaultUrl;    // Edit1's text on a first run: not remembered, so it follows the language
     QString fSaveFolder;
+    QString fDialogFolder;  // where the save dialog opens once made; empty: where Qt opens it
     QString fLastSavedSite;
     QString fProposedSite;  // the site of the results the save dialog was opened for
     bool fPartial = false;

@@ -305,125 +305,125 @@ and an interrupted crawl can be resumed where it stopped</translation>
         <translation>Checking the connection…</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="145"/>
+        <location filename="../TForm1.cpp" line="147"/>
         <source>起点となるURLを入力：</source>
         <translation>Start URL:</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="150"/>
+        <location filename="../TForm1.cpp" line="152"/>
         <source>https://ドメイン名/</source>
         <translation>https://domain-name/</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="151"/>
+        <location filename="../TForm1.cpp" line="153"/>
         <source>※ご自身が管理しているサイトのみにご利用ください。</source>
         <translation>* Use this only on sites you manage yourself.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="156"/>
+        <location filename="../TForm1.cpp" line="158"/>
         <source>proxy使用</source>
         <translation>Use proxy</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="157"/>
+        <location filename="../TForm1.cpp" line="159"/>
         <source>アドレス</source>
         <translation>Address</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="164"/>
+        <location filename="../TForm1.cpp" line="166"/>
         <source>ポート</source>
         <translation>Port</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="175"/>
+        <location filename="../TForm1.cpp" line="177"/>
         <source>進捗：</source>
         <translation>Pages:</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="188"/>
+        <location filename="../TForm1.cpp" line="190"/>
         <source>探索結果をSitemap.XMLファイルに保存</source>
         <translation>Save the results as a Sitemap.XML file</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="191"/>
+        <location filename="../TForm1.cpp" line="193"/>
         <source>最終更新日を入れる</source>
         <translation>Include last modified</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="194"/>
+        <location filename="../TForm1.cpp" line="196"/>
         <source>優先度を入れる</source>
         <translation>Include priority</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="200"/>
+        <location filename="../TForm1.cpp" line="225"/>
         <source>sitemap.xmlファイルの保存</source>
         <translation>Save sitemap.xml file</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="204"/>
+        <location filename="../TForm1.cpp" line="229"/>
         <source>XMLファイル (*.xml)</source>
         <translation>XML files (*.xml)</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="314"/>
+        <location filename="../TForm1.cpp" line="326"/>
         <source>URL</source>
         <translation>URL</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="314"/>
+        <location filename="../TForm1.cpp" line="326"/>
         <source>優先度</source>
         <translation>Priority</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="315"/>
+        <location filename="../TForm1.cpp" line="327"/>
         <source>更新日</source>
         <translation>Modified</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="315"/>
+        <location filename="../TForm1.cpp" line="327"/>
         <source>タイトル</source>
         <translation>Title</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="521"/>
+        <location filename="../TForm1.cpp" line="533"/>
         <source>指定したURLに接続できません</source>
         <translation>Cannot connect to the start URL</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="558"/>
+        <location filename="../TForm1.cpp" line="570"/>
         <source>探索が終了しました<byte value="xd"/>
 sitemap.xmlの出力が可能です</source>
         <translation>The crawl has finished.<byte value="xd"/>
 The sitemap.xml file can now be saved.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="564"/>
+        <location filename="../TForm1.cpp" line="576"/>
         <source>探索が途中で終了しました<byte value="xd"/>
 sitemap.xmlの出力が可能です</source>
         <translation>The crawl ended early.<byte value="xd"/>
 The sitemap.xml file can now be saved.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="570"/>
+        <location filename="../TForm1.cpp" line="582"/>
         <source>ページ数の上限（%1ページ）に達したので探索を終了しました<byte value="xd"/>
 sitemap.xmlの出力が可能です</source>
         <translation>The crawl stopped at the page limit (%1 pages).<byte value="xd"/>
 The sitemap.xml file can now be saved.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="596"/>
+        <location filename="../TForm1.cpp" line="608"/>
         <source>sitemap.xmlに出力できるページがありません</source>
         <translation>There are no pages to write to sitemap.xml.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="601"/>
+        <location filename="../TForm1.cpp" line="613"/>
         <source>保存するURLは%1件、%2バイトで、1つのサイトマップに入る上限（%3件・%4バイト）を超えています。<byte value="xd"/>
 サイトマップインデックスと、分割したファイルに分けて保存しますか？</source>
         <translation>The sitemap holds %1 URLs and %2 bytes, more than one sitemap may hold (%3 URLs, %4 bytes).<byte value="xd"/>
 Save it as a sitemap index and split files?</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="629"/>
+        <location filename="../TForm1.cpp" line="641"/>
         <source>保存が完了しました</source>
         <translation>The file has been saved.</translation>
     </message>
@@ -431,7 +431,7 @@ Save it as a sitemap index and split files?</translation>
 <context>
     <name>TPreviousCrawl</name>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="113"/>
+        <location filename="../TPreviousCrawl.cpp" line="112"/>
         <source>前回の %1 の探索は、%2ページを処理したところで中断しています。<byte value="xd"/>
 途中から再開しますか？</source>
         <translation>The last crawl of %1 was interrupted after %2 pages.<byte value="xd"/>
@@ -443,59 +443,59 @@ Resume it where it stopped?</translation>
         <translation>Turn off &quot;Use the previous crawl&quot; in Settings to crawl without the previous crawl.</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="123"/>
+        <location filename="../TPreviousCrawl.cpp" line="122"/>
         <source>探索の状態 &quot;%1&quot; を開けません。%2</source>
         <translation>Cannot open the crawl state &quot;%1&quot;. %2</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="125"/>
+        <location filename="../TPreviousCrawl.cpp" line="124"/>
         <source>&quot;%1&quot; は Lintrove の探索の状態ではありません。ファイルはそのままにしてあります。</source>
         <translation>&quot;%1&quot; is not a crawl state of Lintrove. The file was left as it was.</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="127"/>
+        <location filename="../TPreviousCrawl.cpp" line="126"/>
         <source>探索の状態 &quot;%1&quot; は壊れているか、データベースではありません（%2）。ファイルはそのままにしてあります。</source>
         <translation>The crawl state &quot;%1&quot; is damaged or not a database (%2). The file was left as it was.</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="130"/>
+        <location filename="../TPreviousCrawl.cpp" line="129"/>
         <source>探索の状態 &quot;%1&quot; は新しいバージョンの Lintrove が書いたものです（ファイルの版 %2）。</source>
         <translation>The crawl state &quot;%1&quot; was written by a newer version of Lintrove (version %2 of the file).</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="133"/>
+        <location filename="../TPreviousCrawl.cpp" line="132"/>
         <source>探索の状態 &quot;%1&quot; は別の探索が使用中です。</source>
         <translation>The crawl state &quot;%1&quot; is in use by another crawl.</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="135"/>
+        <location filename="../TPreviousCrawl.cpp" line="134"/>
         <source>探索の状態 &quot;%1&quot; に書き込めません。%2<byte value="xd"/>
 それまでに書き込んだ内容は残っています。</source>
         <translation>Cannot write the crawl state &quot;%1&quot;. %2<byte value="xd"/>
 It keeps what was written before.</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="137"/>
+        <location filename="../TPreviousCrawl.cpp" line="136"/>
         <source>探索の状態 &quot;%1&quot; は %2 の探索のものです。</source>
         <translation>The crawl state &quot;%1&quot; belongs to a crawl of %2.</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="143"/>
+        <location filename="../TPreviousCrawl.cpp" line="142"/>
         <source>「%1」</source>
         <translation>&quot;%1&quot;</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="145"/>
+        <location filename="../TPreviousCrawl.cpp" line="144"/>
         <source>探索の状態 &quot;%1&quot; は、詳細設定の%2が今とは異なる探索のものです。詳細設定を前回と同じにしてください。</source>
         <translation>The crawl state &quot;%1&quot; was kept by a crawl with other values of %2 in Settings. Set them as they were for that crawl.</translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="146"/>
+        <location filename="../TPreviousCrawl.cpp" line="145"/>
         <source>、</source>
         <translation>, </translation>
     </message>
     <message>
-        <location filename="../TPreviousCrawl.cpp" line="149"/>
+        <location filename="../TPreviousCrawl.cpp" line="148"/>
         <source>探索の状態 &quot;%1&quot; には再開する探索がありません。</source>
         <translation>The crawl state &quot;%1&quot; holds no crawl to resume.</translation>
     </message>
@@ -513,17 +513,17 @@ It keeps what was written before.</translation>
         <translation>Save each page&apos;s status, and why a page is not listed, to a CSV file</translation>
     </message>
     <message>
-        <location filename="../TReportButton.cpp" line="24"/>
+        <location filename="../TReportButton.cpp" line="33"/>
         <source>レポートの保存</source>
         <translation>Save report</translation>
     </message>
     <message>
-        <location filename="../TReportButton.cpp" line="28"/>
+        <location filename="../TReportButton.cpp" line="37"/>
         <source>CSVファイル (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
     </message>
     <message>
-        <location filename="../TReportButton.cpp" line="67"/>
+        <location filename="../TReportButton.cpp" line="74"/>
         <source>保存が完了しました</source>
         <translation>The file has been saved.</translation>
     </message>
