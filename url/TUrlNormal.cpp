@@ -372,20 +372,28 @@ QString TUrlNormal::SameFormText(const QString& url)
 
 QString TUrlNormal::MaskPassword(const QString& url)
 {
-    const qsizetype scheme = url.indexOf(u"://");
-    if (scheme < 0)
+    // Every row's URLs pass here: one walk over the scheme and the authority, no searches.
+    const char16_t* s = reinterpret_cast<const char16_t*>(url.constData());
+    const qsizetype n = url.size();
+    qsizetype start = -1;
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        if (s[i] == u':' && s[i + 1] == u'/' && s[i + 2] == u'/') {
+            start = i + 3;
+            break;
+        }
+    }
+    if (start < 0)
         return url;
-    const qsizetype start = scheme + 3;
-    qsizetype end = start;
-    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
-        ++end;
-    if (end == start)
-        return url;
-    const qsizetype at = url.lastIndexOf(u'@', end - 1);
-    if (at < start)
-        return url;
-    const qsizetype colon = url.indexOf(u':', start);
-    if (colon < 0 || colon + 1 >= at)
+    // The user information ends at the authority's last "@"; its password after its first ":".
+    qsizetype at = -1;
+    qsizetype colon = -1;
+    for (qsizetype i = start; i < n && s[i] != u'/' && s[i] != u'?' && s[i] != u'#'; ++i) {
+        if (s[i] == u'@')
+            at = i;
+        else if (s[i] == u':' && colon < 0)
+            colon = i;
+    }
+    if (at < 0 || colon < 0 || colon + 1 >= at)
         return url;
     return url.left(colon + 1) + QStringLiteral("****") + url.mid(at);
 }
