@@ -54,6 +54,13 @@ qsizetype Utf8Size(const QString& text)
     return size;
 }
 
+// Whether text comes back whole from UTF-8: a lone surrogate has no UTF-8 form, and decoding
+// drops a leading U+FEFF as a byte order mark.
+bool MayBeUtf8(const QString& text)
+{
+    return !HasLoneSurrogate(text) && !text.startsWith(QChar(0xFEFF));
+}
+
 } // namespace
 
 qsizetype PutSize(const QString& text)
@@ -61,7 +68,7 @@ qsizetype PutSize(const QString& text)
     if (IsLatin1(text))
         return VarintSize(Head(text.size(), kLatin1)) + text.size();
     // As Encode() decides, without encoding: Put() encodes once.
-    if (!HasLoneSurrogate(text)) {
+    if (MayBeUtf8(text)) {
         const qsizetype utf8 = Utf8Size(text);
         if (utf8 <= text.size() * 2)
             return VarintSize(Head(utf8, kUtf8)) + utf8;
@@ -105,7 +112,7 @@ TEncoded Encode(const QString& text)
 {
     if (IsLatin1(text))
         return {text.toLatin1(), kLatin1};
-    if (!HasLoneSurrogate(text)) {
+    if (MayBeUtf8(text)) {
         QByteArray utf8 = text.toUtf8();
         if (utf8.size() <= text.size() * 2) // Japanese takes three bytes a character in UTF-8
             return {std::move(utf8), kUtf8};

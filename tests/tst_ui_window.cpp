@@ -277,6 +277,7 @@ void TstUiWindow::gridKeepsRowTexts_data()
     QTest::newRow("Japanese title") << u"http://h/日本"_qs << date << u"サイトマップの日本語のページ"_qs << false;
     QTest::newRow("Greek and Japanese, shorter in UTF-8") << u"http://h/"_qs << date << u"Ωμέγα 試験 page"_qs << false;
     QTest::newRow("emoji, date as written") << u"http://h/😀"_qs << u"2024-03-01"_qs << u"😀 x"_qs << false;
+    QTest::newRow("title opening with U+FEFF") << u"http://h/"_qs << date << QChar(0xFEFF) + u"Ωμέγα page"_qs << false;
     QTest::newRow("lone surrogate") << u"http://h/"_qs + QChar(0xD800) << u"x"_qs + QChar(0xDC00) << QString(QChar(0xDBFF)) << false;
     QTest::newRow("only a title") << QString() << QString() << u"t"_qs << false;
     QTest::newRow("failed") << u"http://h/x"_qs << QString() << QString() << true;
