@@ -42,7 +42,10 @@ QByteArray PackLinks(const QStringList& links)
         if (shared > 0 && text[shared - 1].isHighSurrogate())
             --shared;
         const QStringView rest = text.mid(shared);
-        const bool wide = std::any_of(rest.begin(), rest.end(), [](QChar c) { return c.isSurrogate(); });
+        // UTF-16 where UTF-8 would not bring the rest back whole: a surrogate, or a leading U+FEFF
+        // (which decoding drops as a byte order mark).
+        const bool wide = rest.startsWith(QChar(0xFEFF))
+            || std::any_of(rest.begin(), rest.end(), [](QChar c) { return c.isSurrogate(); });
         QByteArray bytes;
         if (wide) {
             for (QChar c : rest) // little-endian, whatever the machine

@@ -32,6 +32,9 @@ void TestLinkPacking::roundTrip_data()
         << QStringList{u"http://h/a😀.html"_qs, u"http://h/a😁.html"_qs, u"http://h/a😁"_qs};
     QTest::newRow("lone halves") << QStringList{u"http://h/"_qs + high, u"http://h/"_qs + high + u"x"_qs,
                                                 u"http://h/"_qs + low + high, u"http://h/"_qs + low};
+    // Decoding UTF-8 drops a leading U+FEFF: after a shared part, and at a list's start.
+    QTest::newRow("a rest opening with U+FEFF")
+        << QStringList{QString(QChar(0xFEFF)) + u"x"_qs, u"http://h/a"_qs, u"http://h/"_qs + QChar(0xFEFF) + u"b"_qs};
     QStringList many;
     for (int k = 0; k < 300; ++k)
         many << QStringLiteral("http://127.0.0.1:8080/rust/std/collections/struct.Item%1.html#method.m%2").arg(k).arg(k % 7);
