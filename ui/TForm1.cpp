@@ -222,16 +222,8 @@ void TForm1::MakeSaveDialogs()
     if (SaveDialog1.Made())
         return;
     B_Report->MakeSaveDialog();
-    auto* dialog = new QFileDialog(this, tr("sitemap.xmlファイルの保存"));
-    dialog->setObjectName(QStringLiteral("SaveDialog1"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(tr("XMLファイル (*.xml)"));
-    dialog->setDefaultSuffix(QStringLiteral("xml"));
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    dialog->setSizeGripEnabled(true);
-    dialog->selectFile(QStringLiteral("sitemap.xml"));
-    SaveDialog1.Set(dialog);
+    SaveDialog1.Set(TLazyDialog::MakeSave(this, tr("sitemap.xmlファイルの保存"), QStringLiteral("SaveDialog1"),
+                                          tr("XMLファイル (*.xml)"), QStringLiteral("sitemap.xml")));
     if (fHabits)
         fHabits->SaveDialogMade();
 }

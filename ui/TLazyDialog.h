@@ -6,6 +6,8 @@
 #include <functional>
 
 class QFileDialog;
+class QString;
+class QWidget;
 
 class TLazyDialog {
 public:
@@ -18,6 +20,11 @@ public:
     QFileDialog* Get() const;
     QFileDialog* operator->() const { return Get(); }
     operator QFileDialog*() const { return Get(); }
+
+    // A save dialog as the window's are made: asks before replacing a file, proposes fileName and
+    // adds its suffix to a name typed without one.
+    static QFileDialog* MakeSave(QWidget* parent, const QString& title, const QString& objectName,
+                                 const QString& nameFilter, const QString& fileName);
 
     void Set(QFileDialog* dialog) { fDialog = dialog; }
     bool Made() const { return fDialog != nullptr; }

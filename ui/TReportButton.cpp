@@ -30,16 +30,8 @@ void TReportButton::MakeSaveDialog()
 {
     if (fSaveDialog.Made())
         return;
-    auto* dialog = new QFileDialog(window(), tr("レポートの保存"));
-    dialog->setObjectName(QStringLiteral("SaveDialogReport"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(tr("CSVファイル (*.csv)"));
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    dialog->setSizeGripEnabled(true);
-    dialog->selectFile(QStringLiteral("report.csv"));
-    fSaveDialog.Set(dialog);
+    fSaveDialog.Set(TLazyDialog::MakeSave(window(), tr("レポートの保存"), QStringLiteral("SaveDialogReport"),
+                                          tr("CSVファイル (*.csv)"), QStringLiteral("report.csv")));
 }
 
 bool TReportButton::eventFilter(QObject* watched, QEvent* event)

@@ -360,70 +360,70 @@ and an interrupted crawl can be resumed where it stopped</translation>
         <translation>Save sitemap.xml file</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="229"/>
+        <location filename="../TForm1.cpp" line="226"/>
         <source>XMLファイル (*.xml)</source>
         <translation>XML files (*.xml)</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="326"/>
+        <location filename="../TForm1.cpp" line="318"/>
         <source>URL</source>
         <translation>URL</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="326"/>
+        <location filename="../TForm1.cpp" line="318"/>
         <source>優先度</source>
         <translation>Priority</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="327"/>
+        <location filename="../TForm1.cpp" line="319"/>
         <source>更新日</source>
         <translation>Modified</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="327"/>
+        <location filename="../TForm1.cpp" line="319"/>
         <source>タイトル</source>
         <translation>Title</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="533"/>
+        <location filename="../TForm1.cpp" line="525"/>
         <source>指定したURLに接続できません</source>
         <translation>Cannot connect to the start URL</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="570"/>
+        <location filename="../TForm1.cpp" line="562"/>
         <source>探索が終了しました<byte value="xd"/>
 sitemap.xmlの出力が可能です</source>
         <translation>The crawl has finished.<byte value="xd"/>
 The sitemap.xml file can now be saved.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="576"/>
+        <location filename="../TForm1.cpp" line="568"/>
         <source>探索が途中で終了しました<byte value="xd"/>
 sitemap.xmlの出力が可能です</source>
         <translation>The crawl ended early.<byte value="xd"/>
 The sitemap.xml file can now be saved.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="582"/>
+        <location filename="../TForm1.cpp" line="574"/>
         <source>ページ数の上限（%1ページ）に達したので探索を終了しました<byte value="xd"/>
 sitemap.xmlの出力が可能です</source>
         <translation>The crawl stopped at the page limit (%1 pages).<byte value="xd"/>
 The sitemap.xml file can now be saved.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="608"/>
+        <location filename="../TForm1.cpp" line="600"/>
         <source>sitemap.xmlに出力できるページがありません</source>
         <translation>There are no pages to write to sitemap.xml.</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="613"/>
+        <location filename="../TForm1.cpp" line="605"/>
         <source>保存するURLは%1件、%2バイトで、1つのサイトマップに入る上限（%3件・%4バイト）を超えています。<byte value="xd"/>
 サイトマップインデックスと、分割したファイルに分けて保存しますか？</source>
         <translation>The sitemap holds %1 URLs and %2 bytes, more than one sitemap may hold (%3 URLs, %4 bytes).<byte value="xd"/>
 Save it as a sitemap index and split files?</translation>
     </message>
     <message>
-        <location filename="../TForm1.cpp" line="641"/>
+        <location filename="../TForm1.cpp" line="633"/>
         <source>保存が完了しました</source>
         <translation>The file has been saved.</translation>
     </message>
@@ -518,12 +518,12 @@ It keeps what was written before.</translation>
         <translation>Save report</translation>
     </message>
     <message>
-        <location filename="../TReportButton.cpp" line="37"/>
+        <location filename="../TReportButton.cpp" line="34"/>
         <source>CSVファイル (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
     </message>
     <message>
-        <location filename="../TReportButton.cpp" line="74"/>
+        <location filename="../TReportButton.cpp" line="66"/>
         <source>保存が完了しました</source>
         <translation>The file has been saved.</translation>
     </message>
