@@ -4,6 +4,7 @@
 #include "crawl/TThreadSearchURL.h"
 #include "net/THttpFetcher.h"
 #include "support/CrawlRecorder.h"
+#include "support/Gzipped.h"
 #include "support/TestServer.h"
 
 #include <QtTest>
@@ -50,22 +51,6 @@ std::string gzipHello()
                                           0xc9, 0x2c, 0xc9, 0x49, 0xb5, 0x4b, 0xaf, 0xb2, 0xd1, 0x87, 0x30,
                                           0x00, 0xd6, 0x8e, 0x6c, 0x0c, 0x11, 0x00, 0x00, 0x00};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-// text in the gzip format, as a server sends it under Content-Encoding: gzip.
-std::string gzipped(const std::string& text)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, uLong(text.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = uInt(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // lintrove-crawl's options for what site owners ask of a sitemap: one loopback site that has a
 // page of each kind, crawled once per row of the table with the options of that row.
+#include "support/Gzipped.h"
 #include "support/TestServer.h"
 #include "support/ToolOutput.h"
 
@@ -107,22 +108,6 @@ QStringList Unlisted(const QByteArray& csv, const QString& root)
 }
 
 using TFiles = QMap<QString, QString>; // path: body
-
-// text in the gzip format.
-std::string gzipped(const std::string& text)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, uLong(text.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = uInt(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 // A urlset or sitemap index of the sitemap namespace naming locs ("{root}" for the site).
 std::string sitemapXml(const char* root, const QStringList& locs)
