@@ -2,10 +2,18 @@
 
 #include <openssl/evp.h>
 
+#define XXH_INLINE_ALL // no library to link: the one function is compiled in
+#include <xxhash.h>
+
 #include <new>
 
-QByteArray BodyDigest(const QByteArray& body)
+QByteArray BodyDigest(const QByteArray& body, TBodyDigest kind)
 {
+    if (kind == TBodyDigest::Xxh3) {
+        XXH128_canonical_t canonical; // big-endian, so the bytes mean the same on every machine
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits(body.constData(), size_t(body.size())));
+        return QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
+    }
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int size = 0;
     // Fails only when out of memory.

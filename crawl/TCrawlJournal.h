@@ -5,6 +5,7 @@
 // into the table again without fetching them: the table is a function of the processed rows'
 // links in document order) and the rows of the previous crawl (for conditional requests, a 304's
 // reuse, and the dates of unchanged pages). The storage behind it is not the engine's business.
+#include "crawl/BodyDigest.h"
 #include "crawl/TCrawlEvents.h"
 #include "net/TCookieJar.h"
 #include "net/TFailure.h"
@@ -69,6 +70,8 @@ public:
     virtual qint64 StartedMs() const = 0;
     // When the previous crawl began; -1 when there is none.
     virtual qint64 PreviousStartedMs() const = 0;
+    // What the rows' BodyHash is: the kept rows' kind, which new rows must share.
+    virtual TBodyDigest Digest() const = 0;
     // Rows of this crawl processed before an interruption; they come first again.
     virtual qsizetype ReplayCount() const = 0;
     // Row row (below ReplayCount) as kept. Throws Exception when it cannot be read.

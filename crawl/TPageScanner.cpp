@@ -114,11 +114,11 @@ qint64 TPageScan::Bytes() const
 }
 
 TPageScanner::TPageScanner(const TIdURI& base, const QString& productToken, bool indexable, bool alternates,
-                           bool images, bool hashBodies)
+                           bool images, std::optional<TBodyDigest> digest)
     : fIndexable(indexable),
       fAlternates(alternates),
       fImages(images),
-      fHashBodies(hashBodies),
+      fDigest(digest),
       fProductToken(productToken),
       fHarvester(base, THarvester::TScope(), productToken)
 {
@@ -207,8 +207,8 @@ void TPageScanner::Scan(TPageScan& page, const std::function<bool()>& stopping)
     page.Failed = answer.Failure.IsFailure() || answer.Status > 399;
     if (page.Failed)
         return;
-    if (fHashBodies)
-        page.BodyHash = BodyDigest(answer.Body);
+    if (fDigest)
+        page.BodyHash = BodyDigest(answer.Body, *fDigest);
 
     THarvester::TPage harvest;
     harvest.Row = page.Row;

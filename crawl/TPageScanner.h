@@ -6,6 +6,7 @@
 //
 // One object per thread: its decoder, patterns and converters are its own, and so is its text
 // buffer, which keeps its capacity from page to page up to kKeepTextUnits.
+#include "crawl/BodyDigest.h"
 #include "crawl/THarvester.h"
 #include "net/THttpFetcher.h"
 #include "page/TPageDecoder.h"
@@ -16,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One page: what it was fetched as, and what a scan read from it.
 struct TPageScan {
@@ -55,10 +57,10 @@ public:
 
     // base: the start URL's parts; productToken: ours, for robots directives; indexable: read
     // what an indexable crawl decides with (headers, signals, canonical, redirect); alternates,
-    // images: read what the page declares of these (TPageScan::Extras). hashBodies: every page
-    // read gets its BodyHash.
+    // images: read what the page declares of these (TPageScan::Extras). digest: when given, every
+    // page read gets its BodyHash, of this kind.
     TPageScanner(const TIdURI& base, const QString& productToken, bool indexable, bool alternates = false,
-                 bool images = false, bool hashBodies = false);
+                 bool images = false, std::optional<TBodyDigest> digest = std::nullopt);
 
     // The most images a sitemap lists for one page.
     static constexpr qsizetype kMaxImages = 1000;
@@ -81,7 +83,7 @@ private:
     bool fIndexable;
     bool fAlternates;
     bool fImages;
-    bool fHashBodies;
+    std::optional<TBodyDigest> fDigest;
     TUrlNormal fUrlNormal;
     QString fProductToken;
     TPageDecoder fDecoder;

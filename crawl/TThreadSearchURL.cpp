@@ -189,7 +189,8 @@ TThreadSearchURL::TThreadSearchURL(const TCrawlParams& params, TCrawlHandlers ha
                                        THttpSettings::kMaxConnections);
     const auto makeScanner = [this] {
         return std::make_unique<TPageScanner>(fBaseIdURI, fProductToken, fParams.Indexable, fParams.Alternates,
-                                              fParams.Images, fJournal != nullptr);
+                                              fParams.Images,
+                                              fJournal ? std::optional(fJournal->Digest()) : std::nullopt);
     };
     if (const int threads = ScanThreads(connections); threads > 0) {
         THttpFetcher* fetcher = fNetHTTPClient.get();

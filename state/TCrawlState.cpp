@@ -62,6 +62,12 @@ void Bind(sqlite3_stmt* s, int index, qint64 n)
     sqlite3_bind_int64(s, index, n);
 }
 
+// How meta names a kind of digest.
+QString DigestName(TBodyDigest kind)
+{
+    return kind == TBodyDigest::Xxh3 ? QStringLiteral("xxh3-128") : QStringLiteral("sha-256");
+}
+
 // A list as the first version of the file kept it (PackLinks since).
 QStringList UnpackStreamedList(const QByteArray& bytes)
 {
@@ -467,6 +473,7 @@ void TCrawlState::Begin(const TOpen& open)
             const std::pair<QString, QString> values[] = {
                 {QStringLiteral("application"), QString::fromLatin1(kApplication)},
                 {QStringLiteral("schema"), QString::number(kSchemaVersion)},
+                {QStringLiteral("body_digest"), DigestName(TBodyDigest::Xxh3)},
                 {QStringLiteral("start_url"), TUrlNormal::MaskPassword(open.Shape.StartURL)},
                 {QStringLiteral("shape"), shape}};
             for (const auto& [key, value] : values) {
@@ -566,7 +573,7 @@ int TCrawlState::CheckOurs(const TOpen& open)
         throw db.Error(false);
     }
     TStmt s(raw);
-    QString application, schema, startUrl, keptShape;
+    QString application, schema, startUrl, keptShape, digest;
     while (db.Step(s.get())) {
         const QString key = Utf16(s.get(), 0);
         const QString value = Utf16(s.get(), 1);
@@ -578,12 +585,23 @@ int TCrawlState::CheckOurs(const TOpen& open)
             startUrl = value;
         else if (key == u"shape")
             keptShape = value;
+        else if (key == u"body_digest")
+            digest = value;
     }
     s.reset();
     if (application != QLatin1String(kApplication))
         throw EStateError(EStateError::TKind::NotOurs, fPath, QStringLiteral("not a crawl state"));
     if (schema.toInt() > kSchemaVersion)
         throw EStateError(EStateError::TKind::Newer, fPath, schema);
+    // Before version 3 every digest was a SHA-256.
+    if (schema.toInt() < 3)
+        digest = DigestName(TBodyDigest::Sha256);
+    if (digest == DigestName(TBodyDigest::Sha256))
+        fDigest = TBodyDigest::Sha256;
+    else if (digest == DigestName(TBodyDigest::Xxh3))
+        fDigest = TBodyDigest::Xxh3;
+    else
+        throw EStateError(EStateError::TKind::Newer, fPath, schema); // a kind only a newer program knows
     TStmt check = db.Prepare("PRAGMA quick_check");
     if (db.Step(check.get()) && Utf16(check.get(), 0) != u"ok")
         throw EStateError(EStateError::TKind::Corrupt, fPath, Utf16(check.get(), 0));
@@ -618,6 +636,12 @@ void TCrawlState::Upgrade(int schema)
             Bind(write.get(), 2, rowid);
             db.Step(write.get(), true);
         }
+    }
+    if (schema < 3) {
+        // Its rows keep their SHA-256 digests, and the rows to come get the same kind.
+        TStmt digest = db.Prepare("INSERT OR REPLACE INTO meta(key, value) VALUES('body_digest', ?)", true);
+        Bind(digest.get(), 1, DigestName(TBodyDigest::Sha256));
+        db.Step(digest.get(), true);
     }
     TStmt version = db.Prepare("UPDATE meta SET value = ? WHERE key = 'schema'", true);
     Bind(version.get(), 1, QString::number(kSchemaVersion));

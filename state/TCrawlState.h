@@ -76,8 +76,10 @@ public:
     // What may wait for the writer, roughly, in bytes: a re-crawl that gets a 304 for every page
     // records rows many times faster than a crawl that reads them.
     static constexpr qsizetype kBatchBytes = 256 << 10;
-    // 2: links packed by PackLinks (1: as a QDataStream; upgraded when opened).
-    static constexpr int kSchemaVersion = 2;
+    // 3: the bodies' digest named in meta, "xxh3-128" for a new file (2: links packed by
+    // PackLinks, bodies by SHA-256; 1: links as a QDataStream; both upgraded when opened, their
+    // digests kept).
+    static constexpr int kSchemaVersion = 3;
 
     struct TOpen {
         QString Path;
@@ -114,6 +116,7 @@ public:
 
     qint64 StartedMs() const override { return fStartedMs; }
     qint64 PreviousStartedMs() const override { return fPreviousStartedMs; }
+    TBodyDigest Digest() const override { return fDigest; }
     qsizetype ReplayCount() const override { return fReplayCount; }
     TJournalRow ReplayRow(qsizetype row) override;
     QList<TCookie> ReplayCookies() override;
@@ -163,6 +166,7 @@ private:
     qint64 fPreviousStartedMs = -1;
     qsizetype fReplayCount = 0;
     int fKeptSchema = 0; // the file's version when it was opened
+    TBodyDigest fDigest = TBodyDigest::Xxh3; // the kind its rows' digests are
 
     // The writer's queue.
     mutable std::mutex fQueueMutex;

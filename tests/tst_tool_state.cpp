@@ -7,6 +7,7 @@
 
 #include "state/LinkPacking.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -109,6 +110,7 @@ private slots:
     void lastmodFromContent();
     void reportTellsWhatChanged();
     void earlierVersionIsUpgraded();
+    void earlierDigestsStayComparable();
     void passwordNeverKept();
     void unusableState_data();
     void unusableState();
@@ -492,10 +494,83 @@ void TestToolState::earlierVersionIsUpgraded()
     sqlite3_finalize(schema);
     const QMap<qint64, QStringList> rewritten = links();
     sqlite3_close(db);
-    QCOMPARE(version, QByteArray("2"));
+    QCOMPARE(version, QByteArray("3"));
     // The second crawl's rows, in the packing of this version (the first crawl's went once it finished).
     QCOMPARE(rewritten.size(), 61);
     QCOMPARE(QList<QStringList>(rewritten.begin(), rewritten.end()), QList<QStringList>(kept.begin(), kept.end()));
+}
+
+// A state of version 2 digested its bodies with SHA-256, a new one with XXH3: an unchanged page
+// of an upgraded state is still found unchanged (its body digested as the state's rows were),
+// and a changed one changed.
+void TestToolState::earlierDigestsStayComparable()
+{
+    TestServer server; // answers every request in full, so each body is digested again
+    const std::map<std::string, std::string> bodies{{"/", "<title>Top</title><a href=\"a.html\">a</a><a href=\"b.html\">b</a>"},
+                                                    {"/a.html", "<title>A</title>"},
+                                                    {"/b.html", "<title>B</title>"}};
+    for (const auto& [path, body] : bodies)
+        server.Page(path, body);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("s.db"));
+    const QString report = dir.filePath(QStringLiteral("r.csv"));
+    const QStringList args{QStringLiteral("-q"), QStringLiteral("--report"), report, QStringLiteral("--state"), state,
+                           server.Url()};
+    QCOMPARE(runTool(args).exitCode, 0);
+
+    sqlite3* db = nullptr;
+    const auto meta = [&](const char* key) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = ?", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
+        const QByteArray value = sqlite3_step(s) == SQLITE_ROW
+            ? QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) : QByteArray();
+        sqlite3_finalize(s);
+        return value;
+    };
+    const auto digestSizes = [&] {
+        QSet<int> sizes;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT length(body_hash) FROM page", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            sizes << sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return sizes;
+    };
+    QCOMPARE(sqlite3_open(QFile::encodeName(state).constData(), &db), SQLITE_OK);
+    QCOMPARE(meta("body_digest"), QByteArray("xxh3-128"));
+    QCOMPARE(digestSizes(), QSet<int>{16});
+    // The file as version 2 left it.
+    sqlite3_stmt* write = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "UPDATE page SET body_hash = ? WHERE url = ?", -1, &write, nullptr), SQLITE_OK);
+    for (const auto& [path, body] : bodies) {
+        const QByteArray sha = QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Sha256);
+        const QByteArray url = (server.Url() + QString::fromStdString(path).mid(1)).toUtf8();
+        sqlite3_reset(write);
+        sqlite3_bind_blob(write, 1, sha.constData(), int(sha.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(write, 2, url.constData(), int(url.size()), SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(write), SQLITE_DONE);
+        QCOMPARE(sqlite3_changes(db), 1);
+    }
+    sqlite3_finalize(write);
+    QCOMPARE(sqlite3_exec(db, "DELETE FROM meta WHERE key = 'body_digest'; UPDATE meta SET value = '2' WHERE key = 'schema'",
+                          nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    server.Page("/b.html", "<title>B</title><p>more</p>");
+    QCOMPARE(runTool(args).exitCode, 0);
+    const QByteArray written = readFile(report);
+    QStringList changes;
+    for (const QByteArray& line : written.split('\n'))
+        if (!line.trimmed().isEmpty())
+            changes << QString::fromUtf8(line.trimmed().split(',').last());
+    QCOMPARE(changes, QStringList({"change", "unchanged", "unchanged", "changed"}));
+
+    QCOMPARE(sqlite3_open(QFile::encodeName(state).constData(), &db), SQLITE_OK);
+    QCOMPARE(meta("schema"), QByteArray("3"));
+    QCOMPARE(meta("body_digest"), QByteArray("sha-256"));
+    QCOMPARE(digestSizes(), QSet<int>{32});
+    sqlite3_close(db);
 }
 
 // A password in the start URL is sent but never written to the state, which only its owner may
