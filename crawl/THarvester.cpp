@@ -284,13 +284,14 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
         if (stopping && stopping())
             return false;
         const QStringView given = QStringView(text).sliced(m.GroupStart, m.GroupEnd - m.GroupStart);
-        const auto known = seen.find(given);
-        if (known != seen.end()) {
+        // Each key is hashed once: found, or placed for its value to be filled in below.
+        const auto [known, firstTime] = seen.try_emplace(given);
+        if (!firstTime) {
             if (known->second.size() > kMaxUrlLength)
                 scan.Links.push_back({known->second, TUrlTable::TKey()}); // told, never looked up
             return true;
         }
-        QString& url = seen[given];
+        QString& url = known->second;
         // References decoded as a browser decodes an attribute value; blanks around a value are
         // ignored everywhere, as a browser ignores them.
         QStringView value = TrimmedView(given);
@@ -301,20 +302,21 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
         if (value.isEmpty())
             return true;
         const QStringView deciding = Deciding(value);
-        const auto same = resolved.find(deciding);
-        if (same != resolved.end()) {
+        const auto [same, firstDecided] = resolved.try_emplace(deciding);
+        if (!firstDecided) {
             url = same->second;
             if (url.size() > kMaxUrlLength)
                 scan.Links.push_back({url, TUrlTable::TKey()}); // told, never looked up
             return true;
         }
+        QString& decided = same->second;
         QString decidingText = deciding.toString();
         const auto before = fBaseLinks.find(decidingText);
         if (before != fBaseLinks.end()) {
             url = before->second.Url;
             if (!url.isEmpty())
                 scan.Links.push_back(before->second);
-            resolved.insert_or_assign(deciding, url);
+            decided = url;
             return true;
         }
         const TIdURI link(value.toString());
@@ -328,7 +330,7 @@ void THarvester::ScanPage(QString& pageText, const QString& pageUrl, const TPage
             }
         }
         url = found.Url;
-        resolved.insert_or_assign(deciding, url);
+        decided = url;
         // Without a scheme, path or document a value leads to (a query or a place in) the page's
         // own document, which differs between pages of one directory.
         if (!link.Protocol.isEmpty() || !link.Path.isEmpty() || !link.Document.isEmpty())

@@ -126,19 +126,23 @@ void TPageDecoder::Decode(const QByteArray& Body, QString& Text)
 
     // Second pass. Reading in the ANSI code page again would give what the first pass read: that
     // text is kept, its comments put back.
+    bool joined = false;
     if (int(fDecoding) == TCodePage::kAnsiCodePage) {
         RestoreComments(Text);
     } else {
         try {
-            if (converter)
+            if (converter) {
                 converter->ToUnicode(Body, Text);
-            else
-                UTF8ToUTF16Text(Body, Text);
+            } else {
+                UTF8ToUTF16Lines(Body, Text); // joined as it is decoded: one pass over the text less
+                joined = true;
+            }
         } catch (...) {
             // Whatever went wrong, the page is taken as the first pass read it and the crawl goes on.
             fFellBack = true;
             ansi.ToUnicode(Body, Text);
         }
     }
-    TPageLineList::Join(Text);
+    if (!joined)
+        TPageLineList::Join(Text);
 }

@@ -1,4 +1,5 @@
 // The program's own UTF-8 decoder: both stages, the composed conversion, and what it drops.
+#include "text/TPageLineList.h"
 #include "text/UQuorUnicode.h"
 
 #include <QRandomGenerator>
@@ -21,6 +22,9 @@ private slots:
     void outputIsReplaced();
     void composedEqualsStages();
     void wellFormedTextMatchesQt();
+    void linesEqualTextJoined_data();
+    void linesEqualTextJoined();
+    void linesOfRandomBytes();
 };
 
 // source, code point array (stage 1), UTF-16LE bytes (stage 2 of that array and the composition)
@@ -157,6 +161,59 @@ void TestUtf8::composedEqualsStages()
         for (char& c : source)
             c = random.bounded(3) == 0 ? char(random.bounded(256)) : char(kPool[random.bounded(int(sizeof kPool))]);
         QVERIFY(check(source));
+    }
+}
+
+// The decoder that joins the lines as it goes gives what decoding and then joining gives.
+void TestUtf8::linesEqualTextJoined_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("no break at the end") << QByteArray("a") << u"a\r\n"_qs;
+    QTest::newRow("each kind of break") << QByteArray("a\rb\nc\r\nd\n\re") << u"a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"_qs;
+    QTest::newRow("a break alone") << QByteArray("\n") << u"\r\n"_qs;
+    QTest::newRow("CR last") << QByteArray("a\r") << u"a\r\n"_qs;
+    // Bytes that are dropped leave the CR and LF side by side: one break.
+    QTest::newRow("dropped bytes inside a CR LF") << Hex("0dff800a41") << u"\r\nA\r\n"_qs;
+    QTest::newRow("a character between CR and LF") << Hex("0dc3a90a") << u"\r\n\u00e9\r\n"_qs;
+    QTest::newRow("only dropped bytes") << Hex("ff80") << QString();
+    QTest::newRow("dropped after the last break") << Hex("410aff") << u"A\r\n"_qs;
+    // Past sixteen bytes the ASCII runs go sixteen at a time: breaks and characters on both sides
+    // of a block's edge, and a four-byte character (a surrogate pair).
+    QTest::newRow("breaks at block edges") << QByteArray("0123456789abcde\r\n0123456789abcd\n\r")
+                                           << u"0123456789abcde\r\n0123456789abcd\r\n\r\n"_qs;
+    QTest::newRow("characters at block edges") << (QByteArray(15, 'x') + Hex("e38182") + QByteArray(14, 'y') + Hex("f09f9880") + "\n")
+                                               << QString(15, u'x') + u"\u3042"_qs + QString(14, u'y') + u"\U0001F600\r\n"_qs;
+}
+
+void TestUtf8::linesEqualTextJoined()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, expected);
+    QString joined = UTF8ToUTF16Text(source);
+    TPageLineList::Join(joined);
+    QCOMPARE(joined, expected); // the table itself says what joining gives
+    QString lines = u"left over from the previous page"_qs;
+    UTF8ToUTF16Lines(source, lines);
+    QCOMPARE(lines, expected);
+}
+
+void TestUtf8::linesOfRandomBytes()
+{
+    QRandomGenerator random(20261218);
+    static const uchar kPool[] = {'\r', '\n', '\r', '\n', 'a', ' ', 0x80, 0xbf, 0xc3, 0xa9, 0xe3, 0x81, 0x82, 0xf0, 0x9f, 0xff};
+    QString lines; // one buffer throughout, as a scanner keeps it
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray source(int(random.bounded(0, 80)), '\0');
+        for (char& c : source)
+            c = random.bounded(4) == 0 ? char(random.bounded(256)) : char(kPool[random.bounded(int(sizeof kPool))]);
+        QString joined = UTF8ToUTF16Text(source);
+        TPageLineList::Join(joined);
+        UTF8ToUTF16Lines(source, lines);
+        if (lines != joined)
+            qWarning() << "source" << source.toHex(' ');
+        QCOMPARE(lines, joined);
     }
 }
 

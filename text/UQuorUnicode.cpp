@@ -211,6 +211,100 @@ QString UTF8ToUTF16Text(const QByteArray& Source)
     return out;
 }
 
+void UTF8ToUTF16Lines(const QByteArray& Source, QString& Dest)
+{
+    const qsizetype n = Source.size();
+    if (n == 0) {
+        Dest.truncate(0);
+        return;
+    }
+    const uchar* const s = reinterpret_cast<const uchar*>(Source.constData());
+    // Every byte yields at most one unit, and a CR or LF byte two (its CR LF); two more for a last
+    // line without a break.
+    qsizetype breaks = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        breaks += __builtin_popcount(unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))))));
+    }
+#endif
+    for (; i < n; ++i)
+        breaks += s[i] == '\r' || s[i] == '\n';
+    const qsizetype most = n + breaks + 2;
+    if (Dest.isDetached() && Dest.capacity() >= most) {
+        Dest.resize(most);
+    } else {
+        Dest = QString();
+        Dest.reserve(most + most / 8); // room for a slightly larger next page
+        Dest.resize(most);
+    }
+    char16_t* const begin = reinterpret_cast<char16_t*>(Dest.data());
+    char16_t* w = begin;
+    // Whether the last unit written ended a break made from a CR: an LF right after it (dropped
+    // bytes between them count for nothing, as in the decoded text) is the same break.
+    bool afterCr = false;
+    i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen at a time up to the next byte from 0x80 on or break, as in DecodeRuns.
+        while (i + 16 <= n) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const int stop = _mm_movemask_epi8(chunk)
+                | _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                                 _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(chunk, zero));
+            const int plain = stop == 0 ? 16 : __builtin_ctz(unsigned(stop));
+            if (plain > 0)
+                afterCr = false;
+            i += plain;
+            w += plain;
+            if (plain < 16)
+                break;
+        }
+        if (i >= n)
+            break;
+#endif
+        const uchar b = s[i];
+        if (b == '\r') {
+            *w++ = u'\r';
+            *w++ = u'\n';
+            afterCr = true;
+            ++i;
+        } else if (b == '\n') {
+            if (!afterCr) {
+                *w++ = u'\r';
+                *w++ = u'\n';
+            }
+            afterCr = false;
+            ++i;
+        } else if (b < 0x80) {
+            *w++ = char16_t(b);
+            afterCr = false;
+            ++i;
+        } else {
+            // A stretch of bytes from 0x80 on, decoded alone as DecodeRuns decodes it: no
+            // sequence goes on through a byte below 0x80. What it yields is never a break.
+            qsizetype j = i + 1;
+            while (j < n && s[j] >= 0x80)
+                ++j;
+            char16_t* const from = w;
+            DecodeUtf8(s + i, j - i, [&w](uint p, uint h, uint l) { w = PutUnits(w, p, h, l); });
+            if (w != from)
+                afterCr = false;
+            i = j;
+        }
+    }
+    if (w != begin && w[-1] != u'\n') {
+        *w++ = u'\r';
+        *w++ = u'\n';
+    }
+    Dest.truncate(w - begin);
+}
+
 void UTF8ToUTF16Text(const QByteArray& Source, QString& Dest)
 {
     const qsizetype n = Source.size();

@@ -17,6 +17,11 @@ QString UTF8ToUTF16Text(const QByteArray& Source);
 // The same into Dest, in Dest's own buffer when it is large enough and not shared.
 void UTF8ToUTF16Text(const QByteArray& Source, QString& Dest);
 
+// UTF-8 bytes -> the same text with its lines joined as TPageLineList::Join joins them (every CR
+// LF, lone CR and lone LF as CR LF, and a CR LF after a last line that lacks a break), made in
+// the one pass: Dest equals UTF8ToUTF16Text's text given to Join, without the second pass over it.
+void UTF8ToUTF16Lines(const QByteArray& Source, QString& Dest);
+
 // UTF-8 bytes -> three bytes per character: plane, high, low.
 void UTF8ToCodePoints24(const QByteArray& Source, QByteArray& Dest);
 
