@@ -1,12 +1,13 @@
 #include "page/TPageSearch.h"
 
 #include "text/AsciiCase.h"
+#include "text/CpuFeatures.h"
 
 #include <cstring>
 #include <utility>
 #include <vector>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -27,12 +28,41 @@ template <qsizetype N> bool HasWord(const char16_t* s, qsizetype n, qsizetype po
     return HasWord(s, n, pos, word, N - 1);
 }
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// NextPair's loop sixteen units at a time: the index found, or -1 with i where it stopped (fewer
+// than seventeen units left).
+__attribute__((target("avx2"))) qsizetype NextPairWide(const char16_t* s, qsizetype n, qsizetype& i, char16_t a,
+                                                       char16_t b, char16_t c, char16_t fold)
+{
+    const __m256i va = _mm256_set1_epi16(short(a));
+    const __m256i vb = _mm256_set1_epi16(short(b));
+    const __m256i vc = _mm256_set1_epi16(short(c));
+    const __m256i vf = _mm256_set1_epi16(short(fold));
+    while (i + 17 <= n) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i y = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 1)), vf);
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_cmpeq_epi16(x, va), _mm256_or_si256(_mm256_cmpeq_epi16(y, vb), _mm256_cmpeq_epi16(y, vc)))));
+        if (mask != 0)
+            return i + __builtin_ctz(mask) / 2;
+        i += 16;
+    }
+    return -1;
+}
+#endif
+
 // The first i >= from (i + 1 < n) where s[i] is a and s[i + 1], ORed with fold, is b or c; n when
 // there is none. fold 0x20 lets an ASCII letter b match in either case.
 qsizetype NextPair(const char16_t* s, qsizetype n, qsizetype from, char16_t a, char16_t b, char16_t c,
                    char16_t fold)
 {
     qsizetype i = from;
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (HasAvx2()) {
+        if (const qsizetype found = NextPairWide(s, n, i, a, b, c, fold); found >= 0)
+            return found;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi16(short(a));
     const __m128i vb = _mm_set1_epi16(short(b));

@@ -1,6 +1,7 @@
 #include "page/TPatternStarts.h"
 
 #include "text/AsciiCase.h"
+#include "text/CpuFeatures.h"
 
 #include <QList>
 #include <QStringView>
@@ -9,7 +10,7 @@
 #include <map>
 #include <memory>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -89,6 +90,26 @@ qsizetype LastTriple(QStringView text, qsizetype from, char16_t a, char16_t b, c
     return -1;
 }
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// NextOpener's loop sixteen units at a time: the index found, or -1 with i where it stopped
+// (fewer than seventeen units left).
+__attribute__((target("avx2"))) qsizetype NextOpenerWide(const char16_t* s, qsizetype n, qsizetype& i, char16_t second)
+{
+    const __m256i lt = _mm256_set1_epi16(u'<');
+    const __m256i want = _mm256_set1_epi16(short(second));
+    const __m256i bit = _mm256_set1_epi16(0x20);
+    while (i + 17 <= n) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 1)), bit);
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi16(a, lt), _mm256_cmpeq_epi16(b, want))));
+        if (mask != 0)
+            return i + __builtin_ctz(mask) / 2;
+        i += 16;
+    }
+    return -1;
+}
+#endif
+
 // Index of the first "<" at or after from whose next unit, with 0x20 set, is second (an ASCII
 // letter in either case, or a character that 0x20 leaves alone), or -1. A filter only: callers
 // check what they need at the index found. Eight units at a time.
@@ -97,6 +118,12 @@ qsizetype NextOpener(QStringView text, qsizetype from, char16_t second)
     const char16_t* s = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype n = text.size();
     qsizetype i = std::max<qsizetype>(from, 0);
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (HasAvx2()) {
+        if (const qsizetype found = NextOpenerWide(s, n, i, second); found >= 0)
+            return found;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i lt = _mm_set1_epi16(u'<');
     const __m128i want = _mm_set1_epi16(short(second));

@@ -36,8 +36,8 @@ QByteArray Mixed(std::mt19937& rng, const QByteArray& pool, int maxPieces)
     const int pieces = int(rng() % unsigned(maxPieces));
     for (int p = 0; p < pieces; ++p) {
         switch (rng() % 4) {
-        case 0: { // printable ASCII, long enough for the sixteen-at-a-time path
-            const int run = int(rng() % 40);
+        case 0: { // printable ASCII, long enough for the sixteen- and thirty-two-at-a-time paths
+            const int run = int(rng() % 80);
             for (int i = 0; i < run; ++i)
                 out += char(0x20 + rng() % 0x5F);
             break;

@@ -205,9 +205,16 @@ void TestUtf8::linesOfRandomBytes()
     static const uchar kPool[] = {'\r', '\n', '\r', '\n', 'a', ' ', 0x80, 0xbf, 0xc3, 0xa9, 0xe3, 0x81, 0x82, 0xf0, 0x9f, 0xff};
     QString lines; // one buffer throughout, as a scanner keeps it
     for (int round = 0; round < 3000; ++round) {
-        QByteArray source(int(random.bounded(0, 80)), '\0');
-        for (char& c : source)
-            c = random.bounded(4) == 0 ? char(random.bounded(256)) : char(kPool[random.bounded(int(sizeof kPool))]);
+        // Every tenth source is long and mostly plain text, so that the ASCII runs go through
+        // the wide loops and the breaks are counted over many blocks.
+        const bool prose = round % 10 == 0;
+        QByteArray source(int(prose ? random.bounded(0, 9000) : random.bounded(0, 80)), '\0');
+        for (char& c : source) {
+            if (prose && random.bounded(40) != 0)
+                c = char(random.bounded(0x20, 0x7f));
+            else
+                c = random.bounded(4) == 0 ? char(random.bounded(256)) : char(kPool[random.bounded(int(sizeof kPool))]);
+        }
         QString joined = UTF8ToUTF16Text(source);
         TPageLineList::Join(joined);
         UTF8ToUTF16Lines(source, lines);

@@ -1,5 +1,7 @@
 #include "text/TCodePage.h"
 
+#include "text/AsciiWiden.h"
+#include "text/CpuFeatures.h"
 #include "text/Exception.h"
 
 #include <unicode/ucnv.h>
@@ -342,6 +344,11 @@ bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
         if (b < 0x80) {
             // Bytes below 0x80 map to themselves (the table is not used otherwise).
 #if defined(__SSE2__)
+            if (HasAvx2()) {
+                const qsizetype ascii = WidenAscii32(s + i, n - i, w + out, false);
+                i += ascii;
+                out += ascii;
+            }
             // Sixteen at a time.
             while (i + 16 <= n) {
                 const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));

@@ -1,5 +1,8 @@
 #include "text/UQuorUnicode.h"
 
+#include "text/AsciiWiden.h"
+#include "text/CpuFeatures.h"
+
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -224,10 +227,17 @@ void UTF8ToUTF16Lines(const QByteArray& Source, QString& Dest)
     qsizetype breaks = 0;
     qsizetype i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        breaks += __builtin_popcount(unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))))));
+    // Each lane counts its breaks (a match is -1, subtracted) for up to 255 blocks, then the lanes
+    // are summed: no popcount instruction is needed.
+    while (i + 16 <= n) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int block = 0; block < 255 && i + 16 <= n; ++block, i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        breaks += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
     }
 #endif
     for (; i < n; ++i)
@@ -249,6 +259,13 @@ void UTF8ToUTF16Lines(const QByteArray& Source, QString& Dest)
     while (i < n) {
 #if defined(__SSE2__)
         // Sixteen at a time up to the next byte from 0x80 on or break, as in DecodeRuns.
+        if (HasAvx2()) {
+            const qsizetype plain = WidenAscii32(s + i, n - i, w, true);
+            if (plain > 0)
+                afterCr = false;
+            i += plain;
+            w += plain;
+        }
         while (i + 16 <= n) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             const int stop = _mm_movemask_epi8(chunk)
