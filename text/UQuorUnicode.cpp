@@ -303,16 +303,33 @@ void UTF8ToUTF16Lines(const QByteArray& Source, QString& Dest)
             afterCr = false;
             ++i;
         } else {
-            // A stretch of bytes from 0x80 on, decoded alone as DecodeRuns decodes it: no
-            // sequence goes on through a byte below 0x80. What it yields is never a break.
-            qsizetype j = i + 1;
-            while (j < n && s[j] >= 0x80)
-                ++j;
+            // A stretch of bytes from 0x80 on, decoded as DecodeRuns decodes it: two- and
+            // three-byte characters here, and from the first other byte on the rest of the
+            // stretch alone (no sequence goes on through a byte below 0x80). What it yields is
+            // never a break.
             char16_t* const from = w;
-            DecodeUtf8(s + i, j - i, [&w](uint p, uint h, uint l) { w = PutUnits(w, p, h, l); });
+            while (i < n && s[i] >= 0x80) {
+                const uchar b0 = s[i];
+                if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < n && IsContinuation(s[i + 1])
+                    && IsContinuation(s[i + 2]) && ((b0 & 0x0F) != 0 || (s[i + 1] & 0x20) != 0)) {
+                    const uchar b1 = s[i + 1];
+                    const uchar b2 = s[i + 2];
+                    w = PutUnits(w, 0, ((b0 & 0x0F) << 4) | ((b1 & 0x3C) >> 2), ((b1 & 0x03) << 6) | (b2 & 0x3F));
+                    i += 3;
+                } else if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && IsContinuation(s[i + 1])) {
+                    const uchar b1 = s[i + 1];
+                    w = PutUnits(w, 0, (b0 & 0x1C) >> 2, ((b0 & 0x03) << 6) | (b1 & 0x3F));
+                    i += 2;
+                } else {
+                    qsizetype j = i + 1;
+                    while (j < n && s[j] >= 0x80)
+                        ++j;
+                    DecodeUtf8(s + i, j - i, [&w](uint p, uint h, uint l) { w = PutUnits(w, p, h, l); });
+                    i = j;
+                }
+            }
             if (w != from)
                 afterCr = false;
-            i = j;
         }
     }
     if (w != begin && w[-1] != u'\n') {
