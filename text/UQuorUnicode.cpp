@@ -94,6 +94,37 @@ inline char16_t* PutUnits(char16_t* out, uint p, uint h, uint l)
     return out + 2;
 }
 
+// The stretch of bytes from 0x80 on that starts at s[i], written from w through put; i ends at
+// the byte after it. Mostly two- and three-byte characters that the decoder accepts, written
+// here. At the first other byte the decoder takes the rest of the stretch, up to the next byte
+// below 0x80: no sequence goes on through such a byte, so it reads or drops what lies before it
+// exactly as it would within the whole.
+template <class Unit, class Put>
+Unit* DecodeHighStretch(const uchar* s, qsizetype n, qsizetype& i, Unit* w, Put&& put)
+{
+    while (i < n && s[i] >= 0x80) {
+        const uchar b0 = s[i];
+        if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < n && IsContinuation(s[i + 1])
+            && IsContinuation(s[i + 2]) && ((b0 & 0x0F) != 0 || (s[i + 1] & 0x20) != 0)) {
+            const uchar b1 = s[i + 1];
+            const uchar b2 = s[i + 2];
+            w = put(w, 0, ((b0 & 0x0F) << 4) | ((b1 & 0x3C) >> 2), ((b1 & 0x03) << 6) | (b2 & 0x3F));
+            i += 3;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && IsContinuation(s[i + 1])) {
+            const uchar b1 = s[i + 1];
+            w = put(w, 0, (b0 & 0x1C) >> 2, ((b0 & 0x03) << 6) | (b1 & 0x3F));
+            i += 2;
+        } else {
+            qsizetype j = i + 1;
+            while (j < n && s[j] >= 0x80)
+                ++j;
+            DecodeUtf8(s + i, j - i, [&w, &put](uint p, uint h, uint l) { w = put(w, p, h, l); });
+            i = j;
+        }
+    }
+    return w;
+}
+
 // Both stages in one pass over s: runs of ASCII bytes sixteen at a time (pages are mostly
 // markup), everything else through the decoder, one stretch between ASCII bytes at a time.
 // Unit is char (two bytes per unit, low first) or char16_t.
@@ -129,30 +160,7 @@ Unit* DecodeRuns(const uchar* s, qsizetype n, Unit* w, Put&& put)
             ++i;
             continue;
         }
-        // A stretch of bytes from 0x80 on: mostly two- and three-byte characters that the
-        // decoder accepts, written here. At the first other byte the decoder takes the rest of
-        // the stretch, up to the next byte below 0x80: no sequence goes on through such a byte,
-        // so it reads or drops what lies before it exactly as it would within the whole.
-        while (i < n && s[i] >= 0x80) {
-            const uchar b0 = s[i];
-            if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < n && IsContinuation(s[i + 1])
-                && IsContinuation(s[i + 2]) && ((b0 & 0x0F) != 0 || (s[i + 1] & 0x20) != 0)) {
-                const uchar b1 = s[i + 1];
-                const uchar b2 = s[i + 2];
-                w = put(w, 0, ((b0 & 0x0F) << 4) | ((b1 & 0x3C) >> 2), ((b1 & 0x03) << 6) | (b2 & 0x3F));
-                i += 3;
-            } else if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && IsContinuation(s[i + 1])) {
-                const uchar b1 = s[i + 1];
-                w = put(w, 0, (b0 & 0x1C) >> 2, ((b0 & 0x03) << 6) | (b1 & 0x3F));
-                i += 2;
-            } else {
-                qsizetype j = i + 1;
-                while (j < n && s[j] >= 0x80)
-                    ++j;
-                DecodeUtf8(s + i, j - i, [&w, &put](uint p, uint h, uint l) { w = put(w, p, h, l); });
-                i = j;
-            }
-        }
+        w = DecodeHighStretch(s, n, i, w, put);
     }
 #else
     DecodeUtf8(s, n, [&w, &put](uint p, uint h, uint l) { w = put(w, p, h, l); });
@@ -303,31 +311,9 @@ void UTF8ToUTF16Lines(const QByteArray& Source, QString& Dest)
             afterCr = false;
             ++i;
         } else {
-            // A stretch of bytes from 0x80 on, decoded as DecodeRuns decodes it: two- and
-            // three-byte characters here, and from the first other byte on the rest of the
-            // stretch alone (no sequence goes on through a byte below 0x80). What it yields is
-            // never a break.
+            // A stretch of bytes from 0x80 on; what it yields is never a break.
             char16_t* const from = w;
-            while (i < n && s[i] >= 0x80) {
-                const uchar b0 = s[i];
-                if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < n && IsContinuation(s[i + 1])
-                    && IsContinuation(s[i + 2]) && ((b0 & 0x0F) != 0 || (s[i + 1] & 0x20) != 0)) {
-                    const uchar b1 = s[i + 1];
-                    const uchar b2 = s[i + 2];
-                    w = PutUnits(w, 0, ((b0 & 0x0F) << 4) | ((b1 & 0x3C) >> 2), ((b1 & 0x03) << 6) | (b2 & 0x3F));
-                    i += 3;
-                } else if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && IsContinuation(s[i + 1])) {
-                    const uchar b1 = s[i + 1];
-                    w = PutUnits(w, 0, (b0 & 0x1C) >> 2, ((b0 & 0x03) << 6) | (b1 & 0x3F));
-                    i += 2;
-                } else {
-                    qsizetype j = i + 1;
-                    while (j < n && s[j] >= 0x80)
-                        ++j;
-                    DecodeUtf8(s + i, j - i, [&w](uint p, uint h, uint l) { w = PutUnits(w, p, h, l); });
-                    i = j;
-                }
-            }
+            w = DecodeHighStretch(s, n, i, w, PutUnits);
             if (w != from)
                 afterCr = false;
         }
