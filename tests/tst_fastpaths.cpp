@@ -2,6 +2,7 @@
 // against the plain ICU path, the UTF-8 decoder's ASCII runs against its two-stage form, the line
 // splitting's wide scan against a plain split, the URL lookup's ASCII key against toUpper(), and
 // the site test of a URL that needs no splitting against the split.
+#include "crawl/BodyDigest.h"
 #include "crawl/THarvester.h"
 #include "crawl/TUrlTable.h"
 #include "text/AsciiCase.h"
@@ -92,6 +93,8 @@ private slots:
     void urlTableIsCompact();
     void siteTestWithoutSplitting_data();
     void siteTestWithoutSplitting();
+    void bodyDigest_data();
+    void bodyDigest();
 };
 
 void TestFastPaths::shiftJisEveryPairInContext()
@@ -364,6 +367,33 @@ void TestFastPaths::siteTestWithoutSplitting()
     if (EqualsAsciiCaseless(split.Host, base.Host) && effectivePort(split) == effectivePort(base))
         expected = aligned ? split.URI() : url;
     QCOMPARE(harvester.OnSite(url), expected);
+}
+
+void TestFastPaths::bodyDigest_data()
+{
+    // XXH3-128 as xxHash's scalar code gives it, of bytes (i * 131 + 7) % 251: every size class
+    // of the algorithm (short inputs, up to 240 bytes, then the striped loop, which AVX2 widens).
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("digest");
+    const std::pair<int, const char*> known[] = {
+        {0, "99aa06d3014798d86001c324468d497f"},       {3, "de0de73b78221781d079cb72d5dc8fe3"},
+        {16, "2ea9b26e0de3c1293ad9b09b55ff159d"},      {200, "592ca9c74c860cb03a7fd159a0426850"},
+        {241, "b4125661642a66f9246c5fe4ed1436a3"},     {1024, "4b8b4d51d1b23ed30b662daec235d4ca"},
+        {4101, "32e2d451e24e30ccb98eab6afc0bda4e"},    {100000, "0af6b8609f8d1f2ed61c58ce093c4ea0"},
+        {1048593, "51418436df63acfa39ecf8b7e94b2e41"},
+    };
+    for (const auto& [size, digest] : known)
+        QTest::addRow("%d bytes", size) << size << QByteArray::fromHex(digest);
+}
+
+void TestFastPaths::bodyDigest()
+{
+    QFETCH(int, size);
+    QFETCH(QByteArray, digest);
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        body[i] = char((qint64(i) * 131 + 7) % 251);
+    QCOMPARE(BodyDigest(body, TBodyDigest::Xxh3).toHex(), digest.toHex());
 }
 
 QTEST_APPLESS_MAIN(TestFastPaths)
