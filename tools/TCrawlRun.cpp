@@ -97,12 +97,18 @@ int TCrawlRun::Exec()
     WriteHeldReport(); // before the gone rows, which come last
     if (fEnd.Reason == TEndReason::Completed)
         ReportGone();
-    if (!FinishState())
+    // The state is finished (its last rows, its index, its checkpoint: mostly I/O) while the
+    // sitemap is written, when how it ends cannot change what is written: something was listed.
+    if (fState && fListed > 0)
+        fStateFinished = std::async(std::launch::async, [this] { return FinishState(); });
+    else if (!FinishState())
         code = kFailed;
     // The worker and its table are not needed any more: let them go before the sitemap is
     // written, so a large crawl does not hold both at once.
     t.reset();
     if (!WriteOutputs(code))
+        code = kFailed;
+    if (fStateFinished.valid() && !fStateFinished.get())
         code = kFailed;
     if (fOptions.FailOnBroken && fBroken > 0) {
         TellBroken();
@@ -323,6 +329,9 @@ void TCrawlRun::ReleaseSignals()
     if (fOptions.OutputPath.isEmpty()
         || !TOutputTarget(SitemapFilePath(fOptions.OutputPath, fOptions.Sitemap.Gzip)).InPlace())
         return;
+    // A signal may end the program from here on: the state is finished first.
+    if (fStateFinished.valid())
+        fStateFinished.wait();
     fSignals->Release();
 }
 

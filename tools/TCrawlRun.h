@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,7 @@ private:
     TCrawlOptions fOptions;
     QString fStartURL;
     std::shared_ptr<TCrawlState> fState; // --state
+    std::future<bool> fStateFinished;    // FinishState, beside the sitemap's writing
     std::unique_ptr<TThreadSearchURL> t;
     TRunEnd fEnd;
     bool fEnded = false;
