@@ -70,6 +70,8 @@ public:
     virtual qint64 StartedMs() const = 0;
     // When the previous crawl began; -1 when there is none.
     virtual qint64 PreviousStartedMs() const = 0;
+    // Whether a previous crawl is kept (Previous finds nothing otherwise).
+    virtual bool HasPrevious() const = 0;
     // What the rows' BodyHash is: the kept rows' kind, which new rows must share.
     virtual TBodyDigest Digest() const = 0;
     // Rows of this crawl processed before an interruption; they come first again.

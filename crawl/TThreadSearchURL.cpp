@@ -630,6 +630,9 @@ void TThreadSearchURL::Skipped(const QString& url, qsizetype referrer, int depth
 
 const std::optional<TJournalRow>& TThreadSearchURL::PreviousOf(qsizetype row)
 {
+    static const std::optional<TJournalRow> kNone;
+    if (!fJournal->HasPrevious())
+        return kNone; // a first crawl: nothing to look up or to keep for the row
     auto it = fPrevious.find(row);
     if (it == fPrevious.end())
         it = fPrevious.insert(row, fJournal->Previous(fTable.URL(row)));

@@ -30,6 +30,11 @@ bool TakeNumber(const QByteArray& in, qsizetype& at, quint64& n)
 QByteArray PackLinks(const QStringList& links)
 {
     QByteArray out;
+    // Mostly ASCII: the rests are written straight into one buffer of about their size.
+    qsizetype estimate = 10;
+    for (const QString& link : links)
+        estimate += link.size() / 2 + 4;
+    out.reserve(estimate);
     PutNumber(out, quint64(links.size()));
     QStringView previous;
     for (const QString& link : links) {
@@ -42,10 +47,22 @@ QByteArray PackLinks(const QStringList& links)
         if (shared > 0 && text[shared - 1].isHighSurrogate())
             --shared;
         const QStringView rest = text.mid(shared);
+        previous = text;
+        PutNumber(out, quint64(shared));
+        const char16_t* const begin = rest.utf16();
+        const char16_t* const end = begin + rest.size();
+        const char16_t* const nonAscii = std::find_if(begin, end, [](char16_t c) { return c >= 0x80; });
+        if (nonAscii == end) {
+            PutNumber(out, quint64(rest.size()) << 1);
+            const qsizetype at = out.size();
+            out.resize(at + rest.size());
+            std::copy(begin, end, out.data() + at); // each unit fits its byte
+            continue;
+        }
         // UTF-16 where UTF-8 would not bring the rest back whole: a surrogate, or a leading U+FEFF
-        // (which decoding drops as a byte order mark).
+        // (which decoding UTF-8 drops as a byte order mark).
         const bool wide = rest.startsWith(QChar(0xFEFF))
-            || std::any_of(rest.begin(), rest.end(), [](QChar c) { return c.isSurrogate(); });
+            || std::any_of(nonAscii, end, [](char16_t c) { return QChar::isSurrogate(c); });
         QByteArray bytes;
         if (wide) {
             for (QChar c : rest) // little-endian, whatever the machine
@@ -53,10 +70,8 @@ QByteArray PackLinks(const QStringList& links)
         } else {
             bytes = rest.toUtf8();
         }
-        PutNumber(out, quint64(shared));
         PutNumber(out, quint64(bytes.size()) << 1 | quint64(wide));
         out.append(bytes);
-        previous = text;
     }
     return out;
 }

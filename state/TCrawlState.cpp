@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -183,6 +184,8 @@ const char kRowColumns[] =
     "canonical_add, extras_read, extras, listed, reason";
 constexpr int kRowColumnCount = 31;
 
+const char kUrlIndex[] = "CREATE INDEX IF NOT EXISTS page_url ON page(crawl, url)";
+
 TJournalRow ReadRow(sqlite3_stmt* s)
 {
     TJournalRow r;
@@ -221,45 +224,105 @@ TJournalRow ReadRow(sqlite3_stmt* s)
     return r;
 }
 
-// links and extras: the row's lists as written (PackLinks, PackExtras).
-void BindRow(sqlite3_stmt* s, int first, const TJournalRow& r, const QByteArray& links, const QByteArray& extras)
-{
-    int c = first;
-    // A password in a URL is never written to the file: rows are matched by the masked text.
-    Bind(s, c++, TUrlNormal::MaskPassword(r.URL));
-    Bind(s, c++, qint64(r.Depth));
-    Bind(s, c++, qint64(r.Referrer));
-    Bind(s, c++, qint64(r.Fetched));
-    Bind(s, c++, qint64(r.Status));
-    Bind(s, c++, qint64(r.Failure.Kind));
-    Bind(s, c++, r.Failure.Detail);
-    Bind(s, c++, TUrlNormal::MaskPassword(r.FinalURL));
-    Bind(s, c++, qint64(r.Redirected));
-    Bind(s, c++, r.LastModified);
-    Bind(s, c++, r.ETag);
-    Bind(s, c++, r.BodyHash);
-    Bind(s, c++, r.Modified);
-    Bind(s, c++, qint64(r.Failed));
-    Bind(s, c++, qint64(r.Html));
-    Bind(s, c++, qint64(r.HeaderNoIndex));
-    Bind(s, c++, qint64(r.HeaderNoFollow));
-    Bind(s, c++, qint64(r.Decoding));
-    Bind(s, c++, r.Title);
-    Bind(s, c++, qint64(r.NoIndex));
-    Bind(s, c++, qint64(r.NoFollow));
-    Bind(s, c++, links);
-    Bind(s, c++, r.RedirectRow);
-    Bind(s, c++, qint64(r.MetaRefresh));
-    Bind(s, c++, qint64(r.Canonical));
-    Bind(s, c++, r.CanonicalRow);
-    Bind(s, c++, r.CanonicalAdd);
-    Bind(s, c++, qint64(r.ExtrasRead));
-    Bind(s, c++, extras);
-    Bind(s, c++, qint64(r.Listed));
-    Bind(s, c++, qint64(r.Reason));
-}
+// A row's columns (kRowColumns) as they are bound: its texts one after another in one string and
+// its blobs in one array, so that a row waiting for the writer is three allocations, not one per
+// text and link.
+struct TRowImage {
+    struct TColumn {
+        enum class TKind : quint8 { Number, Text, Blob } Kind = TKind::Number;
+        qint64 Number = 0; // a Text's or Blob's offset into Texts or Blobs
+        qsizetype Size = 0;
+    };
+    QString Texts;
+    QByteArray Blobs;
+    std::array<TColumn, kRowColumnCount> Columns;
+
+    // links and extras: the row's lists as written (PackLinks, PackExtras).
+    TRowImage(const TJournalRow& r, const QByteArray& links, const QByteArray& extras)
+    {
+        // A password in a URL is never written to the file: rows are matched by the masked text.
+        const QString url = TUrlNormal::MaskPassword(r.URL);
+        const QString finalUrl = TUrlNormal::MaskPassword(r.FinalURL);
+        Texts.reserve(url.size() + finalUrl.size() + r.Failure.Detail.size() + r.LastModified.size() + r.ETag.size()
+                      + r.Modified.size() + r.Title.size() + r.RedirectRow.size() + r.CanonicalRow.size()
+                      + r.CanonicalAdd.size());
+        Blobs.reserve(r.BodyHash.size() + links.size() + extras.size());
+        int c = 0;
+        const auto number = [&](qint64 n) { Columns[c++] = {TColumn::TKind::Number, n, 0}; };
+        const auto text = [&](const QString& t) {
+            Columns[c++] = {TColumn::TKind::Text, Texts.size(), t.size()};
+            Texts.append(t);
+        };
+        const auto blob = [&](const QByteArray& b) {
+            Columns[c++] = {TColumn::TKind::Blob, Blobs.size(), b.size()};
+            Blobs.append(b);
+        };
+        text(url);
+        number(r.Depth);
+        number(r.Referrer);
+        number(r.Fetched);
+        number(r.Status);
+        number(qint64(r.Failure.Kind));
+        text(r.Failure.Detail);
+        text(finalUrl);
+        number(r.Redirected);
+        text(r.LastModified);
+        text(r.ETag);
+        blob(r.BodyHash);
+        text(r.Modified);
+        number(r.Failed);
+        number(r.Html);
+        number(r.HeaderNoIndex);
+        number(r.HeaderNoFollow);
+        number(r.Decoding);
+        text(r.Title);
+        number(r.NoIndex);
+        number(r.NoFollow);
+        blob(links);
+        text(r.RedirectRow);
+        number(r.MetaRefresh);
+        number(r.Canonical);
+        text(r.CanonicalRow);
+        text(r.CanonicalAdd);
+        number(r.ExtrasRead);
+        blob(extras);
+        number(r.Listed);
+        number(r.Reason);
+        Q_ASSERT(c == kRowColumnCount);
+    }
+
+    qsizetype Bytes() const { return 2 * Texts.size() + Blobs.size() + qsizetype(sizeof(TRowImage)); }
+
+    // The image must outlive the statement's step: nothing is copied.
+    void Bind(sqlite3_stmt* s, int first) const
+    {
+        // An empty text or blob is bound as one, not as NULL, which a null pointer would make.
+        static const ushort kNothing[1] = {0};
+        for (int c = 0; c < kRowColumnCount; ++c) {
+            const TColumn& column = Columns[c];
+            switch (column.Kind) {
+            case TColumn::TKind::Number:
+                sqlite3_bind_int64(s, first + c, column.Number);
+                break;
+            case TColumn::TKind::Text:
+                sqlite3_bind_text16(s, first + c, column.Size ? Texts.utf16() + column.Number : kNothing,
+                                    int(column.Size * 2), SQLITE_STATIC);
+                break;
+            case TColumn::TKind::Blob:
+                sqlite3_bind_blob(s, first + c, column.Size ? Blobs.constData() + column.Number : "", int(column.Size),
+                                  SQLITE_STATIC);
+                break;
+            }
+        }
+    }
+};
 
 } // namespace
+
+struct TCrawlState::TPending {
+    qsizetype Row = 0;
+    TRowImage Image;
+};
 
 EStateError::EStateError(TKind kind, const QString& path, const QString& detail, int error)
     : Exception(QStringLiteral("crawl state \"%1\": %2").arg(path, detail)),
@@ -413,7 +476,14 @@ bool TCrawlState::Connect(const TOpen& open)
     sqlite3* handle = nullptr;
     const QByteArray path = QFile::encodeName(open.Path);
     const bool existed = QFile::exists(open.Path);
-    const int rc = sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // SQLite's allocation statistics take a global lock on every allocation, and nothing here reads
+    // them. They can be turned off only before SQLite starts: a program that used it already
+    // keeps them (the call then fails, harmlessly).
+    static std::once_flag noStatistics;
+    std::call_once(noStatistics, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    // No lock of SQLite's own around every call either: fDbMutex serializes them.
+    const int rc = sqlite3_open_v2(path.constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     db.Handle.reset(handle);
     if (rc != SQLITE_OK) {
         if (!handle)
@@ -467,7 +537,6 @@ void TCrawlState::Begin(const TOpen& open)
                     " links BLOB, redirect_row TEXT, meta_refresh INTEGER, canonical INTEGER, canonical_row TEXT,"
                     " canonical_add TEXT, extras_read INTEGER, extras BLOB, listed INTEGER, reason INTEGER,"
                     " PRIMARY KEY(crawl, n));"
-                    "CREATE INDEX page_url ON page(crawl, url);"
                     "CREATE TABLE cookies(crawl INTEGER PRIMARY KEY, data BLOB NOT NULL);");
             TStmt meta = db.Prepare("INSERT INTO meta(key, value) VALUES(?, ?)", true);
             const std::pair<QString, QString> values[] = {
@@ -555,6 +624,10 @@ void TCrawlState::Begin(const TOpen& open)
             db.Step(add.get(), true);
             fCrawl = sqlite3_last_insert_rowid(db.H());
         }
+        // The URL index serves the lookups of the previous crawl's rows. With no previous crawl it
+        // is built when this one finishes, from all its rows at once, which costs a fraction of
+        // keeping it row by row.
+        db.Exec(fPrevious == 0 ? "DROP INDEX IF EXISTS page_url" : kUrlIndex);
         db.Exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db.H(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -737,16 +810,17 @@ QList<std::pair<QString, QString>> TCrawlState::GoneRows(const TUrlTable& table)
 
 void TCrawlState::Record(qsizetype row, const TJournalRow& kept)
 {
-    // Roughly what the row holds in memory; its links are most of it.
-    qsizetype bytes = 512 + 2 * (kept.URL.size() + kept.Title.size() + kept.FinalURL.size());
-    for (const QString& link : kept.Links)
-        bytes += 32 + 2 * link.size();
+    // The row is packed here, on the crawl's thread, into a few buffers: what waits is small, and
+    // the row's strings are let go of by the thread that made them (freeing them on the writer's
+    // slowed both threads' allocators).
+    TPending pending{row, TRowImage(kept, PackLinks(kept.Links), PackExtras(kept.Extras))};
+    const qsizetype bytes = pending.Image.Bytes();
     bool wake = false;
     {
         std::lock_guard lock(fQueueMutex);
         if (fFailure)
             throw *fFailure;
-        fQueue.push_back({row, kept, {}, {}});
+        fQueue.push_back(std::move(pending));
         fQueuedBytes += bytes;
         wake = fQueuedBytes >= kBatchBytes;
     }
@@ -779,26 +853,33 @@ void TCrawlState::Writer()
     // there.
     bool holdSet = false;
     const int holdBatch = qEnvironmentVariableIntValue("LINTROVE_TEST_STATE_HOLD_BATCH", &holdSet);
+    // Tests that need a batch to fail after earlier ones were committed, however the threads are
+    // scheduled, have each transaction hold at most this many rows.
+    const qsizetype batchRows = qEnvironmentVariableIntValue("LINTROVE_TEST_STATE_BATCH_ROWS");
     std::unique_lock lock(fQueueMutex);
     for (;;) {
-        fQueueWake.wait_for(lock, std::chrono::milliseconds(fCommitMs),
-                            [this] { return fStop || fQueuedBytes >= kBatchBytes; });
+        fQueueWake.wait_for(lock, std::chrono::milliseconds(fCommitMs), [this, batchRows] {
+            return fStop || fQueuedBytes >= kBatchBytes || (batchRows > 0 && qsizetype(fQueue.size()) >= batchRows);
+        });
         if (fFailure)
             return;
         std::vector<TPending> rows;
-        rows.swap(fQueue);
-        fQueuedBytes = 0;
+        if (batchRows > 0 && qsizetype(fQueue.size()) > batchRows) {
+            rows.assign(std::make_move_iterator(fQueue.begin()), std::make_move_iterator(fQueue.begin() + batchRows));
+            fQueue.erase(fQueue.begin(), fQueue.begin() + batchRows);
+            for (const TPending& p : rows)
+                fQueuedBytes -= p.Image.Bytes();
+        } else {
+            rows.swap(fQueue);
+            // The queue keeps the room of the batch before: it is not grown row by row again.
+            fQueue.swap(fSpare);
+            fQueuedBytes = 0;
+        }
         std::optional<QByteArray> cookies;
         cookies.swap(fCookies);
-        const bool stop = fStop;
+        const bool stop = fStop && fQueue.empty();
         if (!rows.empty() || cookies) {
             lock.unlock();
-            // Packed before the connection is taken: the worker asks it for the previous crawl's
-            // rows meanwhile.
-            for (TPending& p : rows) {
-                p.Links = PackLinks(p.Kept.Links);
-                p.Extras = PackExtras(p.Kept.Extras);
-            }
             std::optional<EStateError> failed;
             try {
                 std::lock_guard db(fDbMutex);
@@ -813,7 +894,10 @@ void TCrawlState::Writer()
             } catch (const EStateError& e) {
                 failed = e;
             }
+            rows.clear();
             lock.lock();
+            if (rows.capacity() > fSpare.capacity())
+                fSpare.swap(rows);
             if (failed) {
                 fFailure = failed;
                 return;
@@ -837,7 +921,7 @@ void TCrawlState::WriteBatch(const std::vector<TPending>& rows, const std::optio
                 sqlite3_reset(s.get());
                 Bind(s.get(), 1, fCrawl);
                 Bind(s.get(), 2, qint64(p.Row));
-                BindRow(s.get(), 3, p.Kept, p.Links, p.Extras);
+                p.Image.Bind(s.get(), 3);
                 db.Step(s.get(), true);
             }
         }
@@ -882,6 +966,7 @@ void TCrawlState::Finish(bool finished)
             Bind(s.get(), 1, fCrawl);
             db.Step(s.get(), true);
         }
+        db.Exec(kUrlIndex);
         db.Exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db.H(), "ROLLBACK", nullptr, nullptr, nullptr);

@@ -112,10 +112,10 @@ public:
     TCrawlState& operator=(const TCrawlState&) = delete;
 
     const QString& Path() const { return fPath; }
-    bool HasPrevious() const { return fPrevious > 0; }
 
     qint64 StartedMs() const override { return fStartedMs; }
     qint64 PreviousStartedMs() const override { return fPreviousStartedMs; }
+    bool HasPrevious() const override { return fPrevious > 0; }
     TBodyDigest Digest() const override { return fDigest; }
     qsizetype ReplayCount() const override { return fReplayCount; }
     TJournalRow ReplayRow(qsizetype row) override;
@@ -136,12 +136,8 @@ public:
 
 private:
     struct TDb;
-    struct TPending {
-        qsizetype Row = 0;
-        TJournalRow Kept;
-        QByteArray Links; // Kept's lists as written, packed by the writer
-        QByteArray Extras;
-    };
+    // A row as the writer binds it, made on the crawl's thread (see Record).
+    struct TPending;
     explicit TCrawlState(const QString& path);
     // Opens the file, locked, and checks it is ours for open (unless it is new: true then); notes
     // its version in fKeptSchema.
@@ -172,6 +168,7 @@ private:
     mutable std::mutex fQueueMutex;
     std::condition_variable fQueueWake;
     std::vector<TPending> fQueue;
+    std::vector<TPending> fSpare; // empty, with the room of an earlier batch
     qsizetype fQueuedBytes = 0;
     std::optional<QByteArray> fCookies;
     bool fStop = false;

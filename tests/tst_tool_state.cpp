@@ -94,6 +94,24 @@ int gets(const TestServer& server)
     return count;
 }
 
+// Whether a finished state can find the previous crawl's rows by URL without reading them all.
+bool hasUrlIndex(const QString& state)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(state).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "EXPLAIN QUERY PLAN SELECT * FROM page WHERE crawl = 1 AND url = 'x'", -1, &s, nullptr);
+    QByteArray plan;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        plan += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return plan.contains("USING INDEX") && plan.contains("url=?");
+}
+
 } // namespace
 
 class TestToolState : public QObject {
@@ -212,6 +230,10 @@ void TestToolState::resumeAfterKill()
     QCOMPARE(resumedSitemap, readFile(sitemap));
     QCOMPARE(resumedReport, readFile(report));
     QVERIFY2(resumedGets < wholeGets, qPrintable(QStringLiteral("%1 of %2").arg(resumedGets).arg(wholeGets)));
+    // A first crawl builds the URL index when it finishes, resumed or not: the next one looks
+    // every row up by it.
+    QVERIFY(hasUrlIndex(state));
+    QVERIFY(hasUrlIndex(dir.filePath(QStringLiteral("whole.db"))));
 }
 
 void TestToolState::secondCrawlAsksConditionally_data()

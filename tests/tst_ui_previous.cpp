@@ -31,7 +31,7 @@ QString Program(const QString& name)
 
 // Pages that answer with validators: the top links to p0, each page to the next two and one
 // further on, so the table grows as the crawl goes.
-void BuildSite(TestServer& server, int pages)
+void BuildSite(TestServer& server, int pages, int delayMs = 0)
 {
     server.Page("/", "<title>Top</title><a href=\"p0.html\">p0</a>");
     for (int k = 0; k < pages; ++k) {
@@ -41,7 +41,7 @@ void BuildSite(TestServer& server, int pages)
                 html += "<a href=\"/p" + std::to_string(next) + ".html\">n</a>";
         server.Route("/p" + std::to_string(k) + ".html",
                      TestRoute{200, {{"ETag", "\"v1-" + std::to_string(k) + "\""}, {"Last-Modified", "Tue, 15 Nov 1994 08:12:31 GMT"}},
-                               html});
+                               html, "text/html", delayMs});
     }
 }
 
@@ -455,10 +455,14 @@ void TstUiPrevious::failedWriteKeepsThePreviousState()
     rlimit limited = unlimited;
     limited.rlim_cur = rlim_t(size / 2);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    qputenv("LINTROVE_TEST_STATE_COMMIT_MS", "5"); // small batches: one fails while the crawl goes on
+    // A row a batch: the first ones are committed (there is something to resume) and one of the
+    // next few fails; the pages come slowly enough that the crawl is still going then.
+    qputenv("LINTROVE_TEST_STATE_BATCH_ROWS", "1");
+    BuildSite(server, kPages, 10);
     w.Start(server.Url());
     const bool ended = RunUntil([&] { return w.dialogs->infos.size() == 2 && Idle(w); }, 30000);
-    qunsetenv("LINTROVE_TEST_STATE_COMMIT_MS");
+    qunsetenv("LINTROVE_TEST_STATE_BATCH_ROWS");
+    BuildSite(server, kPages);
     setrlimit(RLIMIT_FSIZE, &unlimited);
     std::signal(SIGXFSZ, previousHandler);
     QVERIFY(ended);
