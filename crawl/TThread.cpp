@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <vector>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -63,6 +64,9 @@ public:
     bool Scheduled = false;     // a drain event or the batch timer will come
     bool DropHandOffs = false;  // stopped with a row still waiting: that row is the last one shown
     std::exception_ptr Failure; // thrown by a hand-off, for the worker to rethrow
+    // Hand-offs that have run, for the worker to destroy: what they hold was made by the worker,
+    // and a thread that frees another's memory slows both threads' allocators.
+    std::vector<std::function<void()>> Spent;
     std::atomic<bool> Closed{false};     // its thread object has gone: calls still waiting are dropped
     std::atomic<bool> Delivering{false}; // inside a call, which may be what lets the thread object go
 
@@ -156,11 +160,13 @@ private:
                 failure = std::current_exception();
             }
             Delivering = false;
-            item.Fn = nullptr; // what the call holds goes here, on the main thread
-            if (!item.Handed)
+            if (!item.Handed) {
+                item.Fn = nullptr; // what the call holds goes here, on the main thread
                 continue;
+            }
             {
                 std::lock_guard lock(Mutex);
+                Spent.push_back(std::move(item.Fn));
                 --Handed;
                 Running = false;
                 if (failure && !Failure) {
@@ -274,9 +280,12 @@ void TThread::HandOff(std::function<void()> fn)
         throw EThreadCancelled();
     std::unique_lock lock(fPort->Mutex);
     WaitForPort(lock, kMaxHandedAhead - 1);
+    std::vector<std::function<void()>> spent;
+    spent.swap(fPort->Spent);
     if (fPort->DropHandOffs)
         return;
     lock.unlock();
+    spent.clear(); // here, on the thread that made what the calls hold
     fPort->Add(std::move(fn), true);
 }
 
