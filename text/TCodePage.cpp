@@ -3,6 +3,7 @@
 #include "text/AsciiWiden.h"
 #include "text/CpuFeatures.h"
 #include "text/Exception.h"
+#include "text/TextBuffer.h"
 
 #include <unicode/ucnv.h>
 
@@ -231,19 +232,6 @@ const TShiftJisTable& ShiftJisTable()
     return table;
 }
 
-// Makes Text n units long (contents undefined) in its own buffer when that is large enough and
-// not shared; otherwise in a new one, with room to spare for a slightly larger next page.
-void SizeBuffer(QString& Text, qsizetype n)
-{
-    if (Text.isDetached() && Text.capacity() >= n) {
-        Text.resize(n);
-        return;
-    }
-    Text = QString();
-    Text.reserve(n + n / 8);
-    Text.resize(n);
-}
-
 } // namespace
 
 void TCodePage::TConverterClose::operator()(UConverter* p) const
@@ -335,7 +323,7 @@ bool TCodePage::ConvertSplit(const QByteArray& Bytes, QString& Text)
     const TShiftJisTable& table = ShiftJisTable();
     const qsizetype n = Bytes.size();
     const auto* s = reinterpret_cast<const uchar*>(Bytes.constData());
-    SizeBuffer(Text, n);
+    SizeTextBuffer(Text, n);
     char16_t* const w = reinterpret_cast<char16_t*>(Text.data());
     qsizetype out = 0;
     qsizetype i = 0;
@@ -420,12 +408,12 @@ void TCodePage::ConvertWhole(const QByteArray& Bytes, QString& text)
 
     // One byte never yields more than one UTF-16 unit in these code pages; the retry covers a
     // converter that does better than that.
-    SizeBuffer(text, n);
+    SizeTextBuffer(text, n);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = ToUChars(fConverter.get(), fCodePage == 932, reinterpret_cast<UChar*>(text.data()), n,
                               Bytes.constData(), n, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
-        SizeBuffer(text, length);
+        SizeTextBuffer(text, length);
         status = U_ZERO_ERROR;
         length = ToUChars(fConverter.get(), fCodePage == 932, reinterpret_cast<UChar*>(text.data()), length,
                           Bytes.constData(), n, &status);

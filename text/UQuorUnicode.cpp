@@ -2,6 +2,7 @@
 
 #include "text/AsciiWiden.h"
 #include "text/CpuFeatures.h"
+#include "text/TextBuffer.h"
 
 #include <utility>
 #if defined(__SSE2__)
@@ -250,14 +251,7 @@ void UTF8ToUTF16Lines(const QByteArray& Source, QString& Dest)
 #endif
     for (; i < n; ++i)
         breaks += s[i] == '\r' || s[i] == '\n';
-    const qsizetype most = n + breaks + 2;
-    if (Dest.isDetached() && Dest.capacity() >= most) {
-        Dest.resize(most);
-    } else {
-        Dest = QString();
-        Dest.reserve(most + most / 8); // room for a slightly larger next page
-        Dest.resize(most);
-    }
+    SizeTextBuffer(Dest, n + breaks + 2);
     char16_t* const begin = reinterpret_cast<char16_t*>(Dest.data());
     char16_t* w = begin;
     // Whether the last unit written ended a break made from a CR: an LF right after it (dropped
@@ -332,14 +326,7 @@ void UTF8ToUTF16Text(const QByteArray& Source, QString& Dest)
         Dest.truncate(0);
         return;
     }
-    // Every source byte yields at most one unit.
-    if (Dest.isDetached() && Dest.capacity() >= n) {
-        Dest.resize(n);
-    } else {
-        Dest = QString();
-        Dest.reserve(n + n / 8); // room for a slightly larger next page
-        Dest.resize(n);
-    }
+    SizeTextBuffer(Dest, n); // every source byte yields at most one unit
     char16_t* const begin = reinterpret_cast<char16_t*>(Dest.data());
     char16_t* const w = DecodeRuns(reinterpret_cast<const uchar*>(Source.constData()), n, begin,
                                    [](char16_t* out, uint p, uint h, uint l) { return PutUnits(out, p, h, l); });
